@@ -1,0 +1,5 @@
+#include "platform/consolewindow.h"
+
+void showConsoleWindow()
+{
+}

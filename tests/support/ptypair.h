@@ -1,0 +1,35 @@
+#ifndef PTYPAIR_H
+#define PTYPAIR_H
+
+#include <QByteArray>
+#include <QString>
+
+// A pseudo-terminal pair for serial tests: the program under test opens
+// slavePath() as its serial port, the simulated peer reads and writes the
+// master side. Both sides are raw, so every byte passes unchanged.
+class PtyPair
+{
+public:
+    PtyPair();
+    ~PtyPair();
+    PtyPair(const PtyPair &) = delete;
+    PtyPair &operator=(const PtyPair &) = delete;
+
+    bool isValid() const { return m_master >= 0; }
+    int masterFd() const { return m_master; }
+    QString slavePath() const { return m_slavePath; }
+
+    // Peer side helpers on the master descriptor.
+    bool writeMaster(const QByteArray &bytes);
+    // Reads until n bytes arrived or timeoutMs passed; returns what came.
+    QByteArray readMaster(int n, int timeoutMs);
+    // Whatever has arrived, without waiting.
+    QByteArray drainMaster();
+
+private:
+    int m_master = -1;
+    int m_slave = -1;
+    QString m_slavePath;
+};
+
+#endif
