@@ -80,8 +80,7 @@ const UtilityEntry &finalUtility(int argc, char **argv)
 {
     for (;;) {
         UtilitySelection s = selectUtility(argc, argv);
-        if (!redispatchesArguments(*s.row) || s.argc <= 1 ||
-            std::strcmp(s.argv[1], "Tervane") == 0)
+        if (!redispatchesArguments(*s.row) || s.argc <= 1 || std::strcmp(s.argv[1], "Tervane") == 0)
             return *s.row;
         argc = s.argc - 1;
         argv = s.argv + 1;

@@ -1,5 +1,3 @@
 #include "platform/consolewindow.h"
 
-void showConsoleWindow()
-{
-}
+void showConsoleWindow() {}

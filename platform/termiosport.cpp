@@ -144,7 +144,8 @@ bool TermiosPort::setFraming(int dataBits, Parity parity, int stopBits)
 {
     if (m_fd < 0)
         return fail("the port is not open", EBADF);
-    static const struct {
+    static const struct
+    {
         int bits;
         tcflag_t flag;
     } sizes[] = {{5, CS5}, {6, CS6}, {7, CS7}, {8, CS8}};

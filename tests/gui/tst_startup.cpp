@@ -43,13 +43,13 @@ void TestStartup::consoleRows_data()
     QTest::addColumn<QByteArray>("out");
     QTest::newRow("help") << "help" << QStringList() << 0 << QByteArray(helpText);
     QTest::newRow("help2") << "help2" << QStringList() << 0 << QByteArray(helpText);
-    QTest::newRow("launcher help") << "valtor_ware" << QStringList{"help"} << 0
-                                   << QByteArray(helpText);
-    QTest::newRow("re-dispatch to help") << "Tervane" << QStringList{"help"} << 0
-                                         << QByteArray(helpText);
+    QTest::newRow("launcher help")
+        << "valtor_ware" << QStringList{"help"} << 0 << QByteArray(helpText);
+    QTest::newRow("re-dispatch to help")
+        << "Tervane" << QStringList{"help"} << 0 << QByteArray(helpText);
     QTest::newRow("stub") << "RURudida" << QStringList() << 0 << QByteArray();
-    QTest::newRow("launcher stub") << "valtor_ware" << QStringList{"RURudida", "x"} << 0
-                                   << QByteArray();
+    QTest::newRow("launcher stub")
+        << "valtor_ware" << QStringList{"RURudida", "x"} << 0 << QByteArray();
 }
 
 void TestStartup::consoleRows()

@@ -49,17 +49,21 @@ void TestUtilityTable::select_data()
     QTest::newRow("Tervanes before Tervane") << QStringList{"/opt/Tervanes.exe"} << "Tervanes"
                                              << "/opt/Tervanes.exe" << 1;
     QTest::newRow("launcher with utility")
-        << QStringList{"valtor_ware.exe", "Quillex", "-w", "s.qlx"} << "Quillex" << "Quillex" << 3;
+        << QStringList{"valtor_ware.exe", "Quillex", "-w", "s.qlx"} << "Quillex"
+        << "Quillex" << 3;
     QTest::newRow("launcher with help") << QStringList{"valtor_ware.exe", "help"} << "help"
                                         << "help" << 1;
-    QTest::newRow("launcher alone") << QStringList{"valtor_ware.exe"} << dflt << "valtor_ware.exe"
-                                    << 1;
+    QTest::newRow("launcher alone")
+        << QStringList{"valtor_ware.exe"} << dflt << "valtor_ware.exe" << 1;
     QTest::newRow("launcher with a path argument")
         << QStringList{"valtor_ware", "C:\\bin\\Tervane"} << dflt << "C:\\bin\\Tervane" << 1;
-    QTest::newRow("prefix help2") << QStringList{"help2.exe"} << "help" << "help2.exe" << 1;
+    QTest::newRow("prefix help2") << QStringList{"help2.exe"} << "help"
+                                  << "help2.exe" << 1;
     QTest::newRow("lower case") << QStringList{"tervane.exe"} << dflt << "tervane.exe" << 1;
-    QTest::newRow("DUzovudu") << QStringList{"DUzovudu.exe"} << "DUzovudu" << "DUzovudu.exe" << 1;
-    QTest::newRow("leading separator only") << QStringList{"/vur"} << "vur" << "/vur" << 1;
+    QTest::newRow("DUzovudu") << QStringList{"DUzovudu.exe"} << "DUzovudu"
+                              << "DUzovudu.exe" << 1;
+    QTest::newRow("leading separator only") << QStringList{"/vur"} << "vur"
+                                            << "/vur" << 1;
     QTest::newRow("trailing separator") << QStringList{"/opt/"} << dflt << "/opt/" << 1;
     QTest::newRow("backslash after slash") << QStringList{"/a\\Merkoncnv.exe", "x"} << "Merkoncnv"
                                            << "/a\\Merkoncnv.exe" << 2;
@@ -83,17 +87,17 @@ void TestUtilityTable::finalRow_data()
     QTest::addColumn<QStringList>("args");
     QTest::addColumn<QString>("row");
     QTest::addColumn<bool>("gui");
-    QTest::newRow("child process") << QStringList{"Tervane", "Quillex", "-w", "s.qlx"} << "Quillex"
-                                   << false;
+    QTest::newRow("child process")
+        << QStringList{"Tervane", "Quillex", "-w", "s.qlx"} << "Quillex" << false;
     QTest::newRow("help through the GUI") << QStringList{"Tervane", "help"} << "help" << false;
     QTest::newRow("own name kept") << QStringList{"Tervane", "Tervane", "x"} << "Tervane" << true;
     QTest::newRow("no arguments") << QStringList{"Tervane"} << "Tervane" << true;
-    QTest::newRow("unknown arguments") << QStringList{"Tervane", "foo", "bar"} << "valtor_ware"
-                                       << true;
+    QTest::newRow("unknown arguments")
+        << QStringList{"Tervane", "foo", "bar"} << "valtor_ware" << true;
     QTest::newRow("script then help") << QStringList{"Quillez", "-w", "help"} << "help" << false;
     QTest::newRow("console row") << QStringList{"/x/DAviduv", "COM1"} << "DAviduv" << false;
-    QTest::newRow("converter with arguments") << QStringList{"Merkoncnv", "dir"} << "Merkoncnv"
-                                              << true;
+    QTest::newRow("converter with arguments")
+        << QStringList{"Merkoncnv", "dir"} << "Merkoncnv" << true;
 }
 
 void TestUtilityTable::finalRow()
@@ -109,8 +113,8 @@ void TestUtilityTable::finalRow()
 
 void TestUtilityTable::tableShape()
 {
-    const char *names[] = {"help",     "Quillex",  "VQSN",      "Quillez",  "DAviduv",
-                           "RURudida", "DUzovudu", "ZEVeRuvo",  "Merkoncnv", "Tervanes",
+    const char *names[] = {"help",     "Quillex",  "VQSN",       "Quillez",   "DAviduv",
+                           "RURudida", "DUzovudu", "ZEVeRuvo",   "Merkoncnv", "Tervanes",
                            "Tervane",  "vur",      "valtor_ware"};
     const int gui[] = {0, 0, 1, 1, 0, 0, 1, 1, 1, 1, 1, 1, 1};
     const int console[] = {1, 1, 1, 0, 1, 1, 1, 1, 0, 0, 0, 0, 1};

@@ -18,14 +18,22 @@ void TestPortNames::resolve_data()
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("path");
     const QString map = "/dev/pts/7:/dev/pts/8::/tmp/missing";
-    QTest::newRow("path as it is") << map << "/dev/ttyUSB0" << "/dev/ttyUSB0";
-    QTest::newRow("COM1") << map << "COM1" << "/dev/pts/7";
-    QTest::newRow("lower case") << map << "com2" << "/dev/pts/8";
-    QTest::newRow("mixed case") << map << "Com4" << "/tmp/missing";
-    QTest::newRow("empty entry") << map << "COM3" << "";
-    QTest::newRow("beyond the map") << map << "COM12" << "";
-    QTest::newRow("COM0") << map << "COM0" << "COM0";
-    QTest::newRow("other name") << map << "ttyS0" << "ttyS0";
+    QTest::newRow("path as it is") << map << "/dev/ttyUSB0"
+                                   << "/dev/ttyUSB0";
+    QTest::newRow("COM1") << map << "COM1"
+                          << "/dev/pts/7";
+    QTest::newRow("lower case") << map << "com2"
+                                << "/dev/pts/8";
+    QTest::newRow("mixed case") << map << "Com4"
+                                << "/tmp/missing";
+    QTest::newRow("empty entry") << map << "COM3"
+                                 << "";
+    QTest::newRow("beyond the map") << map << "COM12"
+                                    << "";
+    QTest::newRow("COM0") << map << "COM0"
+                          << "COM0";
+    QTest::newRow("other name") << map << "ttyS0"
+                                << "ttyS0";
 }
 
 void TestPortNames::resolve()
