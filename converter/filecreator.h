@@ -1,0 +1,68 @@
+#ifndef FILECREATOR_H
+#define FILECREATOR_H
+
+#include "converter/exportcell.h"
+
+#include <QDateTime>
+#include <QFile>
+#include <QObject>
+#include <QString>
+#include <QTime>
+#include <vector>
+
+// Writes the history database of an archive folder as one text file in that
+// folder: one line per time stamp, one column per parameter, either in the
+// fixed-width form for reading by eye or as tab-separated spreadsheet text.
+// Runs on the default database connection that the caller holds open; a
+// thread interruption request ends it between two rows.
+class FileCreator : public QObject
+{
+    Q_OBJECT
+public:
+    explicit FileCreator(QObject *parent = nullptr);
+
+    // The whole export; true when a complete file was written.
+    bool create(const QString &folder, bool spreadsheet, bool human, const QTime &interval,
+                const QDateTime &start, const QDateTime &stop, char separator);
+
+    bool readParameters();
+    bool writeData();
+    bool writeRow(const QDateTime &stamp);
+    QString cellText(const QString &text) const;
+    bool openOutputFile(const QDateTime &first, const QDateTime &last);
+
+    // The output file's path, set by openOutputFile.
+    QString fileName() const { return m_output.fileName(); }
+    // The data statement for a period (invalid bounds: none), as it is
+    // printed and run.
+    static QString dataStatement(const QDateTime &start, const QDateTime &stop);
+    // The file name (without folder) for data from first to last.
+    static QString outputName(const QDateTime &first, const QDateTime &last, const QTime &interval,
+                              bool spreadsheet, bool human);
+
+signals:
+    void log(QString text);
+    void percent(int value);
+
+private:
+    QString valueText(const ExportCell &cell) const;
+    bool closeGroup(const QDateTime &t, int intervalSeconds, int &rowsSinceHeader);
+    bool writeLine(const QString &line);
+    bool finishFile(bool ok);
+
+    bool m_spreadsheet = false;
+    bool m_human = false;
+    QString m_header;
+    QString m_folder;
+    QDateTime m_windowStart;
+    QTime m_interval;
+    QFile m_output;
+    std::vector<ExportCell> m_committed;
+    std::vector<ExportCell> m_gathering;
+    int m_parameterCount = 0;
+    QDateTime m_start;
+    QDateTime m_stop;
+    char m_separator = '.';
+};
+
+#endif
