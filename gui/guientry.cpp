@@ -1,5 +1,6 @@
 #include "gui/guientry.h"
 
+#include "engine/transferunit.h"
 #include "gui/modelpaths.h"
 #include "gui/startup.h"
 #include "scriptrunner/scriptrunnermain.h"
@@ -13,6 +14,8 @@ int guiMain(int argc, char **argv)
     // utility here.
     if (argc > 1 && std::strcmp(argv[1], "Tervane") != 0)
         return tervaneMain(argc - 1, argv + 1);
+    // Protocol threads hand changed cells to the models by queued signals.
+    qRegisterMetaType<TransferUnit>("TransferUnit");
     std::fputs("Tervane: the communication window is not built yet\n", stderr);
     return 1;
 }
