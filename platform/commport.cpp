@@ -1,0 +1,235 @@
+#include "platform/commport.h"
+
+#include "platform/lasterror.h"
+#include "platform/portnames.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+namespace {
+
+const long long msNs = 1000000LL;
+
+// Deadlines are monotonic nanoseconds; -1 is "none".
+long long earlier(long long a, long long b)
+{
+    if (a < 0)
+        return b;
+    if (b < 0)
+        return a;
+    return std::min(a, b);
+}
+
+} // namespace
+
+CommPort::CommPort()
+{
+    m_cancelFd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+}
+
+CommPort::~CommPort()
+{
+    close();
+    if (m_cancelFd >= 0)
+        ::close(m_cancelFd);
+}
+
+bool CommPort::failWith(int code)
+{
+    lasterror::set(code);
+    return false;
+}
+
+bool CommPort::open(const std::string &name)
+{
+    close();
+    const std::string path = resolvePortName(name);
+    if (path.empty())
+        return failWith(lasterror::FileNotFound);
+    if (!m_port.open(path))
+        return failWith(lasterror::fromErrno(m_port.lastErrno()));
+    resetCancel();
+    return true;
+}
+
+void CommPort::close()
+{
+    m_port.close();
+}
+
+bool CommPort::setState(const CommState &state)
+{
+    if (!isOpen())
+        return failWith(lasterror::InvalidHandle);
+    if (state.baudRate <= 0 || state.byteSize < 5 || state.byteSize > 8 ||
+        (state.stopBits != 0 && state.stopBits != 2))
+        return failWith(lasterror::InvalidParameter);
+    if (!m_port.setBaudRate(static_cast<int>(state.baudRate)) ||
+        !m_port.setFraming(state.byteSize, TermiosPort::NoParity, state.stopBits == 2 ? 2 : 1))
+        return failWith(lasterror::fromErrno(m_port.lastErrno()));
+    // Modem lines: a pseudo-terminal has none, so failures here are no error.
+    int rts = TIOCM_RTS, dtr = TIOCM_DTR;
+    ioctl(m_port.fd(), state.rtsControl ? TIOCMBIS : TIOCMBIC, &rts);
+    ioctl(m_port.fd(), state.dtrControl ? TIOCMBIS : TIOCMBIC, &dtr);
+    m_state = state;
+    return true;
+}
+
+long CommPort::charTimeUs() const
+{
+    const long bits = 1 + m_state.byteSize + (m_state.stopBits == 2 ? 2 : 1);
+    return m_state.baudRate > 0 ? bits * 1000000L / m_state.baudRate : 0;
+}
+
+CommPort::WaitResult CommPort::waitFor(short events, long long deadlineNs)
+{
+    for (;;) {
+        int timeout = -1;
+        if (deadlineNs >= 0) {
+            const long long left = deadlineNs - monotonicNs();
+            timeout = left <= 0 ? 0 : static_cast<int>((left + msNs - 1) / msNs);
+        }
+        pollfd fds[2] = {{m_port.fd(), events, 0}, {m_cancelFd, POLLIN, 0}};
+        const int n = ::poll(fds, 2, timeout);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            failWith(lasterror::fromErrno(errno));
+            return Failed;
+        }
+        if (fds[1].revents & POLLIN)
+            return Cancelled;
+        if (fds[0].revents & events)
+            return Ready;
+        if (fds[0].revents & (POLLERR | POLLNVAL)) {
+            failWith(lasterror::IoDevice);
+            return Failed;
+        }
+        if (deadlineNs >= 0 && monotonicNs() >= deadlineNs)
+            return TimedOut;
+        // A hang-up without data (a pseudo-terminal whose other end is gone)
+        // is silence on the line; wait a little, still cancellable.
+        if (fds[0].revents & POLLHUP) {
+            pollfd cancel = {m_cancelFd, POLLIN, 0};
+            if (::poll(&cancel, 1, 1) > 0)
+                return Cancelled;
+        }
+    }
+}
+
+bool CommPort::read(char *buf, size_t n, size_t *got, int waitMs)
+{
+    *got = 0;
+    if (!isOpen())
+        return failWith(lasterror::InvalidHandle);
+    const CommTimeouts &t = m_timeouts;
+    const long long start = monotonicNs();
+    long long total = -1;
+    if (t.readTotalTimeoutMultiplier || t.readTotalTimeoutConstant)
+        total = start + (static_cast<long long>(t.readTotalTimeoutMultiplier) * n +
+                         t.readTotalTimeoutConstant) *
+                            msNs;
+    const bool immediate =
+        t.readIntervalTimeout == 0xFFFFFFFFu && total < 0; // "return what is there"
+    const long long limit = waitMs >= 0 ? start + waitMs * msNs : -1;
+    long long lastByte = -1;
+    while (*got < n) {
+        const ssize_t r = ::read(m_port.fd(), buf + *got, n - *got);
+        if (r > 0) {
+            *got += static_cast<size_t>(r);
+            lastByte = monotonicNs();
+            continue;
+        }
+        if (r < 0 && errno != EAGAIN && errno != EINTR && errno != EIO)
+            return failWith(lasterror::fromErrno(errno));
+        if (immediate)
+            break;
+        long long end = total;
+        if (t.readIntervalTimeout && lastByte >= 0)
+            end = earlier(end, lastByte + t.readIntervalTimeout * msNs);
+        const WaitResult w = waitFor(POLLIN, earlier(end, limit));
+        if (w == Cancelled)
+            return failWith(lasterror::OperationAborted);
+        if (w == Failed)
+            return false;
+        if (w == TimedOut) {
+            if (limit >= 0 && (end < 0 || limit < end))
+                return failWith(lasterror::Timeout);
+            break;
+        }
+    }
+    return true;
+}
+
+bool CommPort::waitOutputDrained(long long deadlineNs)
+{
+    for (;;) {
+        int queued = 0;
+        if (ioctl(m_port.fd(), TIOCOUTQ, &queued) != 0 || queued <= 0)
+            return true;
+        const long long now = monotonicNs();
+        if (deadlineNs >= 0 && now >= deadlineNs)
+            return failWith(lasterror::Timeout);
+        long long pauseNs = std::max<long long>(msNs, queued * charTimeUs() * 1000LL);
+        pauseNs = std::min(pauseNs, 10 * msNs);
+        if (deadlineNs >= 0)
+            pauseNs = std::min(pauseNs, deadlineNs - now);
+        pollfd cancel = {m_cancelFd, POLLIN, 0};
+        if (::poll(&cancel, 1, static_cast<int>((pauseNs + msNs - 1) / msNs)) > 0)
+            return failWith(lasterror::OperationAborted);
+    }
+}
+
+bool CommPort::write(const char *buf, size_t n, size_t *written, int waitMs)
+{
+    *written = 0;
+    if (!isOpen())
+        return failWith(lasterror::InvalidHandle);
+    const long long deadline = waitMs < 0 ? -1 : monotonicNs() + waitMs * msNs;
+    if (!waitOutputDrained(deadline))
+        return false;
+    while (*written < n) {
+        const ssize_t w = ::write(m_port.fd(), buf + *written, n - *written);
+        if (w > 0) {
+            *written += static_cast<size_t>(w);
+            continue;
+        }
+        if (w < 0 && errno != EAGAIN && errno != EINTR)
+            return failWith(lasterror::fromErrno(errno));
+        const WaitResult r = waitFor(POLLOUT, deadline);
+        if (r == Cancelled)
+            return failWith(lasterror::OperationAborted);
+        if (r == Failed)
+            return false;
+        if (r == TimedOut)
+            return failWith(lasterror::Timeout);
+    }
+    return waitOutputDrained(deadline);
+}
+
+bool CommPort::purgeInput()
+{
+    if (!isOpen())
+        return failWith(lasterror::InvalidHandle);
+    return m_port.clearInput() || failWith(lasterror::fromErrno(m_port.lastErrno()));
+}
+
+void CommPort::cancelIo()
+{
+    const uint64_t one = 1;
+    const ssize_t r = ::write(m_cancelFd, &one, sizeof one);
+    (void)r;
+}
+
+void CommPort::resetCancel()
+{
+    uint64_t value;
+    const ssize_t r = ::read(m_cancelFd, &value, sizeof value);
+    (void)r;
+}

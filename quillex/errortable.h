@@ -1,0 +1,36 @@
+#ifndef ERRORTABLE_H
+#define ERRORTABLE_H
+
+#include <vector>
+
+// Error texts for last-error codes, from a text file of lines "code text"
+// (the code in hexadecimal, the text kept as it stands, the blank before it
+// and the line end included). Texts land in the caller's buffer, which must
+// hold at least 100 bytes.
+class ErrorTable
+{
+public:
+    ErrorTable(const char *path, int capacity, char *textBuffer);
+
+    // 0 when the file was read, -1 (and "No error file" in the buffer) when
+    // it could not be opened.
+    int load(const char *path);
+    // 0 with the code's text in the buffer, -1 with "Unknown error".
+    int lookup(int code);
+    void setTextBuffer(char *buffer) { m_textBuffer = buffer; }
+    int count() const { return static_cast<int>(m_records.size()); }
+
+private:
+    struct Record
+    {
+        int code;
+        char text[100];
+    };
+    void show(const char *text);
+
+    char *m_textBuffer;
+    std::vector<Record> m_records;
+    int m_capacity;
+};
+
+#endif

@@ -1,0 +1,92 @@
+#include "quillex/ioline.h"
+
+#include "platform/lasterror.h"
+#include "quillex/errortable.h"
+
+IOline::~IOline() = default;
+
+int IOline::open(const char *)
+{
+    return 0;
+}
+
+void IOline::close() {}
+
+int IOline::read(char *, int)
+{
+    return 0;
+}
+
+int IOline::write(const char *, int)
+{
+    return 0;
+}
+
+int IOline::reopen(const char *)
+{
+    return 0;
+}
+
+int IOline::isOpen()
+{
+    return opened;
+}
+
+void IOline::clearInput() {}
+
+void IOline::setSendEcho(int) {}
+
+void IOline::setGetEcho(int) {}
+
+int IOline::openLine(const char *options)
+{
+    lasterror::set(lasterror::Success);
+    if (!open(options))
+        return fetchError();
+    opened = 1;
+    return 1;
+}
+
+int IOline::reconfigure(const char *options)
+{
+    lasterror::set(lasterror::Success);
+    if (!reopen(options))
+        return fetchError();
+    opened = 1;
+    return 1;
+}
+
+int IOline::writeBytes(const char *buffer, int count)
+{
+    lasterror::set(lasterror::Success);
+    return write(buffer, count) ? 1 : fetchError();
+}
+
+int IOline::readBytes(char *buffer, int count)
+{
+    lasterror::set(lasterror::Success);
+    return read(buffer, count) ? 1 : fetchError();
+}
+
+void IOline::closeLine()
+{
+    opened = 0;
+    close();
+}
+
+int IOline::fetchError()
+{
+    int code = lasterror::get();
+    // Only called after a failure: one that left no code is still a failure.
+    if (code == lasterror::Success)
+        code = lasterror::GenFailure;
+    if (errorTable)
+        errorTable->lookup(code);
+    return 0;
+}
+
+void IOline::setErrorBuffer(char *buffer)
+{
+    if (errorTable)
+        errorTable->setTextBuffer(buffer);
+}

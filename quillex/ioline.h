@@ -1,0 +1,46 @@
+#ifndef IOLINE_H
+#define IOLINE_H
+
+#include <atomic>
+
+class ErrorTable;
+
+// A line the interpreter talks through. The virtual operations are the
+// line's own; the plain ones are what scripts call: they return 1 for
+// success and 0 for failure, with the failure's text left in the error
+// buffer given to the line.
+class IOline
+{
+public:
+    IOline() = default;
+    virtual ~IOline();
+    IOline(const IOline &) = delete;
+    IOline &operator=(const IOline &) = delete;
+
+    virtual int open(const char *options);
+    virtual void close();
+    virtual int read(char *buffer, int count);
+    virtual int write(const char *buffer, int count);
+    virtual int reopen(const char *options);
+    virtual int isOpen();
+    virtual void clearInput();
+    virtual void setSendEcho(int mode);
+    virtual void setGetEcho(int mode);
+
+    int openLine(const char *options);
+    int reconfigure(const char *options);
+    int writeBytes(const char *buffer, int count);
+    int readBytes(char *buffer, int count);
+    void closeLine();
+    // Puts the text of the last failure into the error buffer; always 0.
+    int fetchError();
+    void setErrorBuffer(char *buffer);
+
+    // Echo on standard output: 0 off, 1 as characters, 2 as hexadecimal.
+    int sendEcho = 0;
+    std::atomic<int> getEcho{0}; // read by the line's reader thread
+    int opened = 0;
+    ErrorTable *errorTable = nullptr;
+};
+
+#endif

@@ -1,0 +1,70 @@
+#include "quillex/errortable.h"
+
+#include <QTemporaryDir>
+#include <QtTest>
+
+class TestErrorTable : public QObject
+{
+    Q_OBJECT
+private slots:
+    void lookup_data();
+    void lookup();
+    void missingFile();
+};
+
+void TestErrorTable::lookup_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<int>("capacity");
+    QTest::addColumn<int>("code");
+    QTest::addColumn<int>("result");
+    QTest::addColumn<QByteArray>("text");
+
+    const QByteArray usual = "2 No such port\n5 Access denied\nfffffffe Timeout\n";
+    QTest::newRow("found") << usual << 5 << 5 << 0 << QByteArray(" Access denied\n");
+    QTest::newRow("time-out code") << usual << 5 << -2 << 0 << QByteArray(" Timeout\n");
+    QTest::newRow("not in file") << usual << 5 << 87 << -1 << QByteArray("Unknown error");
+    QTest::newRow("beyond capacity") << usual << 2 << -2 << -1 << QByteArray("Unknown error");
+    QTest::newRow("first record wins")
+        << QByteArray("5 first\n5 second\n") << 5 << 5 << 0 << QByteArray(" first\n");
+    QTest::newRow("last line without end")
+        << QByteArray("7b\tBad name") << 5 << 0x7b << 0 << QByteArray("\tBad name");
+    QTest::newRow("text cut at 99") << QByteArray("1 ") + QByteArray(150, 'a') + "\n2 next\n"
+                                    << 5 << 2 << 0 << QByteArray(" next\n");
+    QTest::newRow("long text kept to 99") << QByteArray("1 ") + QByteArray(150, 'a') + "\n"
+                                          << 5 << 1 << 0 << QByteArray(" ") + QByteArray(98, 'a');
+    QTest::newRow("line without code skipped") << QByteArray("# comment\n2 No such port\n") << 5
+                                               << 2 << 0 << QByteArray(" No such port\n");
+}
+
+void TestErrorTable::lookup()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(int, capacity);
+    QFETCH(int, code);
+
+    QTemporaryDir dir;
+    const QString path = dir.filePath("COMERRORS.txt");
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(file);
+    f.close();
+
+    char text[256] = "untouched";
+    ErrorTable table(QFile::encodeName(path).constData(), capacity, text);
+    QTEST(table.lookup(code), "result");
+    QTEST(QByteArray(text), "text");
+}
+
+void TestErrorTable::missingFile()
+{
+    char text[256] = "";
+    ErrorTable table("/nonexistent/COMERRORS.txt", 5, text);
+    QCOMPARE(QByteArray(text), QByteArray("No error file"));
+    QCOMPARE(table.count(), 0);
+    QCOMPARE(table.lookup(-2), -1);
+    QCOMPARE(QByteArray(text), QByteArray("Unknown error"));
+}
+
+QTEST_GUILESS_MAIN(TestErrorTable)
+#include "tst_errortable.moc"
