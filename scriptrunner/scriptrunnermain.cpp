@@ -1,9 +1,68 @@
 #include "scriptrunner/scriptrunnermain.h"
 
+#include "scriptrunner/scriptrunner.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+
 #include <cstdio>
 
-int scriptRunnerMain(int, char **)
+namespace {
+
+void putText(const QByteArray &text)
 {
-    std::fputs("Tervane: the utility Quillex is not built yet\n", stderr);
-    return 1;
+    std::fwrite(text.constData(), 1, static_cast<size_t>(text.size()), stdout);
+    std::fflush(stdout);
+}
+
+// The process's first argument, as the user typed it.
+QByteArray programPath(char **argv)
+{
+    if (QCoreApplication::instance() && !QCoreApplication::arguments().isEmpty())
+        return QFile::encodeName(QCoreApplication::arguments().first());
+    return argv[0];
+}
+
+void printUsage(char **argv)
+{
+    const QByteArray utility = argv[0];
+    const QByteArray path = programPath(argv);
+    putText("This is " + utility + " program Usage:\n");
+    putText(path + " " + utility + " Quillex.qlx file to process some operations\n");
+    putText(path + " " + utility + " scripts_list to see avaliable_lists\n");
+}
+
+void printScriptList()
+{
+    putText("The list of Quillex scripts\n");
+    const QString folder = QStringLiteral(":/scripts/scripts");
+    const QStringList names = QDir(folder).entryList(QDir::Files, QDir::Name);
+    for (const QString &name : names)
+        putText(QFile::encodeName(folder + QLatin1Char('/') + name) + "\n");
+}
+
+void runScript(const char *path)
+{
+    ScriptRunner runner;
+    runner.runFile(QFile::decodeName(path));
+}
+
+} // namespace
+
+int scriptRunnerMain(int argc, char **argv)
+{
+    const QByteArray first = argc > 1 ? QByteArray(argv[1]) : QByteArray();
+    if (argc <= 1 || first == "-h" || first == "help") {
+        printUsage(argv);
+    } else if (first == "scripts_list") {
+        printScriptList();
+    } else if (first == "-w" && argc > 2) {
+        runScript(argv[2]);
+        // Keeps the console open until the user presses Enter.
+        std::getchar();
+    } else {
+        runScript(argv[1]);
+    }
+    return 0;
 }

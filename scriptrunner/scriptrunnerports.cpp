@@ -1,0 +1,244 @@
+// The commands of the script runner that talk to serial ports.
+#include "scriptrunner/scriptrunner.h"
+
+#include "scriptrunner/scriptserialport.h"
+#include "scriptrunner/scriptsyntax.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+
+using namespace ScriptSyntax;
+
+namespace {
+
+constexpr int scannedPorts = 12;
+const QIODevice::OpenMode portMode = QIODevice::ReadWrite | QIODevice::Unbuffered;
+
+} // namespace
+
+bool ScriptRunner::portReady()
+{
+    if (m_cur)
+        return true;
+    say("\tDevice is not open");
+    return false;
+}
+
+ScriptSerialPort *ScriptRunner::newPort()
+{
+    std::lock_guard<std::mutex> lock(m_portsLock);
+    m_ports.push_back(std::make_unique<ScriptSerialPort>());
+    return m_ports.back().get();
+}
+
+// Ports that a later command replaces are closed, but kept until the runner
+// goes, since other slots may still name them.
+void ScriptRunner::makeCurrent(ScriptSerialPort *port)
+{
+    if (m_cur)
+        m_cur->close();
+    m_cur = port;
+}
+
+// Name and speed take effect when the port opens, the time-outs need it open:
+// hence the options are applied before and after.
+bool ScriptRunner::openCurrent(const QString &options)
+{
+    m_cur->configure(options);
+    if (!m_cur->open(portMode))
+        return false;
+    m_io[m_curIo] = m_cur;
+    m_cur->configure(options);
+    say("\tOpened...");
+    return true;
+}
+
+bool ScriptRunner::readByte(char *c)
+{
+    return m_cur->read(c, 1) == 1;
+}
+
+bool ScriptRunner::sendBytes(const QByteArray &bytes)
+{
+    if (bytes.isEmpty())
+        return true;
+    if (m_cur->write(bytes) == bytes.size())
+        return true;
+    say("\tWrite error: " + m_cur->errorString().toLocal8Bit() + "\n");
+    return false;
+}
+
+// A byte that breaks the match starts it again from the first expected byte
+// without being compared with it. A line that keeps talking without a match
+// ends the wait after the chatter limit, as silence would.
+bool ScriptRunner::waitFor(const QByteArray &expected)
+{
+    QElapsedTimer talking;
+    talking.start();
+    int matched = 0;
+    char c;
+    while (readByte(&c)) {
+        if (m_echo)
+            print(QByteArray(1, c));
+        if (expected.isEmpty() ? c != '\0' : c == expected.at(matched)) {
+            if (expected.isEmpty() || ++matched == expected.size()) {
+                if (m_echo)
+                    print("\n");
+                return true;
+            }
+        } else {
+            matched = 0;
+        }
+        if (talking.elapsed() > m_chatterLimitMs || stopped())
+            break;
+    }
+    return false;
+}
+
+void ScriptRunner::cmdOpenPort(const QByteArray &args)
+{
+    const QList<QByteArray> f = fields(args);
+    if (firstWord(f.value(0)) != "COM") {
+        m_ok = false;
+        return;
+    }
+    makeCurrent(newPort());
+    m_ok = openCurrent(QString::fromLatin1(f.value(1)));
+    if (!m_ok)
+        say("Unable to open port\n\t" + m_cur->errorString().toLocal8Bit() + "\n");
+}
+
+void ScriptRunner::cmdFindPort(const QByteArray &args)
+{
+    const QList<QByteArray> f = fields(args);
+    if (firstWord(f.value(0)) != "COM") {
+        m_ok = false;
+        return;
+    }
+    ScriptSerialPort *port = newPort();
+    const QString options = QString::fromLatin1(f.value(1));
+    QByteArray query, answer;
+    if (!parseBytes(f.value(2), &query) || !parseBytes(f.value(3), &answer))
+        say("Unable to parse parameters");
+    for (int n = 1; n <= scannedPorts && !stopped(); ++n) {
+        const QString tried = QStringLiteral("-p=COM%1 ").arg(n) + options;
+        say("\tScanning: " + tried.toLatin1());
+        makeCurrent(port);
+        if (!openCurrent(tried)) {
+            say("\n");
+            continue;
+        }
+        if (sendBytes(query) && waitFor(answer)) {
+            say("\tFound...\n");
+            m_ok = true;
+            return;
+        }
+        say("\tNot found...\n");
+    }
+    say("Unable to find port\n");
+    m_ok = false;
+}
+
+void ScriptRunner::cmdSend(const QByteArray &args)
+{
+    if (!portReady())
+        return;
+    QByteArray bytes;
+    if (!parseBytes(fields(args).value(0), &bytes))
+        say("Unable to parse parameters");
+    sendBytes(bytes);
+}
+
+void ScriptRunner::cmdWait(const QByteArray &args)
+{
+    if (!portReady())
+        return;
+    QByteArray expected;
+    if (!parseBytes(fields(args).value(0), &expected))
+        say("Unable to parse parameters");
+    m_ok = waitFor(expected);
+    say(m_ok ? "\tOK...\n" : "\tNot answered...\n");
+}
+
+void ScriptRunner::cmdRequest(const QByteArray &args)
+{
+    m_ok = false;
+    const QList<QByteArray> f = fields(args);
+    const int tries = decimal(f.value(0));
+    QByteArray query, answer;
+    if (tries > 0 && (!parseBytes(f.value(1), &query) || !parseBytes(f.value(2), &answer)))
+        say("Unable to parse parameters");
+    for (int i = 0; i < tries && !m_ok && !stopped(); ++i) {
+        if (!portReady())
+            return;
+        sendBytes(query);
+        m_ok = waitFor(answer);
+        say(m_ok ? "\tOK...\n" : "\tNot answered...\n");
+    }
+}
+
+// Reads until the line falls silent for one read time-out. A line that never
+// does is left after the chatter limit, so that the script goes on.
+void ScriptRunner::cmdReadUntilSilence(const QByteArray &)
+{
+    if (!portReady())
+        return;
+    QElapsedTimer talking;
+    talking.start();
+    char c;
+    while (readByte(&c)) {
+        if (talking.elapsed() > m_chatterLimitMs || stopped()) {
+            say("\tLine does not fall silent...\n");
+            return;
+        }
+    }
+}
+
+void ScriptRunner::cmdConfigure(const QByteArray &args)
+{
+    if (portReady())
+        m_cur->configure(QString::fromLatin1(args));
+}
+
+// The bootloader takes the image in blocks of 64 bytes and confirms each
+// full block with '.'; a last, shorter block is not confirmed.
+void ScriptRunner::cmdFlash(const QByteArray &args)
+{
+    if (!portReady())
+        return;
+    QFile file(QFile::decodeName(args));
+    if (!file.open(QIODevice::ReadOnly)) {
+        print("\tNo such file: " + args + "\n");
+        m_ok = false;
+        return;
+    }
+    m_ok = false;
+    char block[blockSize];
+    for (;;) {
+        const qint64 n = file.read(block, blockSize);
+        if (n < 0) {
+            print("\tCannot read the file: " + args + "\n");
+            return;
+        }
+        if (!sendBytes(QByteArray(block, static_cast<int>(n))))
+            return;
+        if (n < blockSize)
+            break;
+        QElapsedTimer talking;
+        talking.start();
+        char c = 0;
+        bool confirmed = false;
+        while (!confirmed && talking.elapsed() <= m_chatterLimitMs && !stopped() && readByte(&c)) {
+            if (m_echo)
+                print(QByteArray(1, c));
+            confirmed = c == '.';
+        }
+        if (!confirmed) {
+            say("\tNo confirmation...\n");
+            return;
+        }
+    }
+    m_ok = true;
+    if (m_echo)
+        print("\r\n");
+}

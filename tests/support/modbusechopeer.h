@@ -1,0 +1,40 @@
+#ifndef MODBUSECHOPEER_H
+#define MODBUSECHOPEER_H
+
+#include "tests/support/simulatedpeer.h"
+
+#include <QByteArray>
+#include <QList>
+
+// A sensor unit that echoes every Modbus RTU frame it takes, as units do for
+// single writes. A frame ends at a pause of 3.5 characters (at least 2 ms);
+// one with a wrong CRC is logged and gets no echo. setSilent() makes the
+// unit take frames without ever answering.
+class ModbusEchoPeer : public SimulatedPeer
+{
+public:
+    explicit ModbusEchoPeer(int baud = 0);
+    ~ModbusEchoPeer() override;
+
+    void setSilent(bool silent) { m_silent = silent; }
+    // Frames taken so far, with their CRC; and those whose CRC was wrong.
+    QList<QByteArray> frames() const;
+    QList<QByteArray> badFrames() const;
+
+    // The Modbus CRC-16 (polynomial 0xA001 reflected, start 0xFFFF).
+    static quint16 crc16(const QByteArray &bytes);
+    static QByteArray withCrc(const QByteArray &frame);
+
+protected:
+    void onByte(char c) override;
+    void onIdle(long long nowNs, long long lastByteNs) override;
+
+private:
+    std::atomic<bool> m_silent{false};
+    QByteArray m_frame;
+    QList<QByteArray> m_frames;
+    QList<QByteArray> m_bad;
+    mutable std::mutex m_lock;
+};
+
+#endif
