@@ -1,0 +1,158 @@
+#include "engine/genericmodbusdevice.h"
+
+#include "engine/modbuscrc.h"
+#include "platform/serialline.h"
+#include "platform/termiosport.h"
+
+#include <cerrno>
+#include <cstring>
+#include <ctime>
+
+// Off unless asked for (QT_LOGGING_RULES="tervane.modbus.debug=true"): a poll
+// loop would otherwise write a line per frame.
+Q_LOGGING_CATEGORY(lcModbus, "tervane.modbus", QtInfoMsg)
+
+namespace {
+
+const int defaultReadTimeoutMs = 250;
+const int bitsPerCharacter = 10; // start, 8 data bits, stop
+
+} // namespace
+
+GenericModbusDevice::GenericModbusDevice(QIODevice *line, quint8 slaveAddress, QObject *parent)
+    : QIODevice(parent), m_line(line), m_slaveAddress(slaveAddress),
+      m_state(ModbusLineState::forLine(line))
+{
+}
+
+int GenericModbusDevice::packFrame(char *frame, const char *pdu, int length, int headerLength)
+{
+    std::memcpy(frame + headerLength, pdu, size_t(length));
+    return headerLength;
+}
+
+int GenericModbusDevice::unpackFrame(char *pdu, const char *frame, int length, int headerLength)
+{
+    std::memcpy(pdu, frame + headerLength, size_t(length));
+    return length;
+}
+
+int GenericModbusDevice::answerTimeoutMs(int bytes) const
+{
+    auto *serial = qobject_cast<SerialLine *>(m_line);
+    if (!serial)
+        return defaultReadTimeoutMs;
+    if (serial->readTimeout() < 0)
+        return -1;
+    int baud = serial->baudRate();
+    if (baud <= 0)
+        baud = 9600;
+    const long long wireMs = (1000LL * bitsPerCharacter * bytes + baud - 1) / baud;
+    return serial->readTimeout() + int(wireMs);
+}
+
+void GenericModbusDevice::waitForFrameGap()
+{
+    const long long due = m_state->lastTransferNs + FrameGapMs * 1000000LL;
+    timespec until = {time_t(due / 1000000000LL), long(due % 1000000000LL)};
+    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, nullptr) == EINTR) {
+    }
+}
+
+qint64 GenericModbusDevice::writeData(const char *data, qint64 size)
+{
+    if (!m_line)
+        return -1;
+    std::lock_guard<std::recursive_mutex> guard(m_state->transactionLock);
+    const int length = int(qMin<qint64>(size, MaxPdu));
+    char frame[FrameBufferSize];
+    frame[0] = char(m_slaveAddress);
+    const int header = packFrame(frame, data, length, 1);
+    const quint16 crc = modbusCrc16(frame, header + length);
+    frame[header + length] = char(crc & 0xff);
+    frame[header + length + 1] = char(crc >> 8);
+    waitForFrameGap();
+    const qint64 written = m_line->write(frame, header + length + 2);
+    if (written < 3) {
+        setErrorString(m_line->errorString());
+        return -1;
+    }
+    return written - 3;
+}
+
+int GenericModbusDevice::readAnswer(char *buffer, int size)
+{
+    const int timeout = answerTimeoutMs(size);
+    if (auto *serial = qobject_cast<SerialLine *>(m_line))
+        return int(serial->port().read(buffer, size_t(size), timeout));
+    // Any other QIODevice: collect until the frame is complete or time is up.
+    const long long deadline = monotonicNs() + timeout * 1000000LL;
+    int got = 0;
+    while (got < size) {
+        const qint64 r = m_line->read(buffer + got, size - got);
+        if (r < 0)
+            return got ? got : -1;
+        got += int(r);
+        const long long left = (deadline - monotonicNs()) / 1000000;
+        if (got >= size || left <= 0 || !m_line->waitForReadyRead(int(left)))
+            break;
+    }
+    return got;
+}
+
+qint64 GenericModbusDevice::readData(char *data, qint64 maxSize)
+{
+    if (!m_line)
+        return -1;
+    std::lock_guard<std::recursive_mutex> guard(m_state->transactionLock);
+    const int max = int(qMin<qint64>(maxSize, MaxPdu));
+    char frame[FrameBufferSize];
+    const int count = readAnswer(frame, max + 3);
+    m_state->lastTransferNs = monotonicNs();
+    qCDebug(lcModbus).noquote() << "\n\r Read bytes" << count;
+    if (count <= 3) {
+        setErrorString(QStringLiteral("No answer"));
+        return -1;
+    }
+    for (int pos = 0; count - pos >= 4; ++pos) {
+        if (quint8(frame[pos]) != m_slaveAddress)
+            continue;
+        qCDebug(lcModbus).noquote() << " Device address" << m_slaveAddress;
+        if (modbusCrc16(frame + pos, count - pos) == 0) {
+            const int length = unpackFrame(data, frame + pos, count - pos - 3, 1);
+            qCDebug(lcModbus).noquote() << "Return to application" << length;
+            return length;
+        }
+        setErrorString(QStringLiteral("CRC error"));
+        emit log_text(QStringLiteral("CRC error"));
+        qCDebug(lcModbus).noquote() << "CRC error";
+        return -1;
+    }
+    setErrorString(QStringLiteral("No answer"));
+    return -1;
+}
+
+void GenericModbusDevice::drainLine()
+{
+    if (auto *serial = qobject_cast<SerialLine *>(m_line)) {
+        serial->drain();
+        return;
+    }
+    char sink[FrameBufferSize];
+    while (m_line->bytesAvailable() > 0 && m_line->read(sink, sizeof sink) > 0) {
+    }
+}
+
+int GenericModbusDevice::transaction(const char *request, int requestSize, char *answer,
+                                     int answerSize)
+{
+    if (!m_line) {
+        setErrorString(QStringLiteral("No line"));
+        return -1;
+    }
+    std::lock_guard<std::recursive_mutex> guard(m_state->transactionLock);
+    drainLine();
+    if (write(request, requestSize) != requestSize)
+        return -1;
+    return int(read(answer, answerSize));
+}

@@ -1,0 +1,140 @@
+#include "engine/modbusdata.h"
+
+#include "engine/genericmodbusdevice.h"
+#include "engine/modbuspdu.h"
+
+#include <atomic>
+
+namespace {
+
+const int msecsPerDay = 86400000;
+const int lastMsecOfDay = msecsPerDay - 1;
+// A last poll more than 23 h after now lies before midnight.
+const int beforeMidnightThreshold = 82800000;
+
+QTime systemClock()
+{
+    return QTime::currentTime();
+}
+
+std::atomic<ModbusData::Clock> currentClock{systemClock};
+
+int nowMs()
+{
+    return ModbusData::now().msecsSinceStartOfDay();
+}
+
+int wrapDay(long long ms)
+{
+    ms %= msecsPerDay;
+    return int(ms < 0 ? ms + msecsPerDay : ms);
+}
+
+} // namespace
+
+void ModbusData::setClock(Clock c)
+{
+    currentClock = c ? c : systemClock;
+}
+
+QTime ModbusData::now()
+{
+    return currentClock.load()();
+}
+
+ModbusData::ModbusData(QObject *parent, quint8 functionCode, quint16 startAddress, quint16 count,
+                       int writeMode, int periodMs)
+    : QObject(parent), m_functionCode(functionCode), m_startAddress(startAddress), m_count(count),
+      m_periodMs(periodMs), m_newImage(count, 0), m_oldImage(count, 0),
+      m_answer(ModbusPdu::expectedAnswerLength(functionCode, count), '\0'), m_writeMode(writeMode)
+{
+    m_request.resize(5);
+    m_request[0] = char(functionCode);
+    ModbusPdu::putBigEndianWord(m_request.data() + 1, startAddress);
+    ModbusPdu::putBigEndianWord(m_request.data() + 3, count);
+    m_lastPollMs = wrapDay(nowMs() - (long long)periodMs - 1);
+}
+
+ModbusData::ModbusData(QObject *parent, quint8 functionCode, quint16 registerAddress,
+                       const QByteArray &data, int writeMode, int periodMs)
+    : QObject(parent), m_functionCode(functionCode), m_startAddress(registerAddress),
+      m_count(quint16((data.size() + 1) / 2)), m_periodMs(periodMs), m_writeMode(writeMode)
+{
+    m_answer = QByteArray(ModbusPdu::expectedAnswerLength(functionCode, m_count), '\0');
+    m_request.resize(1 + 2 * m_count);
+    m_request[0] = char(functionCode);
+    for (int i = 0; i < m_count; ++i) {
+        const quint8 lo = quint8(data[2 * i]);
+        const quint8 hi = 2 * i + 1 < data.size() ? quint8(data[2 * i + 1]) : 0;
+        ModbusPdu::putBigEndianWord(m_request.data() + 1 + 2 * i, quint16(hi << 8 | lo));
+    }
+    if (writeMode == ReadMode) {
+        m_newImage.fill(0, m_count);
+        m_oldImage.fill(0, m_count);
+    }
+    m_lastPollMs = wrapDay(nowMs() - (long long)periodMs - 1);
+}
+
+QList<quint16> ModbusData::poll(GenericModbusDevice *device)
+{
+    QList<quint16> changed;
+    const int length = device->transaction(m_request.constData(), m_request.size(), m_answer.data(),
+                                           m_answer.size());
+    touch();
+    m_lastPollOk = length == m_answer.size() &&
+                   ModbusPdu::isValidAnswer(m_answer.constData(), length, m_functionCode, m_count);
+    if (!m_lastPollOk)
+        return changed;
+    const int header = ModbusPdu::answerHeaderLength(m_functionCode);
+    if (m_writeMode != ReadMode) {
+        for (int i = 0; i < m_count; ++i) {
+            const quint16 sent = ModbusPdu::bigEndianWord(m_request.constData() + 1 + 2 * i);
+            const quint16 echo = ModbusPdu::bigEndianWord(m_answer.constData() + header + 2 * i);
+            if (sent != echo)
+                changed << quint16(m_startAddress + i);
+        }
+        m_lastPollOk = changed.isEmpty();
+        return changed;
+    }
+    ModbusPdu::decodeValues(m_functionCode, m_answer.constData() + header, m_count,
+                            m_newImage.data());
+    for (int i = 0; i < m_count; ++i)
+        if (!m_hasOldImage || m_newImage[i] != m_oldImage[i])
+            changed << quint16(m_startAddress + i);
+    m_hasOldImage = true;
+    m_newImage.swap(m_oldImage);
+    return changed;
+}
+
+int ModbusData::registerValue(quint16 address) const
+{
+    const int index = int(address) - m_startAddress;
+    if (m_writeMode != ReadMode || index < 0 || index >= m_count)
+        return -1;
+    return m_hasOldImage ? m_oldImage[index] : m_newImage[index];
+}
+
+void ModbusData::touch()
+{
+    m_lastPollMs = nowMs();
+}
+
+int ModbusData::msecsToNextPoll() const
+{
+    const int now = nowMs();
+    if (m_periodMs <= 0)
+        return lastMsecOfDay - now;
+    long long d = m_lastPollMs - now;
+    if (d > beforeMidnightThreshold)
+        d -= msecsPerDay;
+    return int(qBound<long long>(INT_MIN, d + m_periodMs, INT_MAX));
+}
+
+bool ModbusData::isDueBefore(const ModbusData &other) const
+{
+    if (m_periodMs <= 0)
+        return false;
+    if (other.m_periodMs <= 0)
+        return true;
+    return msecsToNextPoll() < other.msecsToNextPoll();
+}

@@ -1,0 +1,354 @@
+#include "tests/support/simulatedmodbusslave.h"
+
+#include "platform/termiosport.h"
+
+#include <cerrno>
+#include <ctime>
+#include <fcntl.h>
+#include <poll.h>
+#include <unistd.h>
+
+namespace {
+
+// Bit by bit, independent of the engine's table-driven CRC.
+quint16 crc16(const QByteArray &bytes)
+{
+    quint16 crc = 0xffff;
+    for (char c : bytes) {
+        crc ^= quint8(c);
+        for (int bit = 0; bit < 8; ++bit)
+            crc = (crc & 1) ? (crc >> 1) ^ 0xa001 : crc >> 1;
+    }
+    return crc;
+}
+
+void appendWord(QByteArray &out, quint16 v)
+{
+    out.append(char(v >> 8));
+    out.append(char(v & 0xff));
+}
+
+quint16 word(const QByteArray &pdu, int at)
+{
+    return quint16(quint8(pdu[at]) << 8 | quint8(pdu[at + 1]));
+}
+
+void sleepUntil(long long ns)
+{
+    timespec until = {time_t(ns / 1000000000LL), long(ns % 1000000000LL)};
+    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, nullptr) == EINTR) {
+    }
+}
+
+QByteArray exception(int function, quint8 code)
+{
+    QByteArray out;
+    out.append(char(function | 0x80));
+    out.append(char(code));
+    return out;
+}
+
+const long long msNs = 1000000LL;
+// Bytes of an unknown function end where the line stays silent this long.
+const long long frameGapNs = 5 * msNs;
+// A known frame that stays incomplete this long is logged and thrown away.
+const long long incompleteNs = 100 * msNs;
+
+} // namespace
+
+SimulatedModbusSlave::SimulatedModbusSlave(quint8 address)
+    : m_address(address), m_coils(65536, 0), m_discrete(65536, 0), m_holding(65536, 0),
+      m_input(65536, 0)
+{
+}
+
+SimulatedModbusSlave::~SimulatedModbusSlave()
+{
+    stop();
+}
+
+bool SimulatedModbusSlave::start()
+{
+    if (m_running || !m_pty.isValid() || pipe2(m_wake, O_CLOEXEC | O_NONBLOCK) != 0)
+        return false;
+    m_running = true;
+    m_thread = std::thread([this] { run(); });
+    return true;
+}
+
+void SimulatedModbusSlave::stop()
+{
+    if (!m_running)
+        return;
+    m_running = false;
+    ssize_t r = ::write(m_wake[1], "x", 1);
+    (void)r;
+    m_thread.join();
+    ::close(m_wake[0]);
+    ::close(m_wake[1]);
+    m_wake[0] = m_wake[1] = -1;
+}
+
+void SimulatedModbusSlave::setAddress(quint8 address)
+{
+    std::lock_guard<std::mutex> g(m_lock);
+    m_address = address;
+}
+
+void SimulatedModbusSlave::setBaudRate(int baud)
+{
+    std::lock_guard<std::mutex> g(m_lock);
+    m_baud = baud;
+}
+
+void SimulatedModbusSlave::setFault(int fault, int count)
+{
+    std::lock_guard<std::mutex> g(m_lock);
+    m_fault = fault;
+    m_faultCount = count;
+}
+
+void SimulatedModbusSlave::setExceptionCode(quint8 code)
+{
+    std::lock_guard<std::mutex> g(m_lock);
+    m_exceptionCode = code;
+}
+
+void SimulatedModbusSlave::setLateMs(int ms)
+{
+    std::lock_guard<std::mutex> g(m_lock);
+    m_lateMs = ms;
+}
+
+void SimulatedModbusSlave::setCoil(quint16 a, bool on)
+{
+    std::lock_guard<std::mutex> g(m_lock);
+    m_coils[a] = on;
+}
+
+void SimulatedModbusSlave::setDiscreteInput(quint16 a, bool on)
+{
+    std::lock_guard<std::mutex> g(m_lock);
+    m_discrete[a] = on;
+}
+
+void SimulatedModbusSlave::setHoldingRegister(quint16 a, quint16 v)
+{
+    std::lock_guard<std::mutex> g(m_lock);
+    m_holding[a] = v;
+}
+
+void SimulatedModbusSlave::setInputRegister(quint16 a, quint16 v)
+{
+    std::lock_guard<std::mutex> g(m_lock);
+    m_input[a] = v;
+}
+
+bool SimulatedModbusSlave::coil(quint16 a) const
+{
+    std::lock_guard<std::mutex> g(m_lock);
+    return m_coils[a];
+}
+
+quint16 SimulatedModbusSlave::holdingRegister(quint16 a) const
+{
+    std::lock_guard<std::mutex> g(m_lock);
+    return m_holding[a];
+}
+
+QList<SimulatedModbusSlave::Frame> SimulatedModbusSlave::log() const
+{
+    std::lock_guard<std::mutex> g(m_lock);
+    return m_log;
+}
+
+QList<QByteArray> SimulatedModbusSlave::requests() const
+{
+    QList<QByteArray> out;
+    for (const Frame &f : log())
+        if (f.fromMaster)
+            out << f.bytes;
+    return out;
+}
+
+void SimulatedModbusSlave::clearLog()
+{
+    std::lock_guard<std::mutex> g(m_lock);
+    m_log.clear();
+}
+
+bool SimulatedModbusSlave::waitForRequests(int n, int timeoutMs) const
+{
+    std::unique_lock<std::mutex> g(m_lock);
+    return m_logged.wait_for(g, std::chrono::milliseconds(timeoutMs), [&] {
+        int count = 0;
+        for (const Frame &f : m_log)
+            count += f.fromMaster;
+        return count >= n;
+    });
+}
+
+long long SimulatedModbusSlave::charNs() const
+{
+    return m_baud > 0 ? 10 * 1000000000LL / m_baud : 0;
+}
+
+int SimulatedModbusSlave::frameLength(const QByteArray &rx) const
+{
+    if (rx.size() < 2)
+        return -1;
+    const int function = quint8(rx[1]);
+    if (function >= 1 && function <= 6)
+        return 8;
+    if (function == 15 || function == 16)
+        return rx.size() < 7 ? -1 : 9 + quint8(rx[6]);
+    return 0;
+}
+
+void SimulatedModbusSlave::run()
+{
+    QByteArray rx;
+    long long rxStart = 0;
+    long long rxLast = 0;
+    while (m_running) {
+        pollfd fds[2] = {{m_pty.masterFd(), POLLIN, 0}, {m_wake[0], POLLIN, 0}};
+        ::poll(fds, 2, rx.isEmpty() ? -1 : 2);
+        if (fds[1].revents & POLLIN)
+            break;
+        const QByteArray chunk = m_pty.drainMaster();
+        const long long now = monotonicNs();
+        if (!chunk.isEmpty()) {
+            if (rx.isEmpty())
+                rxStart = now;
+            rx += chunk;
+            rxLast = now;
+        }
+        while (!rx.isEmpty()) {
+            const int need = frameLength(rx);
+            int take = 0;
+            if (need > 0 && rx.size() >= need)
+                take = need;
+            else if ((need == 0 && now - rxLast >= frameGapNs) || now - rxLast >= incompleteNs)
+                take = rx.size();
+            if (!take)
+                break;
+            const QByteArray frame = rx.left(take);
+            rx.remove(0, take);
+            handleFrame(frame, rxStart, rxLast);
+            rxStart = rxLast;
+        }
+    }
+}
+
+void SimulatedModbusSlave::handleFrame(const QByteArray &frame, long long startNs, long long endNs)
+{
+    int fault;
+    quint8 address;
+    long long notBefore;
+    int lateMs;
+    quint8 exceptionCode;
+    {
+        std::lock_guard<std::mutex> g(m_lock);
+        m_log << Frame{true, frame, startNs, endNs};
+        m_logged.notify_all();
+        address = m_address;
+        if (frame.size() < 4 || crc16(frame) != 0 || quint8(frame[0]) != address)
+            return;
+        fault = m_fault;
+        if (m_faultCount > 0 && --m_faultCount == 0)
+            m_fault = NoFault;
+        notBefore = startNs + frame.size() * charNs();
+        lateMs = m_lateMs;
+        exceptionCode = m_exceptionCode;
+    }
+    const QByteArray pdu = frame.mid(1, frame.size() - 3);
+    QByteArray answerPdu =
+        (fault & ExceptionAnswer) ? exception(quint8(pdu[0]), exceptionCode) : answerTo(pdu);
+    if (fault & Silence)
+        return;
+    QByteArray out;
+    out.append(char((fault & OtherAddress) ? address + 1 : address));
+    out += answerPdu;
+    const quint16 crc = crc16(out);
+    out.append(char(crc & 0xff));
+    out.append(char(crc >> 8));
+    if (fault & BadCrc)
+        out[out.size() - 1] = char(~quint8(out[out.size() - 1]));
+    if (fault & StrayByte)
+        out.prepend(char(0xff));
+    if (fault & LateAnswer)
+        notBefore = qMax(notBefore, monotonicNs() + lateMs * msNs);
+    send(out, notBefore);
+}
+
+QByteArray SimulatedModbusSlave::answerTo(const QByteArray &pdu)
+{
+    const int function = quint8(pdu[0]);
+    if (function < 1 || function > 6 || pdu.size() != 5)
+        return exception(function, 1);
+    const quint16 first = word(pdu, 1);
+    const quint16 second = word(pdu, 3);
+    std::lock_guard<std::mutex> g(m_lock);
+    QByteArray out;
+    out.append(char(function));
+    if (function == 5 || function == 6) {
+        if (function == 5 && second != 0xff00 && second != 0x0000)
+            return exception(function, 3);
+        if (function == 5)
+            m_coils[first] = second == 0xff00;
+        else
+            m_holding[first] = second;
+        return pdu;
+    }
+    const bool bits = function <= 2;
+    if (second < 1 || second > (bits ? 2000 : 125))
+        return exception(function, 3);
+    if (first + second > 65536)
+        return exception(function, 2);
+    if (bits) {
+        const std::vector<quint8> &table = function == 1 ? m_coils : m_discrete;
+        QByteArray data((second + 7) / 8, '\0');
+        for (int i = 0; i < second; ++i)
+            if (table[first + i])
+                data[i / 8] = char(quint8(data[i / 8]) | (1 << (i % 8)));
+        out.append(char(data.size()));
+        return out + data;
+    }
+    const std::vector<quint16> &table = function == 3 ? m_holding : m_input;
+    out.append(char(2 * second));
+    for (int i = 0; i < second; ++i)
+        appendWord(out, table[first + i]);
+    return out;
+}
+
+void SimulatedModbusSlave::send(const QByteArray &bytes, long long notBefore)
+{
+    long long perChar;
+    {
+        std::lock_guard<std::mutex> g(m_lock);
+        perChar = charNs();
+    }
+    sleepUntil(notBefore);
+    const long long start = monotonicNs();
+    if (perChar == 0) {
+        m_pty.writeMaster(bytes);
+    } else {
+        // Byte i leaves once its character time has passed; bytes that are due
+        // together go out in one write, as a UART's driver hands them over.
+        int sent = 0;
+        while (sent < bytes.size()) {
+            const long long now = monotonicNs();
+            const int due = int(qMin<long long>(bytes.size(), (now - start) / perChar));
+            if (due > sent) {
+                m_pty.writeMaster(bytes.mid(sent, due - sent));
+                sent = due;
+            }
+            if (sent < bytes.size())
+                sleepUntil(qMax(start + (sent + 1) * perChar, now + msNs / 2));
+        }
+    }
+    const long long end = monotonicNs();
+    std::lock_guard<std::mutex> g(m_lock);
+    m_log << Frame{false, bytes, start, end};
+    m_logged.notify_all();
+}

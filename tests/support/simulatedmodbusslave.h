@@ -1,0 +1,116 @@
+#ifndef SIMULATEDMODBUSSLAVE_H
+#define SIMULATEDMODBUSSLAVE_H
+
+#include "tests/support/ptypair.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+// A Modbus RTU slave on the far end of a pseudo-terminal pair, for tests.
+//
+//     SimulatedModbusSlave slave(1);           // slave address 1
+//     slave.setHoldingRegister(0x20, 5);
+//     QVERIFY(slave.start());
+//     SerialLine line(slave.portPath());      // the program under test's end
+//     ...
+//     slave.waitForRequests(1, 1000);
+//     QCOMPARE(slave.requests().first(), QByteArray::fromHex("0103002000017..."));
+//
+// It answers functions 1 to 6 from its coils, discrete inputs, holding and
+// input registers (all 65536 of each), with exception 01 for other functions
+// and 02/03 for bad addresses and quantities. Every frame received and sent is
+// logged with CLOCK_MONOTONIC times (monotonicNs()). Faults can be switched on
+// for the next n requests addressed to it, or until switched off; a paced
+// slave takes one character time (10/baud s) per byte on receiving and sending.
+// All methods may be called from any thread while the slave runs.
+class SimulatedModbusSlave
+{
+public:
+    // Faults combine: StrayByte | ExceptionAnswer sends a stray byte and then
+    // an exception answer.
+    enum Fault {
+        NoFault = 0,
+        Silence = 1,         // no answer at all
+        BadCrc = 2,          // last CRC byte inverted
+        OtherAddress = 4,    // answered with address + 1
+        ExceptionAnswer = 8, // function | 0x80 and the exception code
+        StrayByte = 16,      // one byte 0xFF in front of the answer
+        LateAnswer = 32      // answer after lateMs()
+    };
+
+    struct Frame
+    {
+        bool fromMaster;
+        QByteArray bytes;
+        long long startNs; // first byte seen / written
+        long long endNs;   // last byte seen / written
+    };
+
+    explicit SimulatedModbusSlave(quint8 address = 1);
+    ~SimulatedModbusSlave();
+    SimulatedModbusSlave(const SimulatedModbusSlave &) = delete;
+    SimulatedModbusSlave &operator=(const SimulatedModbusSlave &) = delete;
+
+    bool start();
+    void stop();
+    // The device path the master opens.
+    QString portPath() const { return m_pty.slavePath(); }
+
+    void setAddress(quint8 address);
+    // 0: no pacing.
+    void setBaudRate(int baud);
+    // count < 0: until setFault(NoFault).
+    void setFault(int faults, int count = -1);
+    void setExceptionCode(quint8 code);
+    void setLateMs(int ms);
+
+    void setCoil(quint16 address, bool on);
+    void setDiscreteInput(quint16 address, bool on);
+    void setHoldingRegister(quint16 address, quint16 value);
+    void setInputRegister(quint16 address, quint16 value);
+    bool coil(quint16 address) const;
+    quint16 holdingRegister(quint16 address) const;
+
+    QList<Frame> log() const;
+    // The frames received from the master, in order.
+    QList<QByteArray> requests() const;
+    void clearLog();
+    // Waits until at least n frames came from the master since the last clearLog().
+    bool waitForRequests(int n, int timeoutMs) const;
+
+private:
+    void run();
+    void handleFrame(const QByteArray &frame, long long startNs, long long endNs);
+    QByteArray answerTo(const QByteArray &pdu);
+    void send(const QByteArray &bytes, long long notBeforeNs);
+    int frameLength(const QByteArray &rx) const;
+    long long charNs() const;
+
+    PtyPair m_pty;
+    int m_wake[2] = {-1, -1};
+    std::thread m_thread;
+    std::atomic<bool> m_running{false};
+
+    mutable std::mutex m_lock;
+    mutable std::condition_variable m_logged;
+    quint8 m_address;
+    int m_baud = 0;
+    int m_fault = NoFault;
+    int m_faultCount = -1;
+    quint8 m_exceptionCode = 4;
+    int m_lateMs = 400;
+    std::vector<quint8> m_coils;
+    std::vector<quint8> m_discrete;
+    std::vector<quint16> m_holding;
+    std::vector<quint16> m_input;
+    QList<Frame> m_log;
+};
+
+#endif
