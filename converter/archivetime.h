@@ -1,0 +1,27 @@
+#ifndef ARCHIVETIME_H
+#define ARCHIVETIME_H
+
+#include <QDateTime>
+#include <QtGlobal>
+
+// The local date and time of a frame's packed time word; invalid when a
+// field is out of range (month 0, 31 February, hour 24 ...). The result
+// carries the zone's offset from UTC at that time (Qt::OffsetFromUTC), so
+// date() and time() are the device clock's reading and the instant costs no
+// further zone lookup.
+QDateTime archiveTime(quint32 timeWord);
+
+// archiveTime for a run of frames: remembers the zone's offset for the last
+// hour seen, since frames come in time order and a zone lookup costs more
+// than the rest of a frame's decoding.
+class ArchiveClock
+{
+public:
+    QDateTime toDateTime(quint32 timeWord);
+
+private:
+    quint32 m_hour = 0; // time word without minute and second; 0 matches no valid word
+    int m_offset = 0;
+};
+
+#endif

@@ -1,0 +1,237 @@
+#include "converter/folderreader.h"
+
+#include <QDir>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QVariant>
+
+#include <cstdio>
+
+namespace {
+
+const uchar marker[3] = {0xEA, 0xEA, 0x08};
+
+quint32 littleEndian32(const char *p)
+{
+    return quint32(uchar(p[0])) | quint32(uchar(p[1])) << 8 | quint32(uchar(p[2])) << 16 |
+           quint32(uchar(p[3])) << 24;
+}
+
+bool hasMarker(const char *frame)
+{
+    return uchar(frame[0]) == marker[0] && uchar(frame[1]) == marker[1] &&
+           uchar(frame[2]) == marker[2];
+}
+
+// Where the first marker, or the start of one cut off by the end, begins in
+// p[0..n); n when there is none.
+int markerStart(const char *p, int n)
+{
+    for (int i = 0; i < n; ++i) {
+        int k = 0;
+        while (k < 3 && i + k < n && uchar(p[i + k]) == marker[k])
+            ++k;
+        if (k == 3 || i + k == n)
+            return i;
+    }
+    return n;
+}
+
+QSqlQuery &prepared(std::unique_ptr<QSqlQuery> &query, QSqlDatabase *database, const char *sql)
+{
+    if (!query) {
+        query = std::make_unique<QSqlQuery>(*database);
+        query->prepare(QString::fromLatin1(sql));
+    }
+    return *query;
+}
+
+} // namespace
+
+FolderReader::FolderReader(const QString &folder, QSqlDatabase *database, QObject *parent)
+    : QObject(parent), m_folder(QDir::cleanPath(folder) + QLatin1Char('/')), m_database(database)
+{
+    QDir dir(m_folder);
+    const QString hex = QStringLiteral("[1234567890abcdefABCDEF]");
+    dir.setNameFilters({hex + hex + hex + hex + QLatin1Char('*')});
+    dir.setFilter(QDir::Files);
+    dir.setSorting(QDir::Name);
+    m_files = dir.entryInfoList();
+}
+
+FolderReader::~FolderReader() = default;
+
+bool FolderReader::openNextFile()
+{
+    if (m_file.isOpen()) {
+        if (!m_file.atEnd())
+            return true;
+        finishFile();
+    }
+    while (m_next < m_files.size()) {
+        const QFileInfo entry = m_files.at(m_next);
+        qint64 resumeAt = 0;
+        if (m_database && importedBefore(entry, &resumeAt)) {
+            ++m_next;
+            continue;
+        }
+        emit log(tr("Обработка файла: ") + entry.fileName());
+        ++m_next;
+        // A file that does not open is left out of table files, so that a
+        // later run tries it again; the files after it are still read.
+        if (!openEntry(entry, resumeAt))
+            continue;
+        emit percent(int(float(m_next) / float(m_files.size()) * 100.0f));
+        if (!m_file.atEnd())
+            return true;
+        finishFile();
+    }
+    emit percent(100);
+    releaseStatements();
+    return false;
+}
+
+bool FolderReader::importedBefore(const QFileInfo &entry, qint64 *resumeAt)
+{
+    QSqlQuery &select = prepared(m_selectFile, m_database, "select size from files where name = ?");
+    select.bindValue(0, entry.fileName());
+    if (!select.exec() || !select.next())
+        return false;
+    const qint64 stored = select.value(0).toLongLong();
+    select.finish();
+    if (stored >= entry.size())
+        return true;
+    *resumeAt = stored;
+    return false;
+}
+
+bool FolderReader::openEntry(const QFileInfo &entry, qint64 resumeAt)
+{
+    m_fileName = entry.fileName();
+    m_file.setFileName(m_folder + m_fileName);
+    if (!m_file.open(QIODevice::ReadOnly)) {
+        emit log(tr("Не удаётся открыть файл\r\n %1").arg(m_file.fileName()));
+        return false;
+    }
+    if (resumeAt > 0 && !m_file.seek(resumeAt)) {
+        emit log(tr("Не удаётся открыть файл\r\n %1").arg(m_file.fileName()));
+        m_file.close();
+        return false;
+    }
+    m_consumed = resumeAt;
+    return true;
+}
+
+// The file has been read to its end: only now does table files count it as
+// read, up to the first byte that may still begin a frame.
+void FolderReader::finishFile()
+{
+    if (m_database)
+        recordFile();
+    m_file.close();
+}
+
+bool FolderReader::recordFile()
+{
+    QSqlQuery &remove = prepared(m_deleteFile, m_database, "delete from files where name = ?");
+    remove.bindValue(0, m_fileName);
+    if (!remove.exec()) {
+        std::fputs("Can not delete old records from database\n", stdout);
+        emit log(tr("[!!]Не удаётся выполнить удаление старых записей из таблицы базы данных"));
+        return false;
+    }
+    QSqlQuery &insert = prepared(m_insertFile, m_database, "insert into files values(?, ?)");
+    insert.bindValue(0, m_fileName);
+    insert.bindValue(1, m_consumed);
+    if (!insert.exec()) {
+        std::fputs("Can not write to table in database\n", stdout);
+        emit log(tr("[!!]Не удаётся выполнить запись в таблицу базы данных"));
+        return false;
+    }
+    return true;
+}
+
+void FolderReader::releaseStatements()
+{
+    m_selectFile.reset();
+    m_deleteFile.reset();
+    m_insertFile.reset();
+}
+
+bool FolderReader::readFrameBytes(char *frame)
+{
+    while (openNextFile()) {
+        const qint64 got = m_file.read(frame, frameSize);
+        if (got == frameSize)
+            return true;
+        // Fewer bytes than a frame: the device may still be writing it. It
+        // stays unread, so the frame is taken once the file has grown.
+        const int n = got > 0 ? int(got) : 0;
+        const int start = markerStart(frame, n);
+        m_consumed = m_file.pos() - (n - start);
+        if (start < n) {
+            std::printf("Truncated cadre at the end of file %s\r\n", qPrintable(m_fileName));
+            emit log(tr("[!!]Файл %1 кончается неполным кадром").arg(m_fileName));
+        }
+        finishFile();
+    }
+    return false;
+}
+
+// Leaves the current file at the next marker, or at its end.
+void FolderReader::findMarker()
+{
+    int matched = 0;
+    char c;
+    while (m_file.getChar(&c)) {
+        const uchar b = uchar(c);
+        if (b == marker[0]) {
+            if (matched < 2)
+                ++matched;
+        } else if (b == marker[2] && matched == 2) {
+            for (int i = 2; i >= 0; --i)
+                m_file.ungetChar(char(marker[i]));
+            m_consumed = m_file.pos();
+            return;
+        } else {
+            matched = 0;
+        }
+        m_consumed = m_file.pos() - matched;
+    }
+}
+
+bool FolderReader::resync(char *frame)
+{
+    do {
+        // Slide by one byte: a frame may begin anywhere inside the bytes just
+        // read, right behind a stray byte.
+        for (int i = frameSize - 1; i >= 1; --i)
+            m_file.ungetChar(frame[i]);
+        m_consumed = m_file.pos();
+        findMarker();
+        if (!readFrameBytes(frame))
+            return false;
+    } while (!hasMarker(frame));
+    return true;
+}
+
+int FolderReader::readFrame(ParameterSample &sample)
+{
+    char frame[frameSize];
+    for (;;) {
+        if (!readFrameBytes(frame))
+            return -1;
+        if (!hasMarker(frame) && !resync(frame))
+            return -1;
+        m_consumed = m_file.pos();
+        const quint32 word = littleEndian32(frame + 7);
+        const QDateTime time = m_clock.toDateTime(word);
+        if (!time.isValid())
+            continue;
+        sample.index = qint32(littleEndian32(frame + 3));
+        sample.raw = qint32(littleEndian32(frame + 11));
+        sample.time = time;
+        sample.timeWord = word;
+        return 1;
+    }
+}

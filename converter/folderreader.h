@@ -1,0 +1,60 @@
+#ifndef FOLDERREADER_H
+#define FOLDERREADER_H
+
+#include "converter/archivetime.h"
+#include "converter/parametersample.h"
+
+#include <QFile>
+#include <QFileInfoList>
+#include <QObject>
+#include <QString>
+
+#include <memory>
+
+class QSqlDatabase;
+class QSqlQuery;
+
+// Walks the archive files of one folder in name order and hands out its valid
+// frames. With the history database it reads only what the table files does
+// not record as read: whole new files, and the grown part of a file.
+class FolderReader : public QObject
+{
+    Q_OBJECT
+public:
+    static constexpr int frameSize = 15;
+
+    FolderReader(const QString &folder, QSqlDatabase *database, QObject *parent = nullptr);
+    ~FolderReader() override;
+
+    bool openNextFile();
+    bool readFrameBytes(char *frame);
+    bool resync(char *frame);
+    int readFrame(ParameterSample &sample);
+
+signals:
+    void log(const QString &text);
+    void percent(int value);
+
+private:
+    bool importedBefore(const QFileInfo &entry, qint64 *resumeAt);
+    bool openEntry(const QFileInfo &entry, qint64 resumeAt);
+    void finishFile();
+    bool recordFile();
+    void findMarker();
+    void releaseStatements();
+
+    QString m_folder;
+    QSqlDatabase *m_database;
+    QFileInfoList m_files;
+    QFile m_file;
+    int m_next = 0;
+
+    ArchiveClock m_clock;
+    QString m_fileName;    // name of the current file, without the folder
+    qint64 m_consumed = 0; // bytes of the current file that hold no unread frame
+    std::unique_ptr<QSqlQuery> m_selectFile;
+    std::unique_ptr<QSqlQuery> m_deleteFile;
+    std::unique_ptr<QSqlQuery> m_insertFile;
+};
+
+#endif

@@ -1,0 +1,148 @@
+#include "converter/manager.h"
+
+#include "converter/cadresdescription.h"
+#include "converter/parameterreader.h"
+
+#include <QDir>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QVariant>
+#include <QXmlStreamReader>
+
+#include <cmath>
+#include <cstdio>
+
+const char *const Manager::historyFileName = "history.sqlite";
+
+namespace {
+
+struct TableTemplate
+{
+    const char *text;
+    const char *names[4];
+    int nameCount;
+};
+
+const TableTemplate tables[] = {
+    {"create table %1(%2 int primary key, %3 varchar(40), %4 int)",
+     {"parameters", "id", "parameter_name", "parameter_show"},
+     4},
+    {"create table %1(%2 int, %3 int, %4 float)", {"data", "parameter_id", "time", "data"}, 4},
+    {"create table %1(%2 text, %3 int)", {"files", "name", "size", nullptr}, 3},
+};
+
+} // namespace
+
+Manager::Manager(const QString &folder, QObject *parent)
+    : QObject(parent), m_folder(QDir::cleanPath(folder) + QLatin1Char('/'))
+{
+}
+
+Manager::~Manager() = default;
+
+bool Manager::createTables()
+{
+    QSqlQuery query;
+    for (const TableTemplate &table : tables) {
+        QString text = QString::fromLatin1(table.text);
+        for (int i = 0; i < table.nameCount; ++i)
+            text = text.arg(QLatin1String(table.names[i]));
+        if (!query.exec(text)) {
+            std::fputs("Can not create table in database\n", stdout);
+            return false;
+        }
+    }
+    return true;
+}
+
+bool Manager::insertParameter(int id, const QString &name)
+{
+    QSqlQuery query;
+    query.prepare(QStringLiteral("insert into parameters values(?, ?, 1)"));
+    query.bindValue(0, id);
+    query.bindValue(1, name);
+    if (!query.exec()) {
+        std::fputs("Can not write to table in database\n", stdout);
+        emit log(tr("[!!]Не удаётся выполнить запись в таблицу базы данных"));
+        return false;
+    }
+    return true;
+}
+
+// The names come from the same frame table as the decoding, so a database
+// made without a cadres.xml in the working directory still names its
+// parameters.
+bool Manager::importParameterNames()
+{
+    const std::unique_ptr<QFile> file = openCadresDescription();
+    if (!file) {
+        std::fputs("Can not open file\r\n", stdout);
+        emit log(tr("[!!]Не удаётся открыть файл описания"));
+        return false;
+    }
+    QSqlDatabase database = QSqlDatabase::database();
+    if (!database.transaction()) {
+        emit log(tr("[!!]Ошибка открытия транзакции БД"));
+        return false;
+    }
+    QXmlStreamReader xml(file.get());
+    while (!xml.atEnd()) {
+        if (xml.readNext() != QXmlStreamReader::StartElement ||
+            xml.name() != QLatin1String("parameters"))
+            continue;
+        while (!xml.atEnd()) {
+            const QXmlStreamReader::TokenType token = xml.readNext();
+            if ((token == QXmlStreamReader::StartElement ||
+                 token == QXmlStreamReader::EndElement) &&
+                xml.name() == QLatin1String("parameters"))
+                break;
+            if (token != QXmlStreamReader::StartElement || xml.name() != QLatin1String("parameter"))
+                continue;
+            bool ok = false;
+            int id = xml.attributes().value(QLatin1String("id")).toInt(&ok);
+            if (!ok)
+                id = 0;
+            insertParameter(id, xml.readElementText(QXmlStreamReader::SkipChildElements));
+        }
+    }
+    database.commit();
+    if (xml.hasError())
+        std::printf("%s\n", qPrintable(xml.errorString()));
+    return true;
+}
+
+bool Manager::insertSample(const ParameterSample &sample)
+{
+    // The value is bound as a double to keep every digit; an infinite or
+    // undefined value (divisor 0) has no place in the history.
+    bool ok = std::isfinite(sample.value);
+    if (ok) {
+        if (!m_insertSample) {
+            m_insertSample = std::make_unique<QSqlQuery>();
+            m_insertSample->prepare(QStringLiteral("insert into data values(?, ?, ?)"));
+        }
+        m_insertSample->bindValue(0, qint64(quint32(sample.index)));
+        m_insertSample->bindValue(1, sample.time.toSecsSinceEpoch());
+        m_insertSample->bindValue(2, sample.value);
+        ok = m_insertSample->exec();
+    }
+    if (!ok) {
+        std::fputs("Can not insert to the table in database\n", stdout);
+        emit log(tr("[!!]Не удаётся выполнить запись в таблицу базы данных"));
+    }
+    return ok;
+}
+
+bool Manager::importArchive(ParameterReader &reader)
+{
+    QSqlDatabase database = QSqlDatabase::database();
+    if (!database.transaction())
+        return false;
+    ParameterSample sample;
+    int result;
+    while ((result = reader.nextSample(sample)) >= 0)
+        if (result == 1)
+            insertSample(sample);
+    m_insertSample.reset();
+    return database.commit();
+}

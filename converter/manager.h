@@ -1,0 +1,51 @@
+#ifndef MANAGER_H
+#define MANAGER_H
+
+#include "converter/parametersample.h"
+
+#include <QObject>
+#include <QString>
+
+#include <memory>
+
+class ParameterReader;
+class QSqlQuery;
+
+// Writes the history database "history.sqlite" through the default "QSQLITE"
+// connection of the calling thread. A database update runs:
+//
+//     Manager manager(folder);            // connect log
+//     if (created || rebuild) { manager.createTables(); manager.importParameterNames(); }
+//     ParameterReader reader(folder, &db); // connect log and percent
+//     manager.importArchive(reader);
+//
+// and importArchive leaves no statement open on the connection, so it may be
+// closed and removed right after.
+class Manager : public QObject
+{
+    Q_OBJECT
+public:
+    explicit Manager(const QString &folder, QObject *parent = nullptr);
+    ~Manager() override;
+
+    bool createTables();
+    bool importParameterNames();
+    bool insertParameter(int id, const QString &name);
+    bool insertSample(const ParameterSample &sample);
+
+    // Stores every sample of the reader in one transaction, together with
+    // the reader's bookkeeping in table files. False when the transaction
+    // cannot be begun or committed (nothing is stored then).
+    bool importArchive(ParameterReader &reader);
+
+    static const char *const historyFileName; // "history.sqlite"
+
+signals:
+    void log(const QString &text);
+
+private:
+    QString m_folder;
+    std::unique_ptr<QSqlQuery> m_insertSample;
+};
+
+#endif

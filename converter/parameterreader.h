@@ -1,0 +1,40 @@
+#ifndef PARAMETERREADER_H
+#define PARAMETERREADER_H
+
+#include "converter/cadrdescriptor.h"
+#include "converter/cadrparameter.h"
+#include "converter/folderreader.h"
+
+#include <QXmlStreamReader>
+
+#include <vector>
+
+// Turns the frames of an archive folder into parameter samples, as the frame
+// table "cadres.xml" describes them: call nextSample until it returns -1.
+class ParameterReader : public FolderReader
+{
+    Q_OBJECT
+public:
+    ParameterReader(const QString &folder, QSqlDatabase *database, QObject *parent = nullptr);
+    explicit ParameterReader(const QString &folder, QObject *parent = nullptr);
+
+    int nextSample(ParameterSample &sample);
+    bool takeUpdated(ParameterSample &sample);
+    bool loadDescription();
+    int countElements(const QString &name);
+
+    const std::vector<CadrParameter> &parameters() const { return m_parameters; }
+    const std::vector<CadrDescriptor> &cadres() const { return m_cadres; }
+
+private:
+    void readCadres();
+    void readParameters();
+    void decode(const CadrDescriptor &cadr, const ParameterSample &frame);
+
+    QXmlStreamReader m_xml;
+    bool m_loaded = false;
+    std::vector<CadrParameter> m_parameters;
+    std::vector<CadrDescriptor> m_cadres;
+};
+
+#endif
