@@ -1,0 +1,400 @@
+#include "converter/manager.h"
+#include "converter/parameterreader.h"
+#include "tests/support/archivefolder.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QtTest>
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <limits>
+
+using namespace ArchiveFolder;
+
+namespace {
+
+const quint32 cadrFC03 = 0x0103FC03;
+const quint32 noon = packTime(2020, 6, 15, 12, 0, 0);
+
+QString historyPath(const QString &folder)
+{
+    return folder + QStringLiteral("/history.sqlite");
+}
+
+QVariantList column(const QString &sql)
+{
+    QVariantList values;
+    QSqlQuery query;
+    if (!query.exec(sql))
+        return {QStringLiteral("error: ") + sql};
+    while (query.next())
+        values.append(query.value(0));
+    return values;
+}
+
+QVector<Row> storedRows(bool sorted = false)
+{
+    QVector<Row> rows;
+    QSqlQuery query(QStringLiteral("select parameter_id, time, data from data order by rowid"));
+    while (query.next())
+        rows.append(
+            {query.value(0).toLongLong(), query.value(1).toLongLong(), query.value(2).toDouble()});
+    if (sorted)
+        std::sort(rows.begin(), rows.end());
+    return rows;
+}
+
+} // namespace
+
+class TestManager : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void schemaIsExact();
+    void parameterNames_data();
+    void parameterNames();
+    void sampleValues_data();
+    void sampleValues();
+    void unchangedFolderAddsNothing();
+    void grownFileStoresOnlyNewFrames();
+    void truncatedFrameIsTakenOnceComplete();
+    void unreadableFileIsTriedAgain();
+    void generatedFolderMatchesDecoder();
+    void killedImportLeavesSoundDatabase();
+
+private:
+    void openDatabase();
+    void closeDatabase();
+    // One database update as a conversion runs it; afterListing runs once
+    // the reader has listed the folder.
+    QStringList update(const std::function<void()> &afterListing = {});
+
+    QTemporaryDir m_dir;
+    QString path(const QString &name) const { return m_dir.path() + QLatin1Char('/') + name; }
+};
+
+void TestManager::init()
+{
+    QFile::remove(QStringLiteral("cadres.xml"));
+    QVERIFY(m_dir.isValid());
+    QVERIFY(QDir(m_dir.path()).removeRecursively());
+    QVERIFY(QDir().mkpath(m_dir.path()));
+}
+
+void TestManager::cleanup()
+{
+    closeDatabase();
+}
+
+void TestManager::openDatabase()
+{
+    QSqlDatabase database = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"));
+    database.setDatabaseName(historyPath(m_dir.path()));
+    QVERIFY(database.open());
+}
+
+void TestManager::closeDatabase()
+{
+    if (!QSqlDatabase::contains())
+        return;
+    QSqlDatabase::database().close();
+    QSqlDatabase::removeDatabase(QLatin1String(QSqlDatabase::defaultConnection));
+}
+
+QStringList TestManager::update(const std::function<void()> &afterListing)
+{
+    const bool created = !QFile::exists(historyPath(m_dir.path()));
+    QStringList logs;
+    {
+        QSqlDatabase database = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"));
+        database.setDatabaseName(historyPath(m_dir.path()));
+        if (!database.open())
+            return {QStringLiteral("cannot open")};
+        Manager manager(m_dir.path());
+        connect(&manager, &Manager::log, [&](const QString &text) { logs.append(text); });
+        if (created) {
+            manager.createTables();
+            manager.importParameterNames();
+        }
+        ParameterReader reader(m_dir.path(), &database);
+        connect(&reader, &FolderReader::log, [&](const QString &text) { logs.append(text); });
+        if (afterListing)
+            afterListing();
+        if (!manager.importArchive(reader))
+            logs.append(QStringLiteral("import failed"));
+    }
+    return logs;
+}
+
+void TestManager::schemaIsExact()
+{
+    openDatabase();
+    Manager manager(m_dir.path());
+    QVERIFY(manager.createTables());
+    QCOMPARE(
+        column(QStringLiteral("select sql from sqlite_master where type = 'table' "
+                              "order by rowid")),
+        (QVariantList{QStringLiteral("CREATE TABLE parameters(id int primary key, parameter_name "
+                                     "varchar(40), parameter_show int)"),
+                      QStringLiteral("CREATE TABLE data(parameter_id int, time int, data float)"),
+                      QStringLiteral("CREATE TABLE files(name text, size int)")}));
+    QCOMPARE(column(QStringLiteral("select count(*) from sqlite_master where type = 'index' and "
+                                   "sql is not null")),
+             QVariantList{0});
+    QVERIFY(!manager.createTables()); // they exist: fails at the first
+}
+
+void TestManager::parameterNames_data()
+{
+    QTest::addColumn<QByteArray>("table"); // cadres.xml of the working directory; empty: none
+    QTest::addColumn<QVariantList>("ids");
+    QTest::addColumn<QVariantList>("names");
+    QTest::addColumn<int>("failures");
+
+    QVariantList ids, names;
+    for (int i = 0; i < 40; ++i)
+        ids.append(i);
+    names << "Rizo"
+          << "Ncadr"
+          << "Fvrash"
+          << "VibrX"
+          << "VibrY"
+          << "VibrZ"
+          << "Tsreda"
+          << "Tmaslo"
+          << "Psreda"
+          << "Pmaslo"
+          << "VQ580"
+          << "BP"
+          << "TMPN"
+          << "+12V"
+          << "TOK";
+    for (const char *n : {"1", "2", "3"})
+        for (const char *p :
+             {"COUNT_", "N_pr_", "Rasx_", "Vlag_", "Temp_", "T_man", "CH12_", "Davl_"})
+            names << QString::fromLatin1(p) + QLatin1String(n);
+    names << "CadrType";
+    QTest::newRow("built-in table") << QByteArray() << ids << names << 0;
+    QTest::newRow("table of the working directory")
+        << QByteArray("<history><parameters><parameter id=\"7\" length=\"2\">Давление</parameter>"
+                      "<parameter id=\"x\">Zero</parameter></parameters></history>")
+        << QVariantList{0, 7} << QVariantList{"Zero", "Давление"} << 0;
+    QTest::newRow("same id twice")
+        << QByteArray("<history><parameters><parameter id=\"3\">A</parameter>"
+                      "<parameter id=\"3\">B</parameter></parameters></history>")
+        << QVariantList{3} << QVariantList{"A"} << 1;
+}
+
+void TestManager::parameterNames()
+{
+    QFETCH(QByteArray, table);
+    QFETCH(QVariantList, ids);
+    QFETCH(QVariantList, names);
+    QFETCH(int, failures);
+    if (!table.isEmpty())
+        QVERIFY(writeFile(QStringLiteral("cadres.xml"), table));
+    openDatabase();
+    Manager manager(m_dir.path());
+    QSignalSpy logs(&manager, &Manager::log);
+    QVERIFY(manager.createTables());
+    QVERIFY(manager.importParameterNames());
+    QCOMPARE(column(QStringLiteral("select id from parameters order by id")), ids);
+    QCOMPARE(column(QStringLiteral("select parameter_name from parameters order by id")), names);
+    QCOMPARE(column(QStringLiteral("select distinct parameter_show from parameters")),
+             QVariantList{1});
+    QCOMPARE(logs.size(), failures);
+    if (failures)
+        QCOMPARE(logs[0][0].toString(),
+                 QStringLiteral("[!!]Не удаётся выполнить запись в таблицу базы данных"));
+}
+
+void TestManager::sampleValues_data()
+{
+    QTest::addColumn<double>("value");
+    QTest::addColumn<bool>("stored");
+
+    QTest::newRow("three decimals of a 3-byte value") << 8388.607 << true;
+    QTest::newRow("negative") << -8388.608 << true;
+    QTest::newRow("hundredths") << 46.6 << true;
+    QTest::newRow("seven digits") << 1234567.0 << true;
+    QTest::newRow("small") << 1e-7 << true;
+    QTest::newRow("divisor 0, positive") << std::numeric_limits<double>::infinity() << false;
+    QTest::newRow("divisor 0, negative") << -std::numeric_limits<double>::infinity() << false;
+    QTest::newRow("0 by 0") << std::numeric_limits<double>::quiet_NaN() << false;
+}
+
+void TestManager::sampleValues()
+{
+    QFETCH(double, value);
+    QFETCH(bool, stored);
+    openDatabase();
+    Manager manager(m_dir.path());
+    QVERIFY(manager.createTables());
+    QSignalSpy logs(&manager, &Manager::log);
+    ParameterSample sample;
+    sample.index = 22;
+    sample.time = QDateTime(QDate(2020, 6, 15), QTime(12, 0), Qt::OffsetFromUTC, 3 * 3600);
+    sample.value = value;
+    QCOMPARE(manager.insertSample(sample), stored);
+    if (stored) {
+        QCOMPARE(storedRows(), (QVector<Row>{{22, 1592211600, value}}));
+        QCOMPARE(logs.size(), 0);
+    } else {
+        QCOMPARE(storedRows().size(), 0);
+        QCOMPARE(logs.size(), 1);
+    }
+}
+
+void TestManager::unchangedFolderAddsNothing()
+{
+    QVERIFY(writeFile(path("0001"), frame(cadrFC03, noon, 1) + frame(cadrFC03, noon, 2)));
+    QVERIFY(writeFile(path("0002"), QByteArray()));
+    QVERIFY(writeFile(path("0003"), frame(cadrFC03, noon, 3)));
+    update();
+    openDatabase();
+    QCOMPARE(storedRows().size(), 3);
+    QCOMPARE(column(QStringLiteral("select name || ':' || size from files order by name")),
+             (QVariantList{"0001:30", "0002:0", "0003:15"}));
+    closeDatabase();
+    const QStringList logs = update();
+    QCOMPARE(logs, QStringList());
+    openDatabase();
+    QCOMPARE(storedRows().size(), 3);
+    QCOMPARE(column(QStringLiteral("select count(*) from files")), QVariantList{3});
+}
+
+void TestManager::grownFileStoresOnlyNewFrames()
+{
+    QVERIFY(writeFile(path("0001"), frame(cadrFC03, noon, 1) + frame(cadrFC03, noon, 2)));
+    QVERIFY(writeFile(path("0002"), frame(cadrFC03, noon, 3)));
+    update();
+    QVERIFY(appendFile(path("0001"),
+                       frame(cadrFC03, noon + 1, 4) + "\x77" + frame(cadrFC03, noon + 2, 5)));
+    QCOMPARE(update(), QStringList{QStringLiteral("Обработка файла: 0001")});
+    openDatabase();
+    QCOMPARE(column(QStringLiteral("select data from data order by rowid")),
+             (QVariantList{1.0, 2.0, 3.0, 4.0, 5.0}));
+    QCOMPARE(column(QStringLiteral("select size from files where name = '0001'")),
+             QVariantList{61});
+}
+
+void TestManager::truncatedFrameIsTakenOnceComplete()
+{
+    const QByteArray second = frame(cadrFC03, noon, 2);
+    QVERIFY(writeFile(path("0001"), frame(cadrFC03, noon, 1) + second.left(9)));
+    QVERIFY(writeFile(path("0002"), frame(cadrFC03, noon, 3)));
+    update();
+    openDatabase();
+    QCOMPARE(column(QStringLiteral("select data from data order by rowid")),
+             (QVariantList{1.0, 3.0}));
+    QCOMPARE(column(QStringLiteral("select size from files where name = '0001'")),
+             QVariantList{15});
+    closeDatabase();
+    QVERIFY(appendFile(path("0001"), second.mid(9)));
+    update();
+    openDatabase();
+    QCOMPARE(column(QStringLiteral("select data from data order by rowid")),
+             (QVariantList{1.0, 3.0, 2.0}));
+}
+
+void TestManager::unreadableFileIsTriedAgain()
+{
+    QVERIFY(writeFile(path("0001"), frame(cadrFC03, noon, 1)));
+    QVERIFY(writeFile(path("0002"), frame(cadrFC03, noon, 2)));
+    QVERIFY(writeFile(path("0003"), frame(cadrFC03, noon, 3)));
+    const QByteArray kept = frame(cadrFC03, noon, 2);
+    update([this] { QFile::remove(path("0002")); });
+    openDatabase();
+    QCOMPARE(column(QStringLiteral("select data from data order by rowid")),
+             (QVariantList{1.0, 3.0}));
+    QCOMPARE(column(QStringLiteral("select name from files order by name")),
+             (QVariantList{"0001", "0003"}));
+    closeDatabase();
+    QVERIFY(writeFile(path("0002"), kept));
+    QCOMPARE(update(), QStringList{QStringLiteral("Обработка файла: 0002")});
+    openDatabase();
+    QCOMPARE(column(QStringLiteral("select data from data order by rowid")),
+             (QVariantList{1.0, 3.0, 2.0}));
+}
+
+// A folder with every kind of fault, grown and converted again, against the
+// independent decoder.
+void TestManager::generatedFolderMatchesDecoder()
+{
+    QString error;
+    QVERIFY2(generate({"generate", m_dir.path(), "--seed", "7", "--files", "4", "--frames", "4000",
+                       "--inject", "stray,badtime,unknown,truncated,other,dstgap"},
+                      &error),
+             qPrintable(error));
+    update();
+    openDatabase();
+    QVector<Row> expected = expectedRows(m_dir.path(), &error);
+    QVERIFY2(!expected.isEmpty(), qPrintable(error));
+    QCOMPARE(storedRows(), expected);
+    // frames of the hour that Moscow skipped on 2010-03-28 (02:xx, counted
+    // with winter time) are stored
+    QVERIFY(column("select count(*) from data where time >= 1269730800 and time < 1269734400")
+                .value(0)
+                .toInt() > 0);
+    closeDatabase();
+
+    QVERIFY(generate({"append", path("0000.arc"), "--frames", "300", "--seed", "8"}, &error));
+    QVERIFY(generate({"append", path("0003.arc"), "--frames", "300", "--seed", "9"}, &error));
+    update();
+    openDatabase();
+    expected = expectedRows(m_dir.path(), &error);
+    std::sort(expected.begin(), expected.end());
+    QCOMPARE(storedRows(true), expected);
+    closeDatabase();
+
+    update();
+    openDatabase();
+    QCOMPARE(storedRows().size(), expected.size());
+}
+
+void TestManager::killedImportLeavesSoundDatabase()
+{
+    QString error;
+    QVERIFY2(generate({"generate", m_dir.path(), "--seed", "3", "--files", "6", "--frames",
+                       "300000", "--inject", "stray,unknown"},
+                      &error),
+             qPrintable(error));
+    QProcess import;
+    import.start(QStringLiteral(HISTORYIMPORT), {m_dir.path(), QStringLiteral("--quiet")});
+    QVERIFY(import.waitForStarted());
+    // Kill once the rows spill into the file, well inside the one transaction.
+    const QString database = historyPath(m_dir.path());
+    for (int i = 0; i < 4000 && QFileInfo(database).size() < 256 * 1024; ++i)
+        QThread::msleep(2);
+    import.kill();
+    import.waitForFinished();
+    if (import.exitStatus() == QProcess::NormalExit)
+        QSKIP("the import ended before it could be killed");
+
+    openDatabase();
+    QCOMPARE(column(QStringLiteral("pragma integrity_check")), QVariantList{"ok"});
+    QCOMPARE(column(QStringLiteral("select count(*) from data")), QVariantList{0});
+    closeDatabase();
+
+    import.start(QStringLiteral(HISTORYIMPORT), {m_dir.path(), QStringLiteral("--quiet")});
+    QVERIFY(import.waitForFinished(120000));
+    QCOMPARE(import.exitCode(), 0);
+    openDatabase();
+    QCOMPARE(column(QStringLiteral("pragma integrity_check")), QVariantList{"ok"});
+    const QVector<Row> expected = expectedRows(m_dir.path(), &error);
+    QVERIFY2(!expected.isEmpty(), qPrintable(error));
+    QCOMPARE(storedRows(), expected);
+}
+
+QTEST_GUILESS_MAIN(TestManager)
+#include "tst_manager.moc"

@@ -1,0 +1,49 @@
+#ifndef ARCHIVEFOLDER_H
+#define ARCHIVEFOLDER_H
+
+// Archive folders for the converter's tests: single frames built here, whole
+// folders with faults mixed in by archivegen.py (next to this file), whose
+// independent decoder also says which history rows a folder must give.
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+#include <QVector>
+
+#include <tuple>
+
+namespace ArchiveFolder {
+
+// One 15-byte frame: marker EA EA 08, cadr id, packed time, four data bytes
+// (all little-endian).
+QByteArray frame(quint32 cadr, quint32 timeWord, quint32 data);
+quint32 packTime(int year, int month, int day, int hour, int minute, int second);
+
+bool writeFile(const QString &path, const QByteArray &bytes);
+bool appendFile(const QString &path, const QByteArray &bytes);
+
+// Runs archivegen.py with the arguments; false (with its error output in
+// *error) when it fails.
+bool generate(const QStringList &arguments, QString *error = nullptr);
+
+struct Row
+{
+    qint64 parameter;
+    qint64 time;
+    double value;
+    bool operator==(const Row &o) const
+    {
+        return std::tie(parameter, time, value) == std::tie(o.parameter, o.time, o.value);
+    }
+    bool operator<(const Row &o) const
+    {
+        return std::tie(parameter, time, value) < std::tie(o.parameter, o.time, o.value);
+    }
+};
+
+// The rows that a complete import of the folder stores, in import order.
+QVector<Row> expectedRows(const QString &folder, QString *error = nullptr);
+
+} // namespace ArchiveFolder
+
+#endif
