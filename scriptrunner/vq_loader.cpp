@@ -1,0 +1,126 @@
+#include "scriptrunner/vq_loader.h"
+
+#include "scriptrunner/pvb_master.h"
+#include "scriptrunner/scriptrunner.h"
+#include "scriptrunner/temporaryimage.h"
+#include "ui_vq_loader.h"
+
+#include <QBuffer>
+#include <QDate>
+#include <QFile>
+
+#include <cstdio>
+
+const char vq_loader::temporaryImage[] = "./_tmp_file.pvb";
+const char vq_loader::flashScript[] = ":/scripts/scripts/flash_tmp_file.qqlx";
+
+namespace {
+
+const char builtInImage[] = ":/lib/lib/vq580.apvb";
+
+void report(const QString &text)
+{
+    std::fputs(text.toLocal8Bit().constData(), stdout);
+    std::fflush(stdout);
+}
+
+bool isSixDigits(const QString &number)
+{
+    if (number.size() != 6)
+        return false;
+    for (QChar c : number)
+        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+            return false;
+    return true;
+}
+
+} // namespace
+
+vq_loader::vq_loader(QWidget *parent) : QDialog(parent), ui(new Ui::vq_loader)
+{
+    ui->setupUi(this);
+    ui->merkon_serial_number->setText(
+        QStringLiteral("0%1000").arg(QDate::currentDate().year() - 2000));
+    connect(ui->another_pvb_file, &QCheckBox::toggled, ui->vq_pvb_file, &QWidget::setEnabled);
+}
+
+vq_loader::~vq_loader()
+{
+    delete ui;
+}
+
+QString vq_loader::imagePath() const
+{
+    return ui->another_pvb_file->isChecked() ? ui->vq_pvb_file->text()
+                                             : QString::fromLatin1(builtInImage);
+}
+
+// The factory number goes whole into the placeholder of the settings block
+// (order 3) and its last five digits into the two of the names block (order
+// 5). Any placeholder that is missing stops the job: a half-patched image
+// must never reach the controller.
+bool vq_loader::patch(QByteArray &image, const QString &number, bool verbose)
+{
+    pvb_master root(&image, verbose);
+    QString error;
+    if (!root.checkCrc(&error)) {
+        report(error + QStringLiteral(", nothing flashed\r\n"));
+        return false;
+    }
+    if (!isSixDigits(number)) {
+        report(QStringLiteral("[!!] The factory number must have six digits, nothing flashed\r\n"));
+        return false;
+    }
+    const QByteArray full = number.toLatin1();
+    const struct
+    {
+        int order;
+        QByteArray find;
+        QByteArray replacement;
+    } steps[] = {{3, "000666", full}, {5, "00666", full.right(5)}, {5, "00666", full.right(5)}};
+    for (const auto &step : steps) {
+        if (!root.replaceInBlock(step.order, step.find, step.replacement)) {
+            report(QStringLiteral("[!!] No placeholder %1 left in block %2, nothing flashed\r\n")
+                       .arg(QString::fromLatin1(step.find))
+                       .arg(step.order));
+            return false;
+        }
+    }
+    root.updateCrc();
+    return true;
+}
+
+void vq_loader::flash(bool verbose)
+{
+    ScriptRunner runner;
+    if (verbose) {
+        QBuffer commentOn;
+        commentOn.setData("-comment on\r\n");
+        runner.run(&commentOn);
+    }
+    QFile script(QString::fromLatin1(flashScript));
+    runner.run(&script);
+}
+
+void vq_loader::on_start_button_pressed()
+{
+    QFile file(imagePath());
+    if (!file.open(QIODevice::ReadOnly)) {
+        report(QStringLiteral("[!!] File open ERROR\r\n"));
+        return;
+    }
+    QByteArray image = file.readAll();
+    if (file.error() != QFileDevice::NoError) {
+        report(QStringLiteral("[!!] File open ERROR\r\n"));
+        return;
+    }
+    file.close();
+    const bool verbose = ui->full_info->isChecked();
+    if (!patch(image, ui->merkon_serial_number->text(), verbose))
+        return;
+    if (!writeTemporaryImage(QString::fromLatin1(temporaryImage), image)) {
+        report(QStringLiteral("[!!] Temporary file open ERROR\r\n"));
+        return;
+    }
+    flash(verbose);
+}

@@ -1,0 +1,270 @@
+#include "scriptrunner/temporaryimage.h"
+#include "scriptrunner/vq_loader.h"
+#include "tests/support/bootloaderpeer.h"
+#include "tests/support/stdoutcapture.h"
+
+#include <QCheckBox>
+#include <QDate>
+#include <QFile>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QtTest>
+
+#include <memory>
+
+// The factory-number dialog, offscreen, end to end: the patched image goes
+// through the flashing script of the resources to a simulated bootloader on
+// a pseudo-terminal, and what arrives there is compared with an image patched
+// independently (tools/make_firmware_images.py).
+class TestVqLoader : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init();
+    void form();
+    void flashes_data();
+    void flashes();
+    void refuses_data();
+    void refuses();
+    void temporaryImageReplacesWhatStands_data();
+    void temporaryImageReplacesWhatStands();
+
+private:
+    struct Run
+    {
+        QByteArray out;
+        QByteArray received;
+        QByteArray flashed;
+    };
+    Run press(vq_loader &dialog);
+};
+
+namespace {
+
+QByteArray readFile(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+bool writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
+}
+
+QByteArray testData(const QString &name)
+{
+    return readFile(qEnvironmentVariable("TERVANE_SOURCE_DIR") + "/tests/scriptrunner/data/" +
+                    name);
+}
+
+template <class T> T *child(vq_loader &dialog, const char *name)
+{
+    return dialog.findChild<T *>(QString::fromLatin1(name));
+}
+
+} // namespace
+
+void TestVqLoader::init()
+{
+    QFile::remove(vq_loader::temporaryImage);
+}
+
+TestVqLoader::Run TestVqLoader::press(vq_loader &dialog)
+{
+    auto peer = std::make_unique<BootloaderPeer>(115200);
+    if (!peer->isValid())
+        return {};
+    // COM1 is missing, so the script's port search has to go on to COM2.
+    qputenv("TERVANE_COM_PORTS", "/nonexistent/ttyTEST0:" + peer->portPath().toLocal8Bit());
+    peer->start();
+    StdoutCapture capture;
+    QTest::mouseClick(child<QPushButton>(dialog, "start_button"), Qt::LeftButton);
+    Run run;
+    run.out = capture.text();
+    peer->stop();
+    run.received = peer->received();
+    run.flashed = peer->image();
+    return run;
+}
+
+void TestVqLoader::form()
+{
+    vq_loader dialog;
+    QCOMPARE(dialog.objectName(), QString("vq_loader"));
+    QCOMPARE(dialog.windowTitle(), QString::fromUtf8("Конфигурация VQ580"));
+    auto number = child<QLineEdit>(dialog, "merkon_serial_number");
+    auto another = child<QCheckBox>(dialog, "another_pvb_file");
+    auto file = child<QLineEdit>(dialog, "vq_pvb_file");
+    auto details = child<QCheckBox>(dialog, "full_info");
+    QVERIFY(number && another && file && details && child<QPushButton>(dialog, "start_button"));
+    // The blank character ' ' is the default, so Qt leaves it out of the mask it reports.
+    QCOMPARE(number->inputMask(), QString("999999"));
+    QCOMPARE(number->text(), QString("0%1000").arg(QDate::currentDate().year() - 2000));
+    QCOMPARE(file->text(), QString("vq580.apvb"));
+    QVERIFY(!another->isChecked());
+    QVERIFY(!details->isChecked());
+    QVERIFY(!file->isEnabled());
+    another->setChecked(true);
+    QVERIFY(file->isEnabled());
+    another->setChecked(false);
+    QVERIFY(!file->isEnabled());
+}
+
+void TestVqLoader::flashes_data()
+{
+    QTest::addColumn<QString>("externalFile");
+    QTest::addColumn<bool>("verbose");
+    QTest::addColumn<QByteArray>("expected");
+    const QString source = qEnvironmentVariable("TERVANE_SOURCE_DIR");
+    QTest::newRow("built-in image") << QString() << false << testData("vq580_123456.apvb");
+    QTest::newRow("built-in image, in detail")
+        << QString() << true << testData("vq580_123456.apvb");
+    QTest::newRow("wrapped external image")
+        << source + "/resources/lib/lib/vq580.tov.pvb" << false << testData("vq580_123456.tov.pvb");
+}
+
+void TestVqLoader::flashes()
+{
+    QFETCH(QString, externalFile);
+    QFETCH(bool, verbose);
+    QFETCH(QByteArray, expected);
+    QVERIFY(!expected.isEmpty());
+    // Whatever stood at the temporary name is replaced, not written through.
+    QVERIFY(writeFile("victim", "keep"));
+    QVERIFY(QFile::link("victim", vq_loader::temporaryImage));
+
+    vq_loader dialog;
+    child<QLineEdit>(dialog, "merkon_serial_number")->setText("123456");
+    child<QCheckBox>(dialog, "full_info")->setChecked(verbose);
+    if (!externalFile.isEmpty()) {
+        child<QCheckBox>(dialog, "another_pvb_file")->setChecked(true);
+        child<QLineEdit>(dialog, "vq_pvb_file")->setText(externalFile);
+    }
+    const Run run = press(dialog);
+
+    QCOMPARE(run.flashed.toHex(), expected.toHex());
+    QVERIFY2(run.out.contains("[OK] Done."), run.out.constData());
+    QVERIFY(!run.out.contains("[!!]"));
+    QCOMPARE(readFile(vq_loader::temporaryImage), expected);
+    QVERIFY(!QFileInfo(vq_loader::temporaryImage).isSymLink());
+    QCOMPARE(readFile("victim"), QByteArray("keep"));
+    QCOMPARE(run.out.contains("PVB_BLOCK 0 Mask: "), verbose);
+    QCOMPARE(run.out.contains("cmd: "), verbose);
+}
+
+void TestVqLoader::refuses_data()
+{
+    QTest::addColumn<QString>("number");
+    QTest::addColumn<QString>("externalFile");
+    QTest::addColumn<QByteArray>("fileContent");
+    QTest::addColumn<QByteArray>("out");
+
+    QByteArray damaged = readFile(":/lib/lib/vq580.apvb");
+    damaged[2116 + 40] = char(damaged[2116 + 40] ^ 0x80);
+    QByteArray brokenHeader = readFile(":/lib/lib/vq580.apvb");
+    brokenHeader[2376 + 12] = char(0x7F); // len of the third block
+
+    QTest::newRow("missing external file")
+        << "123456"
+        << "no_such_image.apvb" << QByteArray() << QByteArray("[!!] File open ERROR\r\n");
+    QTest::newRow("damaged body") << "123456"
+                                  << "damaged.apvb" << damaged
+                                  << QByteArray("[!!] Damaged image: the body CRC of the block "
+                                                "at 2084 (order 2) does not match, nothing "
+                                                "flashed\r\n");
+    QTest::newRow("damaged header") << "123456"
+                                    << "broken.apvb" << brokenHeader
+                                    << QByteArray("[!!] Damaged image: the block at 2376 is "
+                                                  "damaged: the header CRC does not match, "
+                                                  "nothing flashed\r\n");
+    QTest::newRow("not an image") << "123456"
+                                  << "text.apvb" << QByteArray("hello")
+                                  << QByteArray("[!!] Damaged image: no block at 0: not a "
+                                                "firmware image, nothing flashed\r\n");
+    QTest::newRow("image without placeholders")
+        << "123456"
+        << "zpt.apvb" << readFile(":/lib/lib/ZPT.apvb")
+        << QByteArray("[!!] No placeholder 000666 left in block 3, nothing flashed\r\n");
+    QTest::newRow("five digits") << "12345" << QString() << QByteArray()
+                                 << QByteArray("[!!] The factory number must have six digits, "
+                                               "nothing flashed\r\n");
+}
+
+void TestVqLoader::refuses()
+{
+    QFETCH(QString, number);
+    QFETCH(QString, externalFile);
+    QFETCH(QByteArray, fileContent);
+    QFETCH(QByteArray, out);
+    if (!fileContent.isEmpty())
+        QVERIFY(writeFile(externalFile, fileContent));
+
+    vq_loader dialog;
+    child<QLineEdit>(dialog, "merkon_serial_number")->setText(number);
+    if (!externalFile.isEmpty()) {
+        child<QCheckBox>(dialog, "another_pvb_file")->setChecked(true);
+        child<QLineEdit>(dialog, "vq_pvb_file")->setText(externalFile);
+    }
+    const Run run = press(dialog);
+    QCOMPARE(run.out, out);
+    QCOMPARE(run.received, QByteArray());
+    QVERIFY(!QFile::exists(vq_loader::temporaryImage));
+}
+
+void TestVqLoader::temporaryImageReplacesWhatStands_data()
+{
+    QTest::addColumn<QString>("before");
+    QTest::addColumn<bool>("written");
+    QTest::newRow("nothing") << "" << true;
+    QTest::newRow("a file") << "file" << true;
+    QTest::newRow("a link to another file") << "link" << true;
+    QTest::newRow("a dangling link") << "dangling" << true;
+    QTest::newRow("a folder") << "folder" << false;
+}
+
+void TestVqLoader::temporaryImageReplacesWhatStands()
+{
+    QFETCH(QString, before);
+    QFETCH(bool, written);
+    const QString path = "replace-me.pvb";
+    QFile::remove(path);
+    QDir().rmdir(path);
+    QVERIFY(writeFile("target", "target"));
+    if (before == "file")
+        QVERIFY(writeFile(path, "old old old"));
+    else if (before == "link")
+        QVERIFY(QFile::link("target", path));
+    else if (before == "dangling")
+        QVERIFY(QFile::link("no-such-target", path));
+    else if (before == "folder")
+        QVERIFY(QDir().mkdir(path));
+
+    QCOMPARE(writeTemporaryImage(path, "image"), written);
+    QCOMPARE(readFile("target"), QByteArray("target"));
+    QVERIFY(!QFile::exists("no-such-target"));
+    if (written) {
+        QVERIFY(!QFileInfo(path).isSymLink());
+        QCOMPARE(readFile(path), QByteArray("image"));
+    } else {
+        QVERIFY(QFileInfo(path).isDir());
+        QDir().rmdir(path);
+    }
+    // No leftovers of the write beside it.
+    QCOMPARE(QDir().entryList({path + ".*"}, QDir::Files | QDir::Hidden), QStringList());
+}
+
+// The application object lives until the process ends, as in the program
+// itself: Qt 5.15's offscreen platform does not free its screen when the
+// object is destroyed, and the leak checker would report that.
+int main(int argc, char **argv)
+{
+    static QApplication *app = new QApplication(argc, argv);
+    app->setAttribute(Qt::AA_Use96Dpi, true);
+    TestVqLoader test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_vq_loader.moc"
