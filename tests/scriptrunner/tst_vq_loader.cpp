@@ -1,3 +1,4 @@
+#include "scriptrunner/serialnumberloadermain.h"
 #include "scriptrunner/temporaryimage.h"
 #include "scriptrunner/vq_loader.h"
 #include "tests/support/bootloaderpeer.h"
@@ -23,6 +24,7 @@ class TestVqLoader : public QObject
 private slots:
     void init();
     void form();
+    void entryRunsDialogUntilClosed();
     void flashes_data();
     void flashes();
     void refuses_data();
@@ -111,6 +113,23 @@ void TestVqLoader::form()
     QVERIFY(file->isEnabled());
     another->setChecked(false);
     QVERIFY(!file->isEnabled());
+}
+
+void TestVqLoader::entryRunsDialogUntilClosed()
+{
+    bool shown = false;
+    QTimer::singleShot(0, [&shown] {
+        for (QWidget *w : QApplication::topLevelWidgets()) {
+            if (auto dialog = qobject_cast<vq_loader *>(w)) {
+                shown = dialog->isVisible() && !dialog->parent();
+                dialog->close();
+            }
+        }
+    });
+    char name[] = "VQSN";
+    char *argv[] = {name, nullptr};
+    QCOMPARE(serialNumberLoaderMain(1, argv), 0);
+    QVERIFY(shown);
 }
 
 void TestVqLoader::flashes_data()
