@@ -2,7 +2,7 @@
 #include "scriptrunner/temporaryimage.h"
 #include "scriptrunner/vq_loader.h"
 #include "tests/support/bootloaderpeer.h"
-#include "tests/support/stdoutcapture.h"
+#include "tests/support/stdcapture.h"
 
 #include <QCheckBox>
 #include <QDate>
@@ -82,10 +82,11 @@ TestVqLoader::Run TestVqLoader::press(vq_loader &dialog)
     // COM1 is missing, so the script's port search has to go on to COM2.
     qputenv("TERVANE_COM_PORTS", "/nonexistent/ttyTEST0:" + peer->portPath().toLocal8Bit());
     peer->start();
-    StdoutCapture capture;
+    StdCapture capture;
     QTest::mouseClick(child<QPushButton>(dialog, "start_button"), Qt::LeftButton);
     Run run;
-    run.out = capture.text();
+    capture.finish();
+    run.out = capture.out();
     peer->stop();
     run.received = peer->received();
     run.flashed = peer->image();
