@@ -6,6 +6,9 @@
 #include <QPair>
 #include <QString>
 
+class QXmlStreamReader;
+class QXmlStreamWriter;
+
 // One device parameter as the device model file describes it. Raw values,
 // limits and pair keys are little-endian byte arrays (first byte least
 // significant); every text is computed from them here.
@@ -59,6 +62,19 @@ public:
     QByteArray narrowUnit() const;
 
     void makeTestParameter(int n);
+
+    // Identifiers in this range (inclusive) are settings, readable and
+    // writable. A device model file may move it for the parameters that follow.
+    struct SettingRange
+    {
+        qint32 low = 100;
+        qint32 high = 199;
+    };
+    // Reads the children of the "parameter" element the reader stands on, in
+    // document order, and leaves the reader on its end element.
+    void readElement(QXmlStreamReader &reader, SettingRange &range);
+    // Writes one "parameter" element.
+    void writeXml(QXmlStreamWriter &writer) const;
 };
 
 // The first bytes, at most 8, of a little-endian value as an unsigned number.
