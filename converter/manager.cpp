@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QSqlDatabase>
 #include <QSqlQuery>
+#include <QThread>
 #include <QVariant>
 #include <QXmlStreamReader>
 
@@ -140,9 +141,21 @@ bool Manager::importArchive(ParameterReader &reader)
         return false;
     ParameterSample sample;
     int result;
-    while ((result = reader.nextSample(sample)) >= 0)
+    // A conversion stopped from outside (its window closes) leaves the
+    // database as it was before the import.
+    QThread *thread = QThread::currentThread();
+    while ((result = reader.nextSample(sample)) >= 0) {
+        if (thread->isInterruptionRequested()) {
+            m_insertSample.reset();
+            database.rollback();
+            return false;
+        }
         if (result == 1)
             insertSample(sample);
+    }
     m_insertSample.reset();
-    return database.commit();
+    if (database.commit())
+        return true;
+    database.rollback();
+    return false;
 }

@@ -35,7 +35,8 @@ public:
 
     // Stores every sample of the reader in one transaction, together with
     // the reader's bookkeeping in table files. False when the transaction
-    // cannot be begun or committed (nothing is stored then).
+    // cannot be begun or committed, or when the thread was asked to stop
+    // (checked between samples): nothing is stored then.
     bool importArchive(ParameterReader &reader);
 
     static const char *const historyFileName; // "history.sqlite"
