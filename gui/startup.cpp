@@ -16,7 +16,7 @@ void ensureApplication(int &argc, char **argv)
 {
     if (QCoreApplication::instance())
         return;
-    if (finalUtility(argc, argv).gui)
+    if (needsWidgets(argc, argv))
         new QCloseConsoleApplication(argc, argv, true);
     else
         new QCoreApplication(argc, argv);

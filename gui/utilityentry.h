@@ -37,5 +37,11 @@ bool redispatchesArguments(const UtilityEntry &row);
 // The row that finally runs after every re-dispatch; its GUI flag decides
 // the one application object of the process.
 const UtilityEntry &finalUtility(int argc, char **argv);
+// The same, with the arguments its entry is called with.
+UtilitySelection finalSelection(int argc, char **argv);
+// Whether the process's application object must be able to make widgets: the
+// final row's GUI flag, except for a utility that has a console form for the
+// arguments given.
+bool needsWidgets(int argc, char **argv);
 
 #endif

@@ -76,13 +76,28 @@ bool redispatchesArguments(const UtilityEntry &row)
     return false;
 }
 
-const UtilityEntry &finalUtility(int argc, char **argv)
+UtilitySelection finalSelection(int argc, char **argv)
 {
     for (;;) {
         UtilitySelection s = selectUtility(argc, argv);
         if (!redispatchesArguments(*s.row) || s.argc <= 1 || std::strcmp(s.argv[1], "Tervane") == 0)
-            return *s.row;
+            return s;
         argc = s.argc - 1;
         argv = s.argv + 1;
     }
+}
+
+const UtilityEntry &finalUtility(int argc, char **argv)
+{
+    return *finalSelection(argc, argv).row;
+}
+
+bool needsWidgets(int argc, char **argv)
+{
+    const UtilitySelection s = finalSelection(argc, argv);
+    // The converter converts a folder given on its command line without a
+    // window.
+    if (s.row->entry == merkoncnvMain && s.argc > 1)
+        return false;
+    return s.row->gui != 0;
 }

@@ -27,3 +27,33 @@ QString buildFixtureDatabase(const QString &databasePath, const QString &caseScr
         return "sqlite3 failed: " + QString::fromLocal8Bit(sqlite.readAllStandardError());
     return QString();
 }
+
+namespace {
+
+QString runGenerator(const QStringList &arguments, QByteArray *out)
+{
+    QProcess python;
+    python.start("python3", QStringList{qEnvironmentVariable("TERVANE_SOURCE_DIR") +
+                                        "/tests/support/archivegen.py"} +
+                                arguments);
+    if (!python.waitForFinished(60000) || python.exitCode() != 0)
+        return "archivegen.py failed: " + QString::fromLocal8Bit(python.readAllStandardError());
+    if (out)
+        *out = python.readAllStandardOutput();
+    return QString();
+}
+
+} // namespace
+
+QString generateArchive(const QString &folder, const QStringList &arguments)
+{
+    return runGenerator(QStringList{"generate", folder} + arguments, nullptr);
+}
+
+int decodedRowCount(const QString &folder)
+{
+    QByteArray out;
+    if (!runGenerator({"decode", folder}, &out).isEmpty())
+        return -1;
+    return out.count('\n');
+}

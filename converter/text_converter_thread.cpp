@@ -1,0 +1,141 @@
+#include "converter/text_converter_thread.h"
+
+#include "converter/filecreator.h"
+#include "converter/manager.h"
+#include "converter/parameterreader.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QMessageBox>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <cstdio>
+
+text_converter_thread::text_converter_thread(const QString &folder, int flags,
+                                             const QTime &interval, char separator,
+                                             const QDateTime &start, const QDateTime &stop,
+                                             QObject *parent)
+    : QThread(parent), m_interval(interval), m_folder(folder), m_flags(flags), m_start(start),
+      m_stop(stop), m_separator(separator)
+{
+}
+
+void text_converter_thread::ilog(QString text)
+{
+    emit log(text);
+}
+
+void text_converter_thread::ppercent(int value)
+{
+    emit percent(value);
+}
+
+void text_converter_thread::run()
+{
+    m_succeeded = false;
+    if (QSqlDatabase::drivers().isEmpty())
+        reportMissingDrivers();
+    const bool ok = convert();
+    // The connection's objects are gone once convert returns.
+    QSqlDatabase::removeDatabase(QSqlDatabase::defaultConnection);
+    // The last line tells whether the conversion as a whole worked.
+    if (ok)
+        emit log(tr("Готово"));
+    else if (isInterruptionRequested())
+        emit log(tr("[!!]Конвертация прервана"));
+    else
+        emit log(tr("[!!]Конвертация завершена с ошибками"));
+    m_succeeded = ok;
+}
+
+// Runs in the worker: the box is shown by the GUI thread when there is one,
+// and the console gets the same text.
+void text_converter_thread::reportMissingDrivers()
+{
+    const QString text = tr("Внимвние!!! Нет драйверов для работы с базой данных");
+    std::printf("%s\n", text.toLocal8Bit().constData());
+    std::fflush(stdout);
+    if (qobject_cast<QApplication *>(QCoreApplication::instance()))
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [text] { QMessageBox::information(nullptr, QString(), text, QMessageBox::Ok); },
+            Qt::QueuedConnection);
+}
+
+bool text_converter_thread::convert()
+{
+    const QString path = m_folder + '/' + Manager::historyFileName;
+    const bool created = !QFile::exists(path);
+    if (created)
+        emit log(m_folder + tr("Создание базы данных"));
+    else
+        emit log(tr("Обновление базы данных"));
+
+    QSqlDatabase database = QSqlDatabase::addDatabase("QSQLITE");
+    database.setDatabaseName(path);
+    if (!database.open()) {
+        emit log(tr("[!!]Не удаётся открыть базу данных"));
+        return false;
+    }
+    bool ok = true;
+    if (m_flags & Rebuild)
+        ok = clearDatabase();
+    if (!importFolder(created)) {
+        ok = false;
+        if (isInterruptionRequested()) {
+            database.close();
+            return false;
+        }
+    }
+    if (!exportText())
+        ok = false;
+    database.close();
+    return ok;
+}
+
+bool text_converter_thread::clearDatabase()
+{
+    emit log(tr("Очистка базы данных"));
+    QSqlQuery query;
+    query.exec(QStringLiteral("delete from %1").arg("parameters"));
+    query.exec(QStringLiteral("delete from %1").arg("data"));
+    if (query.exec(QStringLiteral("delete from %1").arg("files")))
+        return true;
+    emit log(tr("[!!]Не удаётся очистить базу данных"));
+    return false;
+}
+
+bool text_converter_thread::importFolder(bool created)
+{
+    Manager manager(m_folder);
+    connect(&manager, &Manager::log, this, &text_converter_thread::ilog);
+    if (created || (m_flags & Rebuild)) {
+        manager.createTables();
+        manager.importParameterNames();
+    }
+    QSqlDatabase database = QSqlDatabase::database();
+    ParameterReader reader(m_folder, &database);
+    connect(&reader, &ParameterReader::log, this, &text_converter_thread::ilog);
+    connect(&reader, &ParameterReader::percent, this, &text_converter_thread::ppercent);
+    emit percent(0);
+    if (manager.importArchive(reader))
+        return true;
+    if (!isInterruptionRequested())
+        emit log(tr("[!!]Не удаётся записать данные в базу данных"));
+    return false;
+}
+
+bool text_converter_thread::exportText()
+{
+    emit log(tr("Генерация текстового файла"));
+    emit percent(0);
+    FileCreator creator;
+    connect(&creator, &FileCreator::log, this, &text_converter_thread::ilog);
+    connect(&creator, &FileCreator::percent, this, &text_converter_thread::ppercent);
+    if (creator.create(m_folder, m_flags & Spreadsheet, (m_flags >> 1) & 1, m_interval, m_start,
+                       m_stop, m_separator))
+        return true;
+    if (!isInterruptionRequested())
+        emit log(tr("[!!]Текстовый файл не записан"));
+    return false;
+}

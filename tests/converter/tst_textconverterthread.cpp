@@ -1,0 +1,206 @@
+#include "converter/text_converter_thread.h"
+#include "exportfixture.h"
+
+#include <QDir>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QtTest>
+
+// Whole conversions of generated archive folders: database update, then
+// export, with the log as the window shows it.
+class TestTextConverterThread : public QObject
+{
+    Q_OBJECT
+private slots:
+    void createUpdateRebuild();
+    void failureEndsWithWarning_data();
+    void failureEndsWithWarning();
+    void stopDuringImport();
+    void stopDuringExport();
+};
+
+namespace {
+
+const int allFlags = text_converter_thread::Spreadsheet | text_converter_thread::Human;
+
+// Runs one conversion to its end and returns its log in the order the window
+// would show it: the thread's own lines and the workers' lines forwarded by
+// ilog all pass through the GUI thread's queue.
+struct Conversion
+{
+    QStringList log;
+    bool succeeded = false;
+};
+
+Conversion convert(text_converter_thread &thread,
+                   const std::function<void(text_converter_thread &)> &onStart = {})
+{
+    Conversion result;
+    QObject receiver;
+    QObject::connect(&thread, &text_converter_thread::log, &receiver,
+                     [&result](const QString &text) { result.log << text; });
+    if (onStart)
+        onStart(thread);
+    thread.start();
+    thread.wait();
+    QCoreApplication::processEvents();
+    result.succeeded = thread.succeeded();
+    return result;
+}
+
+Conversion convert(const QString &folder, int flags)
+{
+    text_converter_thread thread(folder, flags, QTime(0, 0), '.', QDateTime(), QDateTime());
+    return convert(thread);
+}
+
+// Counts and checks of the database, on a connection of the test's own.
+QVariant scalar(const QString &folder, const QString &statement)
+{
+    QVariant value;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "check");
+        db.setDatabaseName(folder + "/history.sqlite");
+        if (db.open()) {
+            QSqlQuery query(db);
+            if (query.exec(statement) && query.next())
+                value = query.value(0);
+        }
+        db.close();
+    }
+    QSqlDatabase::removeDatabase("check");
+    return value;
+}
+
+QStringList exported(const QString &folder)
+{
+    return QDir(folder).entryList({"История*"}, QDir::Files);
+}
+
+} // namespace
+
+void TestTextConverterThread::createUpdateRebuild()
+{
+    QTemporaryDir dir;
+    const QString folder = dir.path();
+    // 2026-03-10 10:00 Moscow time; frames of unknown cadrs among them.
+    QString error = generateArchive(folder, {"--files", "3", "--frames", "900", "--start",
+                                             "1773126000", "--inject", "unknown,other"});
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+    const int expectedRows = decodedRowCount(folder);
+    QVERIFY(expectedRows > 0);
+
+    Conversion first = convert(folder, allFlags);
+    QVERIFY(first.succeeded);
+    QCOMPARE(first.log.first(), folder + "Создание базы данных");
+    QCOMPARE(first.log.last(), QString("Готово"));
+    QVERIFY(first.log.contains("Генерация текстового файла"));
+    QCOMPARE(scalar(folder, "select count(*) from data").toInt(), expectedRows);
+    QCOMPARE(scalar(folder, "select count(*) from parameters").toInt(), 40);
+    QCOMPARE(exported(folder), QStringList{"История c 10-03-2026 по 10-03-2026.txt"});
+
+    Conversion again = convert(folder, allFlags);
+    QVERIFY(again.succeeded);
+    QCOMPARE(again.log.first(), QString("Обновление базы данных"));
+    QCOMPARE(again.log.filter("Обработка файла: ").size(), 0);
+    QCOMPARE(again.log.last(), QString("Готово"));
+    QCOMPARE(scalar(folder, "select count(*) from data").toInt(), expectedRows);
+
+    Conversion rebuilt = convert(folder, allFlags | text_converter_thread::Rebuild);
+    QVERIFY(rebuilt.succeeded);
+    QVERIFY(rebuilt.log.contains("Очистка базы данных"));
+    QCOMPARE(rebuilt.log.filter("Обработка файла: ").size(),
+             first.log.filter("Обработка файла: ").size());
+    QCOMPARE(rebuilt.log.last(), QString("Готово"));
+    QCOMPARE(scalar(folder, "select count(*) from data").toInt(), expectedRows);
+    QCOMPARE(scalar(folder, "select count(*) from parameters").toInt(), 40);
+}
+
+void TestTextConverterThread::failureEndsWithWarning_data()
+{
+    QTest::addColumn<QString>("fixture");
+    QTest::addColumn<QString>("subfolder");
+    QTest::addColumn<QString>("cause");
+    QTest::newRow("no data to export") << "nodata.sql"
+                                       << ""
+                                       << "Данные отсутствуют";
+    QTest::newRow("no parameters") << "noparameters.sql"
+                                   << ""
+                                   << "[!!]Текстовый файл не записан";
+    QTest::newRow("database cannot be opened") << ""
+                                               << "/missing"
+                                               << "[!!]Не удаётся открыть базу данных";
+}
+
+void TestTextConverterThread::failureEndsWithWarning()
+{
+    QFETCH(QString, fixture);
+    QFETCH(QString, subfolder);
+    QFETCH(QString, cause);
+    QTemporaryDir dir;
+    if (!fixture.isEmpty()) {
+        const QString error = buildFixtureDatabase(dir.filePath("history.sqlite"), fixture);
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+    }
+    Conversion run = convert(dir.path() + subfolder, allFlags);
+    QVERIFY(!run.succeeded);
+    QVERIFY2(run.log.contains(cause), qPrintable(run.log.join('|')));
+    QVERIFY(!run.log.contains("Готово"));
+    QCOMPARE(run.log.last(), QString("[!!]Конвертация завершена с ошибками"));
+    QCOMPARE(exported(dir.path()), QStringList());
+}
+
+void TestTextConverterThread::stopDuringImport()
+{
+    QTemporaryDir dir;
+    const QString folder = dir.path();
+    QString error =
+        generateArchive(folder, {"--files", "2", "--frames", "600", "--start", "1773126000"});
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+
+    text_converter_thread thread(folder, allFlags, QTime(0, 0), '.', QDateTime(), QDateTime());
+    // The thread's first percent comes just before the import begins.
+    Conversion stopped = convert(thread, [](text_converter_thread &t) {
+        QObject::connect(
+            &t, &text_converter_thread::percent, &t, [&t](int) { t.requestInterruption(); },
+            Qt::DirectConnection);
+    });
+    QVERIFY(!stopped.succeeded);
+    QCOMPARE(stopped.log.last(), QString("[!!]Конвертация прервана"));
+    QCOMPARE(scalar(folder, "pragma integrity_check").toString(), QString("ok"));
+    QCOMPARE(scalar(folder, "select count(*) from data").toInt(), 0);
+    QCOMPARE(scalar(folder, "select count(*) from files").toInt(), 0);
+    QCOMPARE(exported(folder), QStringList());
+
+    // The next conversion does the whole import.
+    Conversion next = convert(folder, allFlags);
+    QVERIFY(next.succeeded);
+    QCOMPARE(scalar(folder, "select count(*) from data").toInt(), decodedRowCount(folder));
+}
+
+void TestTextConverterThread::stopDuringExport()
+{
+    QTemporaryDir dir;
+    const QString folder = dir.path();
+    const QString error = buildFixtureDatabase(dir.filePath("history.sqlite"), "many.sql");
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+
+    text_converter_thread thread(folder, allFlags, QTime(0, 0), '.', QDateTime(), QDateTime());
+    Conversion stopped = convert(thread, [](text_converter_thread &t) {
+        QObject::connect(
+            &t, &text_converter_thread::log, &t,
+            [&t](const QString &text) {
+                if (text == "Генерация текстового файла")
+                    t.requestInterruption();
+            },
+            Qt::DirectConnection);
+    });
+    QVERIFY(!stopped.succeeded);
+    QCOMPARE(stopped.log.last(), QString("[!!]Конвертация прервана"));
+    QCOMPARE(exported(folder), QStringList());
+    QCOMPARE(scalar(folder, "select count(*) from data").toInt(), 200000);
+}
+
+QTEST_GUILESS_MAIN(TestTextConverterThread)
+#include "tst_textconverterthread.moc"
