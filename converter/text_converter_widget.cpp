@@ -102,6 +102,7 @@ void text_converter_widget::start()
     connect(m_thread, &text_converter_thread::log, ui->progress, &QTextEdit::append);
     connect(m_thread, &text_converter_thread::percent, ui->progress_bar, &QProgressBar::setValue);
     connect(m_thread, &QThread::finished, this, &text_converter_widget::stopped);
+    emit conversionCreated(m_thread);
     m_thread->start(QThread::InheritPriority);
 }
 

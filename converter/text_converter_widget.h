@@ -28,6 +28,11 @@ public:
     text_converter_thread *conversionThread() const { return m_thread; }
     QString selectedFolder() const { return m_folder; }
 
+signals:
+    // A conversion's thread is ready and about to start (for observers such
+    // as tests that need its signals from the first one on).
+    void conversionCreated(text_converter_thread *thread);
+
 public slots:
     void start();
     void stop();

@@ -12,6 +12,8 @@ private slots:
     void select();
     void finalRow_data();
     void finalRow();
+    void widgets_data();
+    void widgets();
     void tableShape();
 };
 
@@ -109,6 +111,27 @@ void TestUtilityTable::finalRow()
     const UtilityEntry &r = finalUtility(a.argc(), a.argv());
     QCOMPARE(QString(r.name), row);
     QCOMPARE(bool(r.gui), gui);
+}
+
+void TestUtilityTable::widgets_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<bool>("widgets");
+    QTest::newRow("converter window") << QStringList{"Merkoncnv"} << true;
+    QTest::newRow("converter console") << QStringList{"Merkoncnv", "dir", "-ih"} << false;
+    QTest::newRow("converter console as a child")
+        << QStringList{"Tervane", "Merkoncnv", "dir"} << false;
+    QTest::newRow("converter window as a child") << QStringList{"Tervane", "Merkoncnv"} << true;
+    QTest::newRow("console row") << QStringList{"DAviduv", "COM1"} << false;
+    QTest::newRow("GUI") << QStringList{"Tervane"} << true;
+}
+
+void TestUtilityTable::widgets()
+{
+    QFETCH(QStringList, args);
+    QFETCH(bool, widgets);
+    Argv a(args);
+    QCOMPARE(needsWidgets(a.argc(), a.argv()), widgets);
 }
 
 void TestUtilityTable::tableShape()

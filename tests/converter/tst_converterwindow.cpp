@@ -1,0 +1,281 @@
+#include "converter/converter.h"
+#include "converter/text_converter_thread.h"
+#include "converter/text_converter_widget.h"
+#include "exportfixture.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateTimeEdit>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFileSystemModel>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QTextEdit>
+#include <QTreeView>
+#include <QtTest>
+
+// The converter window offscreen: its form, the period table against an
+// injected clock, a conversion started from it, and closing it mid-run.
+class TestConverterWindow : public QObject
+{
+    Q_OBJECT
+public slots:
+    void openUrl(const QUrl &url) { m_opened << url; }
+
+private slots:
+    void startState();
+    void periods_data();
+    void periods();
+    void customPeriodEnablesEdits();
+    void startDisabledWhileRunning();
+    void closeDuringRun_data();
+    void closeDuringRun();
+    void spaceOpensFolder();
+
+private:
+    QList<QUrl> m_opened;
+};
+
+namespace {
+
+template <typename T> T *child(QObject *parent, const char *name)
+{
+    T *found = parent->findChild<T *>(QString::fromLatin1(name));
+    if (!found)
+        qWarning("no child %s", name);
+    return found;
+}
+
+const QDateTime injectedNow(QDate(2026, 12, 17), QTime(14, 30, 15));
+
+void choosePeriod(text_converter_widget *panel, int item)
+{
+    child<QComboBox>(panel, "time_period_combobox")->setCurrentIndex(item);
+    panel->time_period_selectedSLOT(item);
+}
+
+int countRows(const QString &folder, const QString &statement, QString *text = nullptr)
+{
+    int value = -1;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "check");
+        db.setDatabaseName(folder + "/history.sqlite");
+        if (db.open()) {
+            QSqlQuery query(db);
+            if (query.exec(statement) && query.next()) {
+                value = query.value(0).toInt();
+                if (text)
+                    *text = query.value(0).toString();
+            }
+        }
+        db.close();
+    }
+    QSqlDatabase::removeDatabase("check");
+    return value;
+}
+
+} // namespace
+
+void TestConverterWindow::startState()
+{
+    converter window;
+    QCOMPARE(window.objectName(), QString("converterClass"));
+    QCOMPARE(window.windowTitle(), QString("Merkon-Data-converter v.0.95"));
+    QCOMPARE(window.size(), QSize(653, 546));
+    QCOMPARE(child<QLabel>(&window, "folder_name")->text(), QDir::homePath());
+    text_converter_widget *panel = window.panel();
+    QCOMPARE(panel->objectName(), QString("to_text_widget"));
+    QCOMPARE(panel->selectedFolder(), QDir::homePath());
+    QCOMPARE(child<QComboBox>(panel, "time_period_combobox")->currentText(),
+             QString("последние 10 дней"));
+    QVERIFY(!child<QDateTimeEdit>(panel, "startTimeEdit")->isEnabled());
+    QVERIFY(!child<QDateTimeEdit>(panel, "stopTimeEdit")->isEnabled());
+    QVERIFY(child<QCheckBox>(panel, "stop_unbounded")->isChecked());
+    QVERIFY(child<QRadioButton>(panel, "to_excel_text")->isChecked());
+    QVERIFY(!child<QRadioButton>(panel, "to_sva")->isEnabled());
+    QVERIFY(child<QRadioButton>(panel, "to_sva")->toolTip().contains("пока недоступно"));
+    QCOMPARE(child<QComboBox>(panel, "separator_box")->currentIndex(), 1);
+    QCOMPARE(child<QPushButton>(panel, "button_start")->text(), QString("Старт"));
+    for (const char *name : {"dirView", "to_human_text", "readInterval", "check_update_database",
+                             "progress_bar", "progress"})
+        QVERIFY2(window.findChild<QWidget *>(name), name);
+}
+
+void TestConverterWindow::periods_data()
+{
+    QTest::addColumn<int>("item");
+    QTest::addColumn<QDateTime>("start");
+    QTest::addColumn<QDateTime>("stop"); // invalid: no upper bound
+    const QDateTime none;
+    auto day = [](int d, int m = 12) { return QDateTime(QDate(2026, m, d), QTime(0, 0)); };
+    QTest::newRow("today") << 0 << day(17) << none;
+    QTest::newRow("yesterday") << 1 << day(16)
+                               << QDateTime(QDate(2026, 12, 16), QTime(23, 59, 59, 999));
+    QTest::newRow("2 days") << 2 << day(16) << none;
+    QTest::newRow("3 days") << 3 << day(15) << none;
+    QTest::newRow("5 days") << 4 << day(13) << none;
+    QTest::newRow("7 days") << 5 << day(11) << none;
+    QTest::newRow("10 days") << 6 << day(8) << none;
+    QTest::newRow("15 days") << 7 << day(3) << none;
+    QTest::newRow("20 days") << 8 << day(28, 11) << none;
+    QTest::newRow("30 days") << 9 << day(18, 11) << none;
+    QTest::newRow("all the time") << 10 << QDateTime(QDate(2000, 1, 1), QTime(0, 0)) << none;
+}
+
+void TestConverterWindow::periods()
+{
+    QFETCH(int, item);
+    QFETCH(QDateTime, start);
+    QFETCH(QDateTime, stop);
+    text_converter_widget panel;
+    panel.setClock([] { return injectedNow; });
+    choosePeriod(&panel, item);
+    auto *startEdit = child<QDateTimeEdit>(&panel, "startTimeEdit");
+    auto *stopEdit = child<QDateTimeEdit>(&panel, "stopTimeEdit");
+    auto *unbounded = child<QCheckBox>(&panel, "stop_unbounded");
+    QCOMPARE(startEdit->dateTime(), start);
+    QCOMPARE(unbounded->isChecked(), !stop.isValid());
+    if (stop.isValid())
+        QCOMPARE(stopEdit->dateTime(), stop);
+    QVERIFY(!startEdit->isEnabled());
+    QVERIFY(!stopEdit->isEnabled());
+    QVERIFY(!unbounded->isEnabled());
+}
+
+void TestConverterWindow::customPeriodEnablesEdits()
+{
+    text_converter_widget panel;
+    panel.setClock([] { return injectedNow; });
+    auto *startEdit = child<QDateTimeEdit>(&panel, "startTimeEdit");
+    auto *stopEdit = child<QDateTimeEdit>(&panel, "stopTimeEdit");
+    auto *unbounded = child<QCheckBox>(&panel, "stop_unbounded");
+    choosePeriod(&panel, 3);
+    choosePeriod(&panel, 11);
+    // The start stays where the last period put it; the stop is now, which
+    // the edit holds although it lies after 2025.
+    QCOMPARE(startEdit->dateTime(), QDateTime(QDate(2026, 12, 15), QTime(0, 0)));
+    QCOMPARE(stopEdit->dateTime(), injectedNow);
+    QVERIFY(startEdit->isEnabled());
+    QVERIFY(stopEdit->isEnabled());
+    QVERIFY(unbounded->isEnabled());
+    QVERIFY(!unbounded->isChecked());
+    unbounded->setChecked(true);
+    QVERIFY(!stopEdit->isEnabled());
+    stopEdit->setDateTime(QDateTime(QDate(2063, 12, 31), QTime(23, 59)));
+    QCOMPARE(stopEdit->dateTime(), QDateTime(QDate(2063, 12, 31), QTime(23, 59)));
+    choosePeriod(&panel, 0);
+    QVERIFY(!startEdit->isEnabled());
+    QVERIFY(!stopEdit->isEnabled());
+    QVERIFY(!unbounded->isEnabled());
+}
+
+void TestConverterWindow::startDisabledWhileRunning()
+{
+    QTemporaryDir dir;
+    const QString error =
+        generateArchive(dir.path(), {"--files", "2", "--frames", "600", "--start", "1773126000"});
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+    converter window;
+    text_converter_widget *panel = window.panel();
+    panel->selectedDir(dir.path());
+    choosePeriod(panel, 10);
+    auto *button = child<QPushButton>(panel, "button_start");
+    QTest::mouseClick(button, Qt::LeftButton);
+    QVERIFY(panel->conversionThread());
+    QVERIFY(!button->isEnabled());
+    QTRY_VERIFY_WITH_TIMEOUT(button->isEnabled(), 30000);
+    QCOMPARE(button->text(), QString("Старт"));
+    const QString log = child<QTextEdit>(panel, "progress")->toPlainText();
+    QVERIFY2(log.endsWith("Готово"), qPrintable(log));
+    QCOMPARE(QDir(dir.path()).entryList({"История*"}),
+             QStringList{"История c 10-03-2026 по 10-03-2026 (чтение через 00.05.00) для xls.txt"});
+}
+
+void TestConverterWindow::closeDuringRun_data()
+{
+    QTest::addColumn<bool>("archive");
+    QTest::newRow("in the import") << true;
+    QTest::newRow("in the export") << false;
+}
+
+void TestConverterWindow::closeDuringRun()
+{
+    QFETCH(bool, archive);
+    QTemporaryDir dir;
+    const QString error =
+        archive ? generateArchive(dir.path(),
+                                  {"--files", "2", "--frames", "600", "--start", "1773126000"})
+                : buildFixtureDatabase(dir.filePath("history.sqlite"), "many.sql");
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+    const int rowsBefore = archive ? 0 : 200000;
+
+    auto *window = new converter;
+    window->show();
+    text_converter_widget *panel = window->panel();
+    panel->selectedDir(dir.path());
+    choosePeriod(panel, 10);
+    // The worker holds at the start of the stage until the window has asked
+    // it to stop, so that the close falls inside that stage.
+    auto holdUntilStopped = [] {
+        if (QThread::currentThread() == QCoreApplication::instance()->thread())
+            return;
+        QElapsedTimer waited;
+        waited.start();
+        while (!QThread::currentThread()->isInterruptionRequested() && waited.elapsed() < 10000)
+            QThread::msleep(1);
+    };
+    connect(panel, &text_converter_widget::conversionCreated, this,
+            [archive, holdUntilStopped](text_converter_thread *thread) {
+                if (archive)
+                    connect(thread, &text_converter_thread::percent, thread, holdUntilStopped,
+                            Qt::DirectConnection);
+                else
+                    connect(
+                        thread, &text_converter_thread::log, thread,
+                        [holdUntilStopped](const QString &text) {
+                            if (text == "Генерация текстового файла")
+                                holdUntilStopped();
+                        },
+                        Qt::DirectConnection);
+            });
+    child<QPushButton>(panel, "button_start")->click();
+    QPointer<text_converter_thread> thread = panel->conversionThread();
+    QVERIFY(thread);
+    window->close();
+    delete window; // stops the conversion and waits for it; Qt aborts on a running thread
+    QVERIFY(!thread);
+
+    QString check;
+    countRows(dir.path(), "pragma integrity_check", &check);
+    QCOMPARE(check, QString("ok"));
+    QCOMPARE(countRows(dir.path(), "select count(*) from data"), rowsBefore);
+    QCOMPARE(QDir(dir.path()).entryList({"История*"}), QStringList());
+}
+
+void TestConverterWindow::spaceOpensFolder()
+{
+    QTemporaryDir dir;
+    QDesktopServices::setUrlHandler("file", this, "openUrl");
+    converter window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    auto *tree = child<QTreeView>(&window, "dirView");
+    auto *model = tree->model();
+    QModelIndex index;
+    QTRY_VERIFY((index = static_cast<QFileSystemModel *>(model)->index(dir.path())).isValid());
+    tree->setCurrentIndex(index);
+    QCOMPARE(tree->actions().size(), 1);
+    QCOMPARE(tree->actions().first()->shortcut(), QKeySequence(Qt::Key_Space));
+    tree->actions().first()->trigger();
+    QDesktopServices::unsetUrlHandler("file");
+    QCOMPARE(m_opened, QList<QUrl>{QUrl::fromLocalFile(dir.path())});
+}
+
+QTEST_MAIN(TestConverterWindow)
+#include "tst_converterwindow.moc"

@@ -1,0 +1,83 @@
+#include "exportfixture.h"
+
+#include <QDir>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+
+// "Tervane Merkoncnv FOLDER [-ih] [-fs]" on a machine with no display.
+class TestMerkoncnvConsole : public QObject
+{
+    Q_OBJECT
+private slots:
+    void convert_data();
+    void convert();
+};
+
+void TestMerkoncnvConsole::convert_data()
+{
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<QByteArray>("headerStart");
+    QTest::addColumn<bool>("forXls");
+    QTest::newRow("-ih -fs") << QStringList{"-ih", "-fs"} << QByteArray("DateTime\tDate\tTime\t")
+                             << false;
+    QTest::newRow("-fs -ih") << QStringList{"-fs", "-ih"} << QByteArray("DateTime\tDate\tTime\t")
+                             << false;
+    QTest::newRow("-fs") << QStringList{"-fs"} << QByteArray("DateTime\tDate\tTime\t") << true;
+    QTest::newRow("no option") << QStringList() << QByteArray("Data             \t") << false;
+    QTest::newRow("unknown option ignored")
+        << QStringList{"-x", "-ih"} << QByteArray("Data             \t") << false;
+}
+
+void TestMerkoncnvConsole::convert()
+{
+    QFETCH(QStringList, options);
+    QFETCH(QByteArray, headerStart);
+    QFETCH(bool, forXls);
+
+    // Three days back: inside the five whole days before today that the
+    // console conversion exports.
+    QTemporaryDir dir;
+    const QDateTime begin = QDateTime::currentDateTime().addDays(-3);
+    const QString error =
+        generateArchive(dir.path(), {"--files", "2", "--frames", "400", "--step", "20", "--start",
+                                     QString::number(begin.toSecsSinceEpoch())});
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char *var : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+        env.remove(var);
+    p.setProcessEnvironment(env);
+    p.start(TERVANE_BIN, QStringList{"Merkoncnv", dir.path()} + options);
+    QVERIFY(p.waitForFinished(60000));
+    const QByteArray out = p.readAllStandardOutput();
+    QCOMPARE(p.exitStatus(), QProcess::NormalExit);
+    QVERIFY2(p.exitCode() == 0, out + p.readAllStandardError());
+    QVERIFY(out.startsWith("Start\n++\n"));
+    QVERIFY(out.endsWith("---\n"));
+
+    const QDate today = QDate::currentDate();
+    const QByteArray statement =
+        QString("select parameter_id, time, data from data where time > %1 and time < %2 order "
+                "by time\r\n")
+            .arg(QDateTime(today.addDays(-5), QTime(0, 0)).toSecsSinceEpoch())
+            .arg(QDateTime(today, QTime(0, 0)).toSecsSinceEpoch())
+            .toLatin1();
+    QVERIFY2(out.contains(statement), out);
+
+    QVERIFY(QFile::exists(dir.filePath("history.sqlite")));
+    const QStringList files = QDir(dir.path()).entryList({"История*"}, QDir::Files);
+    QCOMPARE(files.size(), 1);
+    const QString name = files.first();
+    QVERIFY2(name.startsWith("История c " + begin.date().toString("dd-MM-yyyy") + " по "),
+             qPrintable(name));
+    QCOMPARE(name.endsWith(" для xls.txt"), forXls);
+    QVERIFY(!name.contains("чтение через"));
+    QFile exported(dir.filePath(name));
+    QVERIFY(exported.open(QIODevice::ReadOnly));
+    QVERIFY(exported.readLine().startsWith(headerStart));
+}
+
+QTEST_GUILESS_MAIN(TestMerkoncnvConsole)
+#include "tst_merkoncnvconsole.moc"
