@@ -1,0 +1,136 @@
+#ifndef INTERPRETER_H
+#define INTERPRETER_H
+
+#include "quillex/scriptreader.h"
+
+#include <atomic>
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <string>
+
+class IOline;
+
+// One entry of the return stack: where "ret" goes on.
+struct ReturnEntry
+{
+    long offset;
+    ReturnEntry *next;
+};
+
+// Runs one token-language script against up to four serial lines.
+//
+// Every command returns 1 or 0, which the dispatcher ignores: only `ok`
+// carries a result from one command to the next.
+class Interpreter
+{
+public:
+    // Makes a new, closed line that leaves its error texts in the buffer.
+    using LineFactory = std::function<IOline *(char *errorText)>;
+
+    Interpreter();
+    ~Interpreter();
+    Interpreter(const Interpreter &) = delete;
+    Interpreter &operator=(const Interpreter &) = delete;
+
+    // Runs the script at path to its end; false when it could not be opened.
+    bool run(const char *path);
+    // Runs an already open script stream (the interpreter closes it).
+    void run(FILE *script);
+
+    // What a run is given from outside; the defaults are the real serial
+    // lines, a real sleep and the process's standard streams.
+    void setLineFactory(LineFactory factory) { m_makeLine = std::move(factory); }
+    void setSleep(std::function<void(int ms)> sleep) { m_sleep = std::move(sleep); }
+    void setStreams(FILE *in, FILE *out, FILE *err);
+    // Ends the run after this many commands (0: no limit).
+    void setCommandLimit(long limit) { m_commandLimit = limit; }
+    // Ends the run at the next command or at the next wait; any thread.
+    void requestStop() { m_stop = true; }
+    bool stopRequested() const { return m_stop; }
+
+    int okFlag() const { return ok; }
+
+private:
+    using Command = int (Interpreter::*)();
+    struct CommandWord
+    {
+        const char *word;
+        Command run;
+    };
+    static const CommandWord commandTable[33];
+
+    void dispatch();
+    void closeAllLines();
+    IOline *line() const { return io[curIo].get(); }
+    // The line of the current slot, or the message that there is none.
+    IOline *needLine();
+    IOline *needOpenLine();
+    void reportLineError();
+    void dropLine();
+    void pause(int ms);
+
+    bool jump(bool forward);
+    bool jumpForward(const std::string &name);
+    bool jumpBackward(const std::string &name, long resume);
+    int call(bool forward);
+    bool readText(std::string *text, size_t max = 255);
+    int readOneByte(char *byte);
+    bool readHexList(std::string *bytes, bool lineEnds);
+    bool waitFor(long misses, const std::string &expected, bool reportSteps);
+    void drain(IOline *l);
+
+    // The commands, in table order.
+    int cmdIopatch();
+    int cmdFindport();
+    int cmdEcho();
+    int cmdSend();
+    int cmdGet();
+    int cmdJmpForward();
+    int cmdJmpBackward();
+    int cmdCmp();
+    int cmdJmpOkForward();
+    int cmdJmpOkBackward();
+    int cmdJmpBadForward();
+    int cmdJmpBadBackward();
+    int cmdPrint();
+    int cmdRrb();
+    int cmdNoFunc();
+    int cmdSendecho();
+    int cmdGetecho();
+    int cmdComment();
+    int cmdSendfile();
+    int cmdWet();
+    int cmdWt();
+    int cmdWait();
+    int cmdConfig();
+    int cmdCallForward();
+    int cmdCallBackward();
+    int cmdRet();
+    int cmdErrors();
+    int cmdPprint();
+    int cmdSendhex();
+    int cmdUseio();
+    int cmdWaithex();
+    int cmdFlashx();
+
+    ScriptReader script;
+    std::unique_ptr<IOline> io[4];
+    int curIo = 0;
+    char errorText[256] = {};
+    int ok = 1;
+    ReturnEntry *retTop = nullptr;
+    int errors = 1;
+    char rx[256] = {};
+    int trace = 0;
+
+    LineFactory m_makeLine;
+    std::function<void(int)> m_sleep;
+    FILE *m_in = stdin;
+    FILE *m_out = stdout;
+    FILE *m_err = stderr;
+    long m_commandLimit = 0;
+    std::atomic<bool> m_stop{false};
+};
+
+#endif

@@ -1,0 +1,201 @@
+// The commands that make lines, search ports and send files.
+#include "quillex/interpreter.h"
+
+#include "quillex/ioline.h"
+
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+const size_t optionLimit = 127;
+const size_t pathLimit = 127;
+const int flashBlock = 64;
+// How long flashx waits for the bootloader's '.' after a block: this much
+// silence, or this many other bytes, and the flashing has failed.
+const int ackSilentReads = 30;
+const int ackStrayBytes = 1024;
+
+std::string chompLine(std::string text)
+{
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
+        text.pop_back();
+    return text;
+}
+
+// "/ld ms" and "/cd ms" in either order; -1 counts as not given.
+void readDelays(const std::string &text, long *lineDelay, long *charDelay)
+{
+    char key[2][32] = {};
+    long value[2] = {-1, -1};
+    const int got =
+        std::sscanf(text.c_str(), "%31s %ld %31s %ld", key[0], &value[0], key[1], &value[1]);
+    for (int i = 0; i < 2 && got >= 2 * (i + 1); ++i) {
+        long v = value[i] == -1 ? 0 : value[i];
+        if (std::strcmp(key[i], "/ld") == 0)
+            *lineDelay = v;
+        else if (std::strcmp(key[i], "/cd") == 0)
+            *charDelay = v;
+    }
+}
+
+} // namespace
+
+int Interpreter::cmdIopatch()
+{
+    const std::string word = script.readWord(255);
+    if (word == "CLOSE") {
+        if (line())
+            line()->closeLine();
+        io[curIo].reset();
+        return 1;
+    }
+    if (word != "COM") {
+        io[curIo].reset();
+        ok = 0;
+        return 0;
+    }
+    std::string options;
+    bool cut = false;
+    script.readLine(optionLimit, &options, &cut);
+    dropLine();
+    ok = 0;
+    if (cut) {
+        std::fprintf(m_out, "Options longer than %zu characters\n", optionLimit);
+        return 0;
+    }
+    io[curIo].reset(m_makeLine(errorText));
+    if (line()->openLine(chompLine(options).c_str()) != 1) {
+        reportLineError();
+        io[curIo].reset();
+        return 0;
+    }
+    ok = 1;
+    return 1;
+}
+
+// Tries com1 to com8 through the port map; a port on which the answer comes
+// back after the query stays open in the current slot.
+int Interpreter::cmdFindport()
+{
+    const std::string word = script.readWord(255);
+    dropLine();
+    if (word != "COM") {
+        ok = 0;
+        return 0;
+    }
+    io[curIo].reset(m_makeLine(errorText));
+    IOline *l = line();
+    std::string options, query, answer;
+    bool cut = false;
+    ok = 0;
+    if (!script.readUntil(':', optionLimit, &options, &cut))
+        return 0;
+    if (cut) {
+        std::fprintf(m_out, "Options longer than %zu characters\n", optionLimit);
+        return 0;
+    }
+    if (!readText(&query) || !readText(&answer))
+        return 0;
+    query.append("\r\0", 2);
+    for (int port = 1; port <= 8 && !m_stop; ++port) {
+        char optionString[160];
+        std::snprintf(optionString, sizeof optionString, "-p com%d %s", port, options.c_str());
+        if (l->openLine(optionString) != 1)
+            continue;
+        l->clearInput();
+        l->writeBytes(query.data(), static_cast<int>(query.size()));
+        size_t at = 0;
+        char byte;
+        while (at < answer.size() && !m_stop && readOneByte(&byte) == 1)
+            at = byte == answer[at] ? at + 1 : 0;
+        if (at == answer.size()) {
+            ok = 1;
+            return 1;
+        }
+        l->closeLine();
+    }
+    return 0;
+}
+
+int Interpreter::cmdSendfile()
+{
+    std::string path, rest;
+    const bool read = readText(&path, pathLimit);
+    script.readLine(optionLimit, &rest, nullptr);
+    long lineDelay = 0, charDelay = 0;
+    readDelays(rest, &lineDelay, &charDelay);
+    IOline *l = needLine();
+    if (!l || !read)
+        return 0;
+    FILE *file = std::fopen(path.c_str(), "rb");
+    if (!file) {
+        std::fprintf(m_out, "No file %s", path.c_str());
+        return 0;
+    }
+    for (int c = std::getc(file); c != EOF && !m_stop; c = std::getc(file)) {
+        if (c == '\r' || c == '\n')
+            pause(static_cast<int>(lineDelay));
+        const char byte = static_cast<char>(c);
+        l->writeBytes(&byte, 1);
+        pause(static_cast<int>(charDelay));
+    }
+    std::fclose(file);
+    return 1;
+}
+
+// Sends the image in blocks of 64 bytes; the bootloader takes each full block
+// and answers '.'. The wait for that answer is bounded, so a silent or
+// babbling bootloader fails the command instead of hanging the script.
+int Interpreter::cmdFlashx()
+{
+    std::string path;
+    const bool read = readText(&path, pathLimit);
+    IOline *l = needLine();
+    if (!l)
+        return 0;
+    ok = 0;
+    if (!read)
+        return 0;
+    FILE *file = std::fopen(path.c_str(), "rb");
+    if (!file) {
+        std::fprintf(m_out, "No file %s", path.c_str());
+        return 0;
+    }
+    l->clearInput();
+    char block[flashBlock];
+    bool failed = false;
+    size_t n;
+    while (!failed && !m_stop && (n = std::fread(block, 1, sizeof block, file)) > 0) {
+        for (size_t i = 0; i < n && !failed; ++i) {
+            l->clearInput();
+            if (l->writeBytes(&block[i], 1) != 1) {
+                reportLineError();
+                failed = true;
+            }
+        }
+        if (failed || n < sizeof block)
+            break;
+        int silent = 0, stray = 0;
+        bool acknowledged = false;
+        while (!acknowledged && !m_stop && silent < ackSilentReads && stray < ackStrayBytes) {
+            char byte = 0;
+            if (readOneByte(&byte) != 1) {
+                ++silent;
+            } else if (byte == '.') {
+                acknowledged = true;
+            } else {
+                silent = 0;
+                ++stray;
+            }
+        }
+        if (!acknowledged) {
+            std::fprintf(m_out, "No acknowledgement\n");
+            failed = true;
+        }
+    }
+    const bool complete = !failed && !m_stop && std::feof(file);
+    std::fclose(file);
+    ok = complete ? 1 : 0;
+    return ok;
+}

@@ -1,0 +1,330 @@
+#include "tests/support/scriptpeer.h"
+
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <memory>
+
+// Runs the Quillex program on scripts against simulated devices on
+// pseudo-terminals, and compares what the device received and what the
+// program printed on both streams.
+class TestQuillex : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void scripts_data();
+    void scripts();
+    void withoutScript();
+    void missingScript();
+    void fourSlots();
+
+private:
+    struct Result
+    {
+        QByteArray out;
+        QByteArray err;
+        int exitCode = -1;
+    };
+    Result run(const QByteArray &script, const QStringList &portMap,
+               const QByteArray &input = QByteArray());
+
+    QTemporaryDir m_dir;
+};
+
+namespace {
+
+const QByteArray openCom1 = "-iopatch COM -p com1 -b 9600\n";
+
+// Prints "ok" or "bad" after the command before it; n keeps the labels of
+// several reports in one script apart.
+QByteArray report(int n = 0)
+{
+    const QByteArray s = QByteArray::number(n);
+    return "\n-jmpbad> bad" + s + "\n-print ok\n-jmp> end" + s + "\n@bad" + s +
+           "\n-print bad\n@end" + s + "\n";
+}
+
+QByteArray image(int size)
+{
+    QByteArray bytes;
+    for (int i = 0; i < size; ++i)
+        bytes += static_cast<char>((i * 37 + 11) & 0xff);
+    return bytes;
+}
+
+QByteArray nul(const char *text)
+{
+    return QByteArray(text) + QByteArray(1, '\0');
+}
+
+} // namespace
+
+void TestQuillex::initTestCase()
+{
+    QVERIFY(m_dir.isValid());
+    for (int size : {0, 63, 64, 65, 128}) {
+        QFile file(m_dir.filePath(QString("fw%1.bin").arg(size)));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(image(size));
+    }
+    QFile text(m_dir.filePath("text.txt"));
+    QVERIFY(text.open(QIODevice::WriteOnly));
+    text.write("ab\ncd\r\n");
+}
+
+TestQuillex::Result TestQuillex::run(const QByteArray &script, const QStringList &portMap,
+                                     const QByteArray &input)
+{
+    QFile file(m_dir.filePath("case.qlx"));
+    if (!file.open(QIODevice::WriteOnly))
+        return Result();
+    file.write(script);
+    file.close();
+    QProcess process;
+    process.setWorkingDirectory(m_dir.path());
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("TERVANE_COM_PORTS", portMap.join(':'));
+    process.setProcessEnvironment(env);
+    process.start(TERVANE_QUILLEX, {"case.qlx"});
+    process.waitForStarted();
+    process.write(input);
+    process.closeWriteChannel();
+    Result result;
+    if (!process.waitForFinished(30000)) {
+        process.kill();
+        process.waitForFinished();
+        return result;
+    }
+    result.out = process.readAllStandardOutput();
+    result.err = process.readAllStandardError();
+    result.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    return result;
+}
+
+void TestQuillex::scripts_data()
+{
+    QTest::addColumn<QByteArray>("script");
+    QTest::addColumn<QByteArrayList>("answers"); // request, reply, ...
+    QTest::addColumn<QString>("device");         // "", "loopback", "bootloader"
+    QTest::addColumn<int>("port");               // the device's COM number
+    QTest::addColumn<QByteArray>("input");
+    QTest::addColumn<QByteArray>("line"); // what the device received
+    QTest::addColumn<QByteArray>("out");
+    QTest::addColumn<QByteArray>("err");
+
+    const QByteArrayList none;
+    const QByteArray empty;
+
+    QTest::newRow("no command at all")
+        << QByteArray("just a comment\n") << none << "" << 1 << empty << empty << empty << empty;
+    QTest::newRow("send: text, carriage return, zero byte")
+        << openCom1 + "-send \"abc\"" << none << "" << 1 << empty << nul("abc\r") << empty << empty;
+    QTest::newRow("send without a line")
+        << QByteArray("-send \"abc\"\n-print next\n") << none << "" << 1 << empty << empty
+        << QByteArray("IO unknoun. Use -iopatch \nnext\n") << empty;
+    QTest::newRow("get and cmp, the rest filled with 0xFF")
+        << openCom1 + "-send \"ping\"\n-get 2\n-cmp \"ab\"" + report(1) + "-cmp \"abc\"" + report(2)
+        << QByteArrayList{nul("ping\r"), "ab"} << "" << 1 << empty << nul("ping\r")
+        << QByteArray("ok\nbad\n") << empty;
+    QTest::newRow("get count above 256 is clamped")
+        << openCom1 + "-send \"x\"\n-get 300\n-cmp \"zzz\"" + report()
+        << QByteArrayList{nul("x\r"), QByteArray(300, 'z')} << "" << 1 << empty << nul("x\r")
+        << QByteArray("Count 300 too big, 256 bytes read\nok\n") << empty;
+    QTest::newRow("cmp longer than the buffer")
+        << "-cmp \"" + QByteArray(257, 'a') + "\"" + report() << none << "" << 1 << empty << empty
+        << QByteArray("Text too long to compare, 256 bytes compared\nbad\n") << empty;
+    QTest::newRow("wait with n = 1 on a silent line")
+        << openCom1 + "-wait 1 \"OK\"" + report() << none << "" << 1 << empty << empty
+        << QByteArray("bad\n") << empty;
+    QTest::newRow("wait sees the text")
+        << openCom1 + "-cmp \"zz\"\n-send \"go\"\n-wait \"OK\"" + report()
+        << QByteArrayList{nul("go\r"), "xxOK"} << "" << 1 << empty << nul("go\r")
+        << QByteArray("ok\n") << empty;
+    QTest::newRow("wait does not compare a breaking byte again")
+        << openCom1 + "-send \"go\"\n-wait 2 \"OK\"" + report()
+        << QByteArrayList{nul("go\r"), "OOK"} << "" << 1 << empty << nul("go\r")
+        << QByteArray("bad\n") << empty;
+    QTest::newRow("waithex") << openCom1 + "-send \"h\"\n-waithex 2 \"01 02 03\"" + report()
+                             << QByteArrayList{nul("h\r"), QByteArray::fromHex("010203")} << "" << 1
+                             << empty << nul("h\r") << QByteArray("Get ok\r\nGet ok\r\nok\n")
+                             << empty;
+    QTest::newRow("waithex with a blank before the closing quote")
+        << openCom1 + "-send \"h\"\n-waithex 2 \"01 02 03 \"" + report()
+        << QByteArrayList{nul("h\r"), QByteArray::fromHex("010203")} << "" << 1 << empty
+        << nul("h\r") << QByteArray("Get ok\r\nGet ok\r\nok\n") << empty;
+    QTest::newRow("waithex with an unreadable field")
+        << openCom1 + "-send \"h\"\n-waithex 2 \"01 zz\"" + report()
+        << QByteArrayList{nul("h\r"), QByteArray::fromHex("01")} << "" << 1 << empty << nul("h\r")
+        << QByteArray("Bad hexadecimal byte\nbad\n") << empty;
+    QTest::newRow("waithex on a silent line")
+        << openCom1 + "-waithex 2 \"01\"" + report() << none << "" << 1 << empty << empty
+        << QByteArray("bad\n") << empty;
+    QTest::newRow("sendhex") << openCom1 + "-cmp \"zz\"\n-sendhex \"01 0d ff 00 7F\"" + report()
+                             << none << "" << 1 << empty << QByteArray::fromHex("010dff007f")
+                             << QByteArray("ok\n") << empty;
+    QTest::newRow("sendhex with a blank before the closing quote")
+        << openCom1 + "-cmp \"zz\"\n-sendhex \"41 42 \"" + report() << none << "" << 1 << empty
+        << QByteArray("AB") << QByteArray("ok\n") << empty;
+    QTest::newRow("sendhex with a bad field sends nothing")
+        << openCom1 + "-sendhex \"41 zz 42\"" + report() << none << "" << 1 << empty << empty
+        << QByteArray("Bad hexadecimal byte\nbad\n") << empty;
+    QTest::newRow("labels inside comments, both ways")
+        << QByteArray("-jmp> start\n@back -print back\n-jmp> end\nskipped words @start here\n"
+                      "-jmp< back\n-print never\n@end\n")
+        << none << "" << 1 << empty << empty << QByteArray("back\n") << empty;
+    QTest::newRow("missing label forward ends the script")
+        << QByteArray("-jmp> nowhere\n-print after\n") << none << "" << 1 << empty << empty
+        << QByteArray("No such label") << empty;
+    QTest::newRow("missing label backward goes on after the jump")
+        << QByteArray("@top -print before\n-jmp< nowhere\n-print after\n") << none << "" << 1
+        << empty << empty << QByteArray("before\nNo such labelafter\n") << empty;
+    QTest::newRow("call and ret")
+        << QByteArray("-call> sub\n-print back\n-jmp> end\n@sub\n-print in sub\n-ret\n@end\n")
+        << none << "" << 1 << empty << empty << QByteArray("in sub\nback\n") << empty;
+    QTest::newRow("nested backward calls")
+        << QByteArray("-jmp> main\n@twice\n-print t\n-ret\n@main\n-call< twice\n-call< twice\n"
+                      "-print done\n")
+        << none << "" << 1 << empty << empty << QByteArray("t\nt\ndone\n") << empty;
+    QTest::newRow("call to a missing label pushes nothing")
+        << QByteArray("-call< nowhere\n-print after\n-ret\n-print end\n") << none << "" << 1
+        << empty << empty << QByteArray("No such labelafter\nReturn stack is empity\nend\n")
+        << empty;
+    QTest::newRow("ret with an empty stack")
+        << QByteArray("-ret\n-print next\n") << none << "" << 1 << empty << empty
+        << QByteArray("Return stack is empity\nnext\n") << empty;
+    QTest::newRow("byte 0xFF ends the script")
+        << QByteArray("-print one\n\xff-print two\n") << none << "" << 1 << empty << empty
+        << QByteArray("one\n") << empty;
+    QTest::newRow("unknown words")
+        << QByteArray("-foo\n-Print x\n-print next\n") << none << "" << 1 << empty << empty
+        << QByteArray("next\n")
+        << QByteArray("\n'foo' - No such command \n\n'Print' - No such command \n");
+    QTest::newRow("trace") << QByteArray("-comment on\n-print x\n-comment off\n-print y\n") << none
+                           << "" << 1 << empty << empty
+                           << QByteArray("---( print )---\nx\n---( comment )---\ny\n") << empty;
+    QTest::newRow("useio IO5") << QByteArray("-useio IO5\n-print x\n") << none << "" << 1 << empty
+                               << empty << QByteArray("Unknown IO\nx\n") << empty;
+    QTest::newRow("iopatch CLOSE")
+        << openCom1 + "-iopatch CLOSE\n-send \"x\"\n"
+        << none << "" << 1 << empty << empty << QByteArray("IO unknoun. Use -iopatch \n") << empty;
+    QTest::newRow("findport finds the device on com5")
+        << QByteArray("-cmp \"zz\"\n-findport COM -b 9600: \"AT\" \"OK\"") + report() +
+               "-send \"x\"\n"
+        << QByteArrayList{nul("AT\r"), "OK"} << "" << 5 << empty << nul("AT\r") + nul("x\r")
+        << QByteArray("ok\n") << empty;
+    QTest::newRow("findport without an answer")
+        << QByteArray("-findport COM -b 9600: \"AT\" \"OK\"") + report() << none << "" << 5 << empty
+        << nul("AT\r") << QByteArray("bad\n") << empty;
+    QTest::newRow("echo") << openCom1 + "-cmp \"zz\"\n-echo 3 \"ab\" \"ab\"" + report() << none
+                          << "loopback" << 1 << empty << QByteArray("ababab") << QByteArray("ok\n")
+                          << empty;
+    QTest::newRow("echo mismatch")
+        << openCom1 + "-echo 2 \"ab\" \"xy\"" + report() << none << "loopback" << 1 << empty
+        << QByteArray("abab") << QByteArray("bad\n") << empty;
+    QTest::newRow("echo 0 only drains")
+        << openCom1 + "-cmp \"zz\"\n-echo 0 \"ab\" \"ab\"" + report() << none << "loopback" << 1
+        << empty << empty << QByteArray("ok\n") << empty;
+    for (int size : {0, 63, 64, 65, 128}) {
+        QTest::addRow("flashx %d bytes", size)
+            << openCom1 + QString("-cmp \"zz\"\n-flashx \"fw%1.bin\"").arg(size).toLatin1() +
+                   report()
+            << none << "bootloader" << 1 << empty << image(size) << QByteArray("ok\n") << empty;
+    }
+    QTest::newRow("flashx with a silent bootloader")
+        << openCom1 + "-flashx \"fw128.bin\"" + report() << none << "" << 1 << empty << image(64)
+        << QByteArray("No acknowledgement\nbad\n") << empty;
+    QTest::newRow("flashx of a missing file")
+        << openCom1 + "-flashx \"none.bin\"" + report() << none << "" << 1 << empty << empty
+        << QByteArray("No file none.binbad\n") << empty;
+    QTest::newRow("sendfile") << openCom1 + "-sendfile \"text.txt\" /cd 1 /ld 5\n"
+                              << none << "" << 1 << empty << QByteArray("ab\ncd\r\n") << empty
+                              << empty;
+    QTest::newRow("pprint") << openCom1 + "-pprint\n-pprint\n"
+                            << none << "" << 1 << QByteArray("hello  world\n")
+                            << QByteArray("helloworld") << empty << empty;
+    QTest::newRow("config") << openCom1 + "-cmp \"zz\"\n-config -b 19200" + report() + "-send \"x\""
+                            << none << "" << 1 << empty << nul("x\r") << QByteArray("ok\n")
+                            << empty;
+}
+
+void TestQuillex::scripts()
+{
+    QFETCH(QByteArray, script);
+    QFETCH(QByteArrayList, answers);
+    QFETCH(QString, device);
+    QFETCH(int, port);
+    QFETCH(QByteArray, input);
+
+    ScriptPeer peer, quiet;
+    QVERIFY(peer.isValid() && quiet.isValid());
+    for (int i = 0; i + 1 < answers.size(); i += 2)
+        peer.addAnswer(answers[i], answers[i + 1]);
+    peer.setLoopback(device == "loopback");
+    if (device == "bootloader")
+        peer.setBootloader(64, '.');
+
+    // COM numbers without a device point at paths that do not exist; one
+    // other port has a device that never answers.
+    QStringList map;
+    for (int n = 1; n <= 8; ++n) {
+        if (n == port)
+            map << peer.portPath();
+        else if (n == (port == 2 ? 3 : 2))
+            map << quiet.portPath();
+        else
+            map << m_dir.filePath(QString("missing%1").arg(n));
+    }
+    peer.start();
+    quiet.start();
+    const Result result = run(script, map, input);
+    QTest::qWait(50);
+    peer.stop();
+    quiet.stop();
+
+    QCOMPARE(result.exitCode, 0);
+    QTEST(result.out, "out");
+    QTEST(result.err, "err");
+    QTEST(peer.received(), "line");
+}
+
+void TestQuillex::withoutScript()
+{
+    QProcess process;
+    process.start(TERVANE_QUILLEX, QStringList());
+    QVERIFY(process.waitForFinished(10000));
+    QCOMPARE(process.exitCode(), 0);
+    QCOMPARE(process.readAllStandardOutput(), QByteArray());
+    QCOMPARE(process.readAllStandardError(), QByteArray());
+}
+
+void TestQuillex::missingScript()
+{
+    QProcess process;
+    process.start(TERVANE_QUILLEX, {m_dir.filePath("no-such-script")});
+    QVERIFY(process.waitForFinished(10000));
+    QCOMPARE(process.exitCode(), 0);
+    QCOMPARE(process.readAllStandardOutput(), QByteArray("File Open Error"));
+}
+
+// Each slot keeps its own line; switching slots only changes which one the
+// commands use.
+void TestQuillex::fourSlots()
+{
+    ScriptPeer one, two;
+    one.start();
+    two.start();
+    const QByteArray script = "-iopatch COM -p com1\n-useio IO2\n-iopatch COM -p com2\n"
+                              "-send \"b\"\n-useio IO1\n-send \"a\"\n-useio IO3\n-send \"c\"\n";
+    const Result result = run(script, {one.portPath(), two.portPath()});
+    QTest::qWait(50);
+    one.stop();
+    two.stop();
+    QCOMPARE(result.out, QByteArray("IO unknoun. Use -iopatch \n"));
+    QCOMPARE(one.received(), nul("a\r"));
+    QCOMPARE(two.received(), nul("b\r"));
+}
+
+QTEST_GUILESS_MAIN(TestQuillex)
+#include "tst_quillex.moc"

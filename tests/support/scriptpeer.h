@@ -1,0 +1,39 @@
+#ifndef SCRIPTPEER_H
+#define SCRIPTPEER_H
+
+#include "tests/support/simulatedpeer.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QPair>
+
+// A device for token-language scripts, set up before start():
+// - answers: when the bytes received since the last answer end with a
+//   request, the device sends that request's reply;
+// - loopback: every received byte goes straight back;
+// - bootloader: after every full block of received bytes the device sends
+//   its acknowledgement byte.
+// Without any of them it is a device that takes everything and never answers.
+class ScriptPeer : public SimulatedPeer
+{
+public:
+    explicit ScriptPeer(int baud = 0);
+    ~ScriptPeer() override;
+
+    void addAnswer(const QByteArray &request, const QByteArray &reply);
+    void setLoopback(bool on) { m_loopback = on; }
+    void setBootloader(int blockSize, char ack);
+
+protected:
+    void onByte(char c) override;
+
+private:
+    QList<QPair<QByteArray, QByteArray>> m_answers;
+    bool m_loopback = false;
+    int m_blockSize = 0;
+    char m_ack = '.';
+    int m_blockFill = 0;
+    QByteArray m_sinceAnswer;
+};
+
+#endif
