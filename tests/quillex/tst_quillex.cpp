@@ -132,6 +132,11 @@ void TestQuillex::scripts_data()
         << openCom1 + "-send \"x\"\n-get 300\n-cmp \"zzz\"" + report()
         << QByteArrayList{nul("x\r"), QByteArray(300, 'z')} << "" << 1 << empty << nul("x\r")
         << QByteArray("Count 300 too big, 256 bytes read\nok\n") << empty;
+    QTest::newRow("get on a silent line reports the time-out")
+        << openCom1 + "-get 2" + report() << none << "" << 1 << empty << empty
+        << QByteArray("Unknown errorbad\n") << empty;
+    QTest::newRow("errors off") << openCom1 + "-errors off\n-get 2" + report() << none << "" << 1
+                                << empty << empty << QByteArray("bad\n") << empty;
     QTest::newRow("cmp longer than the buffer")
         << "-cmp \"" + QByteArray(257, 'a') + "\"" + report() << none << "" << 1 << empty << empty
         << QByteArray("Text too long to compare, 256 bytes compared\nbad\n") << empty;
@@ -206,6 +211,20 @@ void TestQuillex::scripts_data()
                            << QByteArray("---( print )---\nx\n---( comment )---\ny\n") << empty;
     QTest::newRow("useio IO5") << QByteArray("-useio IO5\n-print x\n") << none << "" << 1 << empty
                                << empty << QByteArray("Unknown IO\nx\n") << empty;
+    QTest::newRow("iopatch on a missing port")
+        << QByteArray("-iopatch COM -p com3 -b 9600\n") + report() + "-send \"x\"" << none << ""
+        << 1 << empty << empty << QByteArray("Unknown errorbad\nIO unknoun. Use -iopatch \n")
+        << empty;
+    QTest::newRow("iopatch with another word drops the line")
+        << openCom1 + "-iopatch USB" + report() + "-send \"x\"" << none << "" << 1 << empty << empty
+        << QByteArray("bad\nIO unknoun. Use -iopatch \n") << empty;
+    QTest::newRow("send echo in hexadecimal")
+        << openCom1 + "-sendecho hex\n-send \"A\"" << none << "" << 1 << empty << nul("A\r")
+        << QByteArray("41\nd\n0\n\r\n\n") << empty;
+    QTest::newRow("receive echo as characters")
+        << openCom1 + "-getecho char\n-send \"q\"\n-wait \"hi\"\n"
+        << QByteArrayList{nul("q\r"), "hi"} << "" << 1 << empty << nul("q\r") << QByteArray("hi")
+        << empty;
     QTest::newRow("iopatch CLOSE")
         << openCom1 + "-iopatch CLOSE\n-send \"x\"\n"
         << none << "" << 1 << empty << empty << QByteArray("IO unknoun. Use -iopatch \n") << empty;
