@@ -1,4 +1,6 @@
 #include "tests/support/bootloaderpeer.h"
+#include "tests/support/linepeer.h"
+#include "tests/support/modbusechopeer.h"
 #include "tests/support/ptypair.h"
 
 #include <QProcess>
@@ -18,11 +20,17 @@ private slots:
     void init();
     void usageText_data();
     void usageText();
+    void scriptsList();
     void flashBoard_data();
     void flashBoard();
+    void flashController();
+    void lineDeviceScripts_data();
+    void lineDeviceScripts();
+    void sensorUnitScripts();
 
 private:
     QByteArray runQuillex(const QStringList &args, const QString &portMap);
+    void startQuillex(QProcess &p, const QStringList &args, const QString &portMap);
     QTemporaryDir m_dir;
 };
 
@@ -69,9 +77,8 @@ void TestQuillexUtility::init()
     QVERIFY(m_dir.isValid());
 }
 
-QByteArray TestQuillexUtility::runQuillex(const QStringList &args, const QString &portMap)
+void TestQuillexUtility::startQuillex(QProcess &p, const QStringList &args, const QString &portMap)
 {
-    QProcess p;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     for (const char *var : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
         env.remove(var);
@@ -80,6 +87,12 @@ QByteArray TestQuillexUtility::runQuillex(const QStringList &args, const QString
     p.setWorkingDirectory(m_dir.path());
     p.start(QStringLiteral(TERVANE_BIN), QStringList{QStringLiteral("Quillex")} + args);
     p.closeWriteChannel();
+}
+
+QByteArray TestQuillexUtility::runQuillex(const QStringList &args, const QString &portMap)
+{
+    QProcess p;
+    startQuillex(p, args, portMap);
     if (!p.waitForFinished(30000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
         return "process failed: " + p.readAllStandardError();
     return p.readAllStandardOutput();
@@ -102,6 +115,23 @@ void TestQuillexUtility::usageText()
              "This is Quillex program Usage:\n" + bin +
                  " Quillex Quillex.qlx file to process some operations\n" + bin +
                  " Quillex scripts_list to see avaliable_lists\n");
+}
+
+void TestQuillexUtility::scriptsList()
+{
+    QCOMPARE(runQuillex({QStringLiteral("scripts_list")}, QString()),
+             QByteArray("The list of Quillex scripts\n"
+                        ":/scripts/scripts/KM-16DI.qlx\n"
+                        ":/scripts/scripts/KM-8AI.qlx\n"
+                        ":/scripts/scripts/TC65T.qlx\n"
+                        ":/scripts/scripts/TC65T_OTAP.qlx\n"
+                        ":/scripts/scripts/flash_tmp_file.qqlx\n"
+                        ":/scripts/scripts/orx.qlx\n"
+                        ":/scripts/scripts/orx_fan_off.qlx\n"
+                        ":/scripts/scripts/orx_fan_on.qlx\n"
+                        ":/scripts/scripts/orx_warmer_off.qlx\n"
+                        ":/scripts/scripts/orx_warmer_on.qlx\n"
+                        ":/scripts/scripts/zpt.qlx\n"));
 }
 
 void TestQuillexUtility::flashBoard_data()
@@ -148,6 +178,116 @@ void TestQuillexUtility::flashBoard()
         QVERIFY(out.contains("\tScanning: -p=COM5 -b=115200 -rt=250\tOpened...>\n\tFound...\n"));
     } else {
         QCOMPARE(boot.image(), image.left(64 * (ackStop + 1)));
+    }
+}
+
+// The factory-number dialog's flashing script, as the dialog runs it: quiet,
+// with the image in ./_tmp_file.pvb.
+void TestQuillexUtility::flashController()
+{
+    const QByteArray image = generatedImage(64 * 7);
+    QFile file(m_dir.filePath(QStringLiteral("_tmp_file.pvb")));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QCOMPARE(file.write(image), qint64(image.size()));
+    file.close();
+    BootloaderPeer boot;
+    boot.start();
+    PortMap map(boot.portPath(), 3);
+    const QByteArray out =
+        runQuillex({QStringLiteral(":/scripts/scripts/flash_tmp_file.qqlx")}, map.text());
+    boot.stop();
+    QCOMPARE(out, "[OK] Scanning ports\n>\n" + QByteArray(7, '.') + "\r\nOK\n[OK] Done.\n");
+    QCOMPARE(boot.image(), image);
+}
+
+void TestQuillexUtility::lineDeviceScripts_data()
+{
+    QTest::addColumn<QString>("script");
+    QTest::addColumn<int>("baud");
+    QTest::addColumn<QList<QByteArray>>("commands");
+    QTest::newRow("TC65T") << "TC65T.qlx" << 115200
+                           << QList<QByteArray>{"AT",        "ATE0",          "AT+CMEE=2",
+                                                "AT+CMGF=1", "AT+IPR=115200", "AT&W"};
+    QTest::newRow("TC65T_OTAP") << "TC65T_OTAP.qlx" << 115200
+                                << QList<QByteArray>{"AT", "ATE0", "AT+CREG?", "AT^SJOTAP"};
+    QTest::newRow("KM-16DI") << "KM-16DI.qlx" << 9600
+                             << QList<QByteArray>{"$01M", "%0101400600", "$012", "$016"};
+    QTest::newRow("KM-8AI") << "KM-8AI.qlx" << 9600
+                            << QList<QByteArray>{"$01M", "%0101080600", "$012", "#01"};
+}
+
+// The modem answers AT commands with OK; the remote I/O modules answer their
+// commands the way such modules do.
+void TestQuillexUtility::lineDeviceScripts()
+{
+    QFETCH(QString, script);
+    QFETCH(int, baud);
+    QFETCH(QList<QByteArray>, commands);
+    auto config = std::make_shared<QByteArray>("000000");
+    auto module = [config](const QByteArray &command) -> QByteArray {
+        if (command == "$01M")
+            return "!01KM\r";
+        if (command.startsWith("%01") && command.size() == 11) {
+            *config = command.mid(5);
+            return "!01\r";
+        }
+        if (command == "$012")
+            return "!01" + *config + "\r";
+        if (command == "$016")
+            return "!01FFFF00\r";
+        if (command == "#01")
+            return ">+01.000+02.000+03.000+04.000+05.000+06.000+07.000+08.000\r";
+        return "?01\r";
+    };
+    LinePeer device(baud, script.startsWith(QLatin1String("TC65T"))
+                              ? LinePeer::Answer(LinePeer::modemAnswer)
+                              : LinePeer::Answer(module));
+    device.start();
+    PortMap map(device.portPath(), 2);
+    const QByteArray out = runQuillex({":/scripts/scripts/" + script}, map.text());
+    device.stop();
+    QVERIFY2(device.commands() == commands, out.constData());
+    QVERIFY2(out.contains("cmd: -print\n[OK] Done") && out.endsWith("cmd: -jmp>\n"),
+             out.constData());
+}
+
+// The five sensor-unit scripts at once: each takes seconds, as the unit wants
+// its bytes slowly.
+void TestQuillexUtility::sensorUnitScripts()
+{
+    const struct
+    {
+        const char *script;
+        QList<QByteArray> frames;
+    } cases[] = {
+        {"orx.qlx",
+         {"0106000100 0a580d", "010600100002 09ce", "0106001100 02580e", "01060012 0032a81a"}},
+        {"orx_fan_on.qlx", {"01060010000149cf"}},
+        {"orx_fan_off.qlx", {"010600100000880f"}},
+        {"orx_warmer_on.qlx", {"010600110001180f"}},
+        {"orx_warmer_off.qlx", {"010600110000d9cf"}},
+    };
+    std::vector<std::unique_ptr<ModbusEchoPeer>> units;
+    std::vector<std::unique_ptr<PortMap>> maps;
+    std::vector<std::unique_ptr<QProcess>> runs;
+    for (const auto &c : cases) {
+        units.push_back(std::make_unique<ModbusEchoPeer>(9600));
+        units.back()->start();
+        maps.push_back(std::make_unique<PortMap>(units.back()->portPath(), 1));
+        runs.push_back(std::make_unique<QProcess>());
+        startQuillex(*runs.back(), {QStringLiteral(":/scripts/scripts/") + c.script},
+                     maps.back()->text());
+    }
+    for (size_t i = 0; i < runs.size(); ++i) {
+        QVERIFY(runs[i]->waitForFinished(30000));
+        units[i]->stop();
+        QList<QByteArray> expected;
+        for (const QByteArray &hex : cases[i].frames)
+            expected << QByteArray::fromHex(hex);
+        QCOMPARE(units[i]->frames(), expected);
+        QVERIFY(units[i]->badFrames().isEmpty());
+        const QByteArray out = runs[i]->readAllStandardOutput();
+        QVERIFY2(out.endsWith("cmd: -print\n[OK] Done.\ncmd: -jmp>\n"), out.constData());
     }
 }
 

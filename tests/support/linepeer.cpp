@@ -13,10 +13,13 @@ QList<QByteArray> LinePeer::commands() const
     return m_commands;
 }
 
+// Registered in the home network, so scripts that wait for it go on.
 QByteArray LinePeer::modemAnswer(const QByteArray &command)
 {
-    return command.toUpper().startsWith("AT") ? QByteArray("\r\nOK\r\n")
-                                              : QByteArray("\r\nERROR\r\n");
+    const QByteArray upper = command.toUpper();
+    if (upper == "AT+CREG?")
+        return "\r\n+CREG: 0,1\r\n\r\nOK\r\n";
+    return upper.startsWith("AT") ? QByteArray("\r\nOK\r\n") : QByteArray("\r\nERROR\r\n");
 }
 
 void LinePeer::onByte(char c)

@@ -10,7 +10,8 @@
 
 // A device that takes text commands ended by a carriage return and answers
 // each: by default a modem that answers every AT command with "\r\nOK\r\n"
-// (echo off) and anything else with "\r\nERROR\r\n". Another answer function
+// (echo off; "AT+CREG?" reports registration in the home network first) and
+// anything else with "\r\nERROR\r\n". Another answer function
 // makes it another ASCII device; an empty answer means silence.
 class LinePeer : public SimulatedPeer
 {

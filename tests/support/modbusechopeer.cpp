@@ -1,7 +1,5 @@
 #include "tests/support/modbusechopeer.h"
 
-#include <algorithm>
-
 ModbusEchoPeer::ModbusEchoPeer(int baud) : SimulatedPeer(baud) {}
 
 ModbusEchoPeer::~ModbusEchoPeer()
@@ -44,20 +42,23 @@ QByteArray ModbusEchoPeer::withCrc(const QByteArray &frame)
 void ModbusEchoPeer::onByte(char c)
 {
     m_frame.append(c);
+    if (m_frame.size() < 4 || withCrc(m_frame.left(m_frame.size() - 2)) != m_frame)
+        return;
+    const QByteArray frame = m_frame;
+    m_frame.clear();
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        m_frames.append(frame);
+    }
+    if (!m_silent)
+        send(frame);
 }
 
 void ModbusEchoPeer::onIdle(long long nowNs, long long lastByteNs)
 {
-    const long long gap = std::max(2000000LL, characterNs() * 7 / 2);
-    if (m_frame.isEmpty() || nowNs - lastByteNs < gap)
+    if (m_frame.isEmpty() || nowNs - lastByteNs < 300 * 1000000LL)
         return;
-    const QByteArray frame = m_frame;
+    std::lock_guard<std::mutex> lock(m_lock);
+    m_bad.append(m_frame);
     m_frame.clear();
-    const bool good = frame.size() >= 4 && withCrc(frame.left(frame.size() - 2)) == frame;
-    {
-        std::lock_guard<std::mutex> lock(m_lock);
-        (good ? m_frames : m_bad).append(frame);
-    }
-    if (good && !m_silent)
-        send(frame);
 }

@@ -7,8 +7,10 @@
 #include <QList>
 
 // A sensor unit that echoes every Modbus RTU frame it takes, as units do for
-// single writes. A frame ends at a pause of 3.5 characters (at least 2 ms);
-// one with a wrong CRC is logged and gets no echo. setSilent() makes the
+// single writes. Units of this kind are written to one byte at a time with
+// long pauses, so a frame ends where its CRC comes out right, not at a
+// pause; bytes that make no frame within 300 ms are logged as a bad frame
+// and get no echo. setSilent() makes the
 // unit take frames without ever answering.
 class ModbusEchoPeer : public SimulatedPeer
 {
