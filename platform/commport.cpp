@@ -49,11 +49,17 @@ bool CommPort::failWith(int code)
 bool CommPort::open(const std::string &name)
 {
     close();
-    const std::string path = resolvePortName(name);
-    if (path.empty())
+    m_error.clear();
+    const std::string path = resolvePortName(name, &m_error);
+    if (path.empty()) {
+        if (m_error.empty())
+            m_error = "no port name";
         return failWith(lasterror::FileNotFound);
-    if (!m_port.open(path))
+    }
+    if (!m_port.open(path)) {
+        m_error = m_port.errorString();
         return failWith(lasterror::fromErrno(m_port.lastErrno()));
+    }
     resetCancel();
     return true;
 }
@@ -68,11 +74,16 @@ bool CommPort::setState(const CommState &state)
     if (!isOpen())
         return failWith(lasterror::InvalidHandle);
     if (state.baudRate <= 0 || state.byteSize < 5 || state.byteSize > 8 ||
-        (state.stopBits != 0 && state.stopBits != 2))
+        (state.stopBits != 0 && state.stopBits != 2)) {
+        m_error = "unsupported settings: " + std::to_string(state.baudRate) + " baud, " +
+                  std::to_string(state.byteSize) + " data bits";
         return failWith(lasterror::InvalidParameter);
+    }
     if (!m_port.setBaudRate(static_cast<int>(state.baudRate)) ||
-        !m_port.setFraming(state.byteSize, TermiosPort::NoParity, state.stopBits == 2 ? 2 : 1))
+        !m_port.setFraming(state.byteSize, TermiosPort::NoParity, state.stopBits == 2 ? 2 : 1)) {
+        m_error = m_port.errorString();
         return failWith(lasterror::fromErrno(m_port.lastErrno()));
+    }
     // Modem lines: a pseudo-terminal has none, so failures here are no error.
     int rts = TIOCM_RTS, dtr = TIOCM_DTR;
     ioctl(m_port.fd(), state.rtsControl ? TIOCMBIS : TIOCMBIC, &rts);

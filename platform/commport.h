@@ -50,6 +50,8 @@ public:
     void close();
     bool isOpen() const { return m_port.isOpen(); }
     const std::string &path() const { return m_port.path(); }
+    // Why the last open() or setState() failed, for showing to the user.
+    const std::string &errorString() const { return m_error; }
 
     bool setState(const CommState &state);
     const CommState &state() const { return m_state; }
@@ -87,6 +89,7 @@ private:
     int m_cancelFd = -1;
     CommState m_state;
     CommTimeouts m_timeouts;
+    std::string m_error;
 };
 
 #endif

@@ -1,9 +1,9 @@
 #include "scriptrunner/historyreadermain.h"
 
-#include <cstdio>
+#include "scriptrunner/historyreader.h"
 
-int historyReaderMain(int, char **)
+int historyReaderMain(int argc, char **argv)
 {
-    std::fputs("Tervane: the utility DAviduv is not built yet\n", stderr);
-    return 1;
+    HistoryReader reader;
+    return reader.run(argc, argv);
 }

@@ -1,0 +1,104 @@
+#include "scriptrunner/blockingcom.h"
+
+#include "platform/lasterror.h"
+
+BlockingCOM::BlockingCOM(bool overlappedIo) : overlapped(overlappedIo) {}
+
+int BlockingCOM::parseOptions(const char *options)
+{
+    return parseComOptions(options, settings, OptionMode::Lenient);
+}
+
+int BlockingCOM::perByteMs() const
+{
+    return settings.baudRate > 0 ? static_cast<int>(40000.0 / settings.baudRate) : 0;
+}
+
+int BlockingCOM::open(const char *options)
+{
+    parseOptions(options);
+    close();
+    m_error.clear();
+    if (settings.portName.size() > maxPortNameLength) {
+        m_error = "the port name is too long";
+        lasterror::set(lasterror::FilenameTooLong);
+        return 0;
+    }
+    if (!port.open(settings.portName)) {
+        m_error = port.errorString();
+        return 0;
+    }
+    CommTimeouts t;
+    t.readIntervalTimeout = t.readTotalTimeoutMultiplier = static_cast<unsigned>(perByteMs());
+    t.readTotalTimeoutConstant = 500;
+    port.setTimeouts(t);
+    if (!applyState()) {
+        const int code = lasterror::get();
+        m_error = port.errorString();
+        close();
+        lasterror::set(code);
+        return 0;
+    }
+    return 1;
+}
+
+int BlockingCOM::openArgs(char **argv, int count)
+{
+    std::string options;
+    for (int i = 1; i < count; ++i) {
+        if (argv[i] && argv[i][0]) {
+            options += argv[i];
+            options += ' ';
+        }
+    }
+    return open(options.c_str());
+}
+
+int BlockingCOM::applyState()
+{
+    CommState state;
+    state.baudRate = settings.baudRate;
+    state.byteSize = settings.byteSize;
+    state.rtsControl = settings.rtsControl;
+    return port.setState(state) ? 1 : 0;
+}
+
+void BlockingCOM::close()
+{
+    port.close();
+}
+
+int BlockingCOM::read(char *buffer, int count)
+{
+    if (count <= 0)
+        return 0;
+    size_t got = 0;
+    if (!port.read(buffer, static_cast<size_t>(count), &got, overlapped ? perByteMs() : -1))
+        return 0;
+    if (got == 0)
+        lasterror::set(lasterror::Timeout);
+    return static_cast<int>(got);
+}
+
+int BlockingCOM::write(const char *buffer, int count)
+{
+    if (count <= 0)
+        return 0;
+    // Blocking, but never without end: a line that takes nothing (a stopped
+    // peer of a pseudo-terminal) must not hang the utility.
+    const long lineMs = static_cast<long>(count) * port.charTimeUs() / 1000;
+    size_t written = 0;
+    port.write(buffer, static_cast<size_t>(count), &written, static_cast<int>(500 + 2 * lineMs));
+    return static_cast<int>(written);
+}
+
+void BlockingCOM::drainUntilQuiet(int quietMs)
+{
+    char sink[256];
+    for (int round = 0; round < 20; ++round) {
+        size_t got = 0;
+        port.read(sink, sizeof sink, &got, quietMs);
+        if (got == 0)
+            return;
+    }
+}

@@ -1,0 +1,237 @@
+#include "scriptrunner/historyreader.h"
+
+#include "platform/syncevent.h"
+
+#include <cerrno>
+#include <cstring>
+
+namespace {
+
+const char *const defaultFolder = "/history/";
+// Record numbers are 16 bits on the wire; an offset past them would wrap to
+// the start of the file and copy it again without end.
+const unsigned lastRecordNumber = 0xFFFF;
+
+// A device name as it may be shown on the console.
+std::string printable(const std::string &name)
+{
+    std::string out;
+    for (unsigned char c : name)
+        out += (c >= 0x20 && c < 0x7F) ? static_cast<char>(c) : '?';
+    return out;
+}
+
+} // namespace
+
+HistoryReader::~HistoryReader()
+{
+    closeLocal();
+}
+
+std::vector<uint8_t> HistoryReader::openRequest(const std::string &path)
+{
+    std::vector<uint8_t> f;
+    f.reserve(path.size() + 5);
+    f.push_back(slaveAddress);
+    f.push_back(functionCode);
+    f.push_back(static_cast<uint8_t>(path.size() + 2));
+    f.push_back(0x01);
+    for (char c : path)
+        f.push_back(static_cast<uint8_t>(c));
+    f.push_back(0x00);
+    return f;
+}
+
+std::vector<uint8_t> HistoryReader::readRequest(unsigned recordNumber, unsigned length)
+{
+    std::vector<uint8_t> f;
+    f.reserve(10);
+    for (uint8_t b : {uint8_t(slaveAddress), uint8_t(functionCode), uint8_t(0x07), uint8_t(0x06),
+                      uint8_t(0x00), uint8_t(0x20)})
+        f.push_back(b);
+    f.push_back(static_cast<uint8_t>(recordNumber >> 8));
+    f.push_back(static_cast<uint8_t>(recordNumber & 0xFF));
+    f.push_back(static_cast<uint8_t>(length >> 8));
+    f.push_back(static_cast<uint8_t>(length & 0xFF));
+    return f;
+}
+
+std::vector<uint8_t> HistoryReader::writeRequest(unsigned recordNumber, unsigned length,
+                                                 const std::vector<uint8_t> &data)
+{
+    std::vector<uint8_t> f;
+    f.reserve(data.size() + 10);
+    for (uint8_t b :
+         {uint8_t(slaveAddress), uint8_t(functionCode), static_cast<uint8_t>(data.size() + 7),
+          uint8_t(0x07), uint8_t(0x00), uint8_t(0x20)})
+        f.push_back(b);
+    f.push_back(static_cast<uint8_t>(recordNumber >> 8));
+    f.push_back(static_cast<uint8_t>(recordNumber & 0xFF));
+    f.push_back(static_cast<uint8_t>(length >> 8));
+    f.push_back(static_cast<uint8_t>(length & 0xFF));
+    for (uint8_t b : data)
+        f.push_back(b);
+    return f;
+}
+
+bool HistoryReader::isPlainName(const std::string &name)
+{
+    if (name.empty() || name == "." || name == "..")
+        return false;
+    for (unsigned char c : name)
+        if (c < 0x20 || c == 0x7F || c == '/' || c == '\\')
+            return false;
+    return true;
+}
+
+bool HistoryReader::openRemote(const std::string &path)
+{
+    std::printf("Opening: %s\r\n", printable(path).c_str());
+    const std::vector<uint8_t> request = openRequest(path);
+    uint8_t answer[18];
+    return line.transaction(request.data(), static_cast<int>(request.size()), answer,
+                            sizeof answer) != 0;
+}
+
+int HistoryReader::readRecord(unsigned recordNumber, unsigned length, uint8_t *answer)
+{
+    const std::vector<uint8_t> request = readRequest(recordNumber, length);
+    std::vector<uint8_t> in(length + 4);
+    const int got = line.transaction(request.data(), static_cast<int>(request.size()), in.data(),
+                                     static_cast<int>(in.size()));
+    if (got < 4)
+        return -1;
+    // The byte count covers the byte before the data and the data; it must
+    // match what arrived and fit the record asked for.
+    const int count = in[2];
+    if (count < 1 || got != 3 + count || static_cast<unsigned>(count - 1) > length)
+        return -1;
+    std::memcpy(answer, in.data() + 4, static_cast<size_t>(count - 1));
+    if (count > 1)
+        sleepMs(1);
+    return count - 1;
+}
+
+int HistoryReader::fetchRecord(unsigned recordNumber, unsigned length, uint8_t *answer)
+{
+    for (int i = 0; i < tries; ++i) {
+        const int n = readRecord(recordNumber, length, answer);
+        if (n >= 0)
+            return n;
+    }
+    return -1;
+}
+
+bool HistoryReader::closeLocal()
+{
+    if (!file)
+        return true;
+    const bool ok = std::fclose(file) == 0;
+    if (!ok)
+        std::fprintf(stderr, "Cannot write %s: %s\r\n", m_localPath.c_str(), std::strerror(errno));
+    file = nullptr;
+    return ok;
+}
+
+bool HistoryReader::openLocal(const std::string &name)
+{
+    closeLocal();
+    std::string local = name.substr(0, 8);
+    if (!local.empty() && local.back() == '/')
+        local.pop_back();
+    m_localPath = localDir + local;
+    std::printf("FILE FOR WRITING: %s\r\n", m_localPath.c_str());
+    std::fflush(stdout);
+    file = std::fopen(m_localPath.c_str(), "wb");
+    if (!file)
+        std::fprintf(stderr, "Cannot create %s: %s\r\n", m_localPath.c_str(), std::strerror(errno));
+    return file != nullptr;
+}
+
+bool HistoryReader::downloadFile()
+{
+    if (!file)
+        return false;
+    std::printf("Reading\r\n");
+    std::fflush(stdout);
+    uint8_t record[recordLength];
+    long copied = 0;
+    for (unsigned offset = 0;; offset += recordLength) {
+        if (offset > lastRecordNumber) {
+            std::fprintf(stderr, "INCOMPLETE FILE %s: longer than %u bytes\r\n",
+                         m_localPath.c_str(), lastRecordNumber + 1);
+            break;
+        }
+        const int n = fetchRecord(offset, recordLength, record);
+        if (n == 0)
+            return closeLocal();
+        if (n < 0) {
+            std::fprintf(stderr, "INCOMPLETE FILE %s: no valid answer after %ld bytes\r\n",
+                         m_localPath.c_str(), copied);
+            break;
+        }
+        if (std::fwrite(record, 1, static_cast<size_t>(n), file) != static_cast<size_t>(n)) {
+            std::fprintf(stderr, "Cannot write %s: %s\r\n", m_localPath.c_str(),
+                         std::strerror(errno));
+            break;
+        }
+        copied += n;
+    }
+    closeLocal();
+    return false;
+}
+
+int HistoryReader::run(int argc, char **argv)
+{
+    std::string folder = defaultFolder;
+    if (argc > 2 && std::strcmp(argv[1], "-d") == 0)
+        folder = argv[2];
+    if (!line.openArgs(argv, argc)) {
+        std::fprintf(stderr, "Cannot open the port: %s\r\n", line.errorString().c_str());
+        return 1;
+    }
+    int failures = 0;
+    for (unsigned offset = 0;; offset += recordLength) {
+        if (offset > lastRecordNumber) {
+            std::fprintf(stderr, "The listing of %s is longer than %u bytes\r\n", folder.c_str(),
+                         lastRecordNumber + 1);
+            ++failures;
+            break;
+        }
+        openRemote(folder);
+        uint8_t record[recordLength];
+        const int n = fetchRecord(offset, recordLength, record);
+        if (n == 0)
+            break;
+        if (n < 0) {
+            std::fprintf(stderr, "Cannot read the listing of %s\r\n", folder.c_str());
+            ++failures;
+            break;
+        }
+        std::string name(reinterpret_cast<const char *>(record), static_cast<size_t>(n));
+        name = name.substr(0, name.find('\0'));
+        // The local file takes the name's first 8 characters; a folder's
+        // trailing '/' is no part of it.
+        std::string base = name;
+        if (!base.empty() && base.back() == '/')
+            base.pop_back();
+        if (!isPlainName(base)) {
+            std::fprintf(stderr, "Refused file name from the device: %s\r\n",
+                         printable(name).c_str());
+            ++failures;
+            continue;
+        }
+        if (!openRemote(folder + name)) {
+            std::fprintf(stderr, "Cannot open %s%s on the device\r\n", folder.c_str(),
+                         printable(name).c_str());
+            ++failures;
+            break;
+        }
+        if (!openLocal(name) || !downloadFile())
+            ++failures;
+    }
+    closeLocal();
+    line.close();
+    std::fflush(stdout);
+    return failures ? 1 : 0;
+}

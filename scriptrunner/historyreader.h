@@ -1,0 +1,56 @@
+#ifndef HISTORYREADER_H
+#define HISTORYREADER_H
+
+#include "scriptrunner/modbusline.h"
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+// Downloads the history files of a device over Modbus function 20: the
+// folder is opened by path and its listing read record by record, each
+// listed file opened by path and copied record by record into "./HISTORY/".
+// Requests use the device's own layout: slave 15, reference type 1 to open
+// a path, reference type 6 with file 0x0020 to read, where the record number
+// is the byte offset and a record is 10 bytes.
+class HistoryReader
+{
+public:
+    enum { slaveAddress = 0x0F, functionCode = 0x14, recordLength = 10, tries = 3 };
+
+    HistoryReader() = default;
+    ~HistoryReader();
+    HistoryReader(const HistoryReader &) = delete;
+    HistoryReader &operator=(const HistoryReader &) = delete;
+
+    // The request frames, without CRC.
+    static std::vector<uint8_t> openRequest(const std::string &path);
+    static std::vector<uint8_t> readRequest(unsigned recordNumber, unsigned length);
+    static std::vector<uint8_t> writeRequest(unsigned recordNumber, unsigned length,
+                                             const std::vector<uint8_t> &data);
+    // A name the device lists that may become a local file name.
+    static bool isPlainName(const std::string &name);
+
+    bool openRemote(const std::string &path);
+    // One read: the number of data bytes, 0 for the device's end of file
+    // (a record without data), -1 when no valid answer came.
+    int readRecord(unsigned recordNumber, unsigned length, uint8_t *answer);
+    // readRecord with up to three tries.
+    int fetchRecord(unsigned recordNumber, unsigned length, uint8_t *answer);
+    bool openLocal(const std::string &name);
+    // Copies the opened remote file into the local one; true when the
+    // device's end of file was reached and every byte was written.
+    bool downloadFile();
+    // The utility: the exit code, 0 when every listed file was copied whole.
+    int run(int argc, char **argv);
+
+    ModbusLine line;
+    FILE *file = nullptr;
+    std::string localDir = "./HISTORY/";
+
+private:
+    bool closeLocal();
+    std::string m_localPath;
+};
+
+#endif

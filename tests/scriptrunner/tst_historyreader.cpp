@@ -1,0 +1,340 @@
+#include "scriptrunner/historyreader.h"
+#include "tests/support/historydevice.h"
+#include "tests/support/stdcapture.h"
+
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+struct Result
+{
+    int exitCode;
+    QByteArray out;
+    QByteArray err;
+};
+
+QByteArray pattern(int size, int seed)
+{
+    // Bytes a line layer could mangle (00 0d 0a 11 13 ff) come early.
+    QByteArray b = QByteArray::fromHex("000d0a1113ff").left(size);
+    while (b.size() < size)
+        b.append(static_cast<char>((b.size() * 37 + seed) & 0xFF));
+    return b;
+}
+
+const QMap<QByteArray, QByteArray> &deviceFiles()
+{
+    static const QMap<QByteArray, QByteArray> files = {
+        {"A0000001", pattern(30, 1)},
+        {"B0000002", pattern(27, 2)},
+        {"EMPTY", QByteArray()},
+        {"LONGNAME10", pattern(15, 3)},
+    };
+    return files;
+}
+
+} // namespace
+
+class TestHistoryReader : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void requestFrames();
+    void portTimeouts_data();
+    void portTimeouts();
+    void openArgsJoinsWords();
+    void copiesFiles();
+    void transientFault_data();
+    void transientFault();
+    void persistentFaultLeavesIncompleteFile();
+    void silentDevice();
+    void unsafeNames_data();
+    void unsafeNames();
+    void portDoesNotOpen();
+    void folderOption_data();
+    void folderOption();
+    void missingLocalFolder();
+
+private:
+    Result run(const QStringList &args);
+    QStringList portArgs() const;
+    void addFiles();
+
+    QTemporaryDir *m_dir = nullptr;
+    PtyPair *m_pty = nullptr;
+    HistoryDevice *m_device = nullptr;
+};
+
+void TestHistoryReader::init()
+{
+    m_dir = new QTemporaryDir;
+    QVERIFY(QDir::setCurrent(m_dir->path()));
+    QVERIFY(QDir().mkdir("HISTORY"));
+    m_pty = new PtyPair;
+    QVERIFY(m_pty->isValid());
+    m_device = new HistoryDevice(*m_pty, 9600);
+}
+
+void TestHistoryReader::cleanup()
+{
+    delete m_device;
+    delete m_pty;
+    QDir::setCurrent(QDir::tempPath());
+    delete m_dir;
+}
+
+void TestHistoryReader::addFiles()
+{
+    const auto &files = deviceFiles();
+    for (auto it = files.cbegin(); it != files.cend(); ++it)
+        m_device->addFile(it.key(), it.value());
+}
+
+QStringList TestHistoryReader::portArgs() const
+{
+    return {"-p", m_pty->slavePath(), "-b", "9600"};
+}
+
+Result TestHistoryReader::run(const QStringList &args)
+{
+    QList<QByteArray> words = {"DAviduv"};
+    for (const QString &a : args)
+        words.append(a.toLocal8Bit());
+    std::vector<char *> argv;
+    for (QByteArray &w : words)
+        argv.push_back(w.data());
+    argv.push_back(nullptr);
+
+    m_device->start();
+    StdCapture capture;
+    HistoryReader reader;
+    const int code = reader.run(static_cast<int>(words.size()), argv.data());
+    capture.finish();
+    m_device->stop();
+    return {code, capture.out(), capture.err()};
+}
+
+void TestHistoryReader::requestFrames()
+{
+    QCOMPARE(ModbusLine::withCrc(HistoryReader::openRequest("/history/")),
+             std::vector<uint8_t>({0x0f, 0x14, 0x0b, 0x01, 0x2f, 0x68, 0x69, 0x73, 0x74, 0x6f, 0x72,
+                                   0x79, 0x2f, 0x00, 0x07, 0x0c}));
+    QCOMPARE(ModbusLine::withCrc(HistoryReader::readRequest(0, 10)),
+             std::vector<uint8_t>(
+                 {0x0f, 0x14, 0x07, 0x06, 0x00, 0x20, 0x00, 0x00, 0x00, 0x0a, 0x99, 0x11}));
+    QCOMPARE(HistoryReader::writeRequest(0x0102, 3, {0xaa, 0xbb, 0xcc}),
+             std::vector<uint8_t>(
+                 {0x0f, 0x14, 0x0a, 0x07, 0x00, 0x20, 0x01, 0x02, 0x00, 0x03, 0xaa, 0xbb, 0xcc}));
+
+    // And so they go out on the line.
+    addFiles();
+    const Result r = run(portArgs());
+    QCOMPARE(r.exitCode, 0);
+    const QList<QByteArray> requests = m_device->requests();
+    QVERIFY(requests.size() > 3);
+    QCOMPARE(requests[0], QByteArray::fromHex("0f140b012f686973746f72792f00070c"));
+    QCOMPARE(requests[1], QByteArray::fromHex("0f14070600200000000a9911"));
+    QCOMPARE(requests[2], QByteArray::fromHex("0f1413012f686973746f72792f413030303030303100")
+                              .append(requests[2].right(2)));
+}
+
+void TestHistoryReader::portTimeouts_data()
+{
+    QTest::addColumn<int>("baud");
+    QTest::addColumn<int>("perByte");
+    QTest::newRow("9600") << 9600 << 4;
+    QTest::newRow("19200") << 19200 << 2;
+    QTest::newRow("57600") << 57600 << 0;
+    QTest::newRow("115200") << 115200 << 0;
+}
+
+void TestHistoryReader::portTimeouts()
+{
+    QFETCH(int, baud);
+    BlockingCOM port(false);
+    const QByteArray options =
+        "-p " + m_pty->slavePath().toLocal8Bit() + " -b " + QByteArray::number(baud);
+    QCOMPARE(port.open(options.constData()), 1);
+    QTEST(int(port.timeouts().readIntervalTimeout), "perByte");
+    QTEST(int(port.timeouts().readTotalTimeoutMultiplier), "perByte");
+    QCOMPARE(int(port.timeouts().readTotalTimeoutConstant), 500);
+    QCOMPARE(int(port.timeouts().writeTotalTimeoutConstant), 0);
+
+    // A short answer: the read returns what came, once the line is quiet.
+    m_pty->writeMaster("xy");
+    char buf[16];
+    QCOMPARE(port.read(buf, sizeof buf), 2);
+    QCOMPARE(QByteArray(buf, 2), QByteArray("xy"));
+    QCOMPARE(port.write("abc", 3), 3);
+    QCOMPARE(m_pty->readMaster(3, 1000), QByteArray("abc"));
+}
+
+void TestHistoryReader::openArgsJoinsWords()
+{
+    QByteArray words[] = {"DAviduv", "-d",    "/x/", "", "-p", m_pty->slavePath().toLocal8Bit(),
+                          "-b",      "19200", "-ld"};
+    char *argv[9];
+    for (int i = 0; i < 9; ++i)
+        argv[i] = words[i].data();
+    BlockingCOM port(false);
+    StdCapture capture;
+    QCOMPARE(port.openArgs(argv, 9), 1);
+    capture.finish();
+    QCOMPARE(capture.out() + capture.err(), QByteArray());
+    QCOMPARE(port.settings.baudRate, 19200L);
+    QCOMPARE(QString::fromStdString(port.settings.portName), m_pty->slavePath());
+}
+
+void TestHistoryReader::copiesFiles()
+{
+    addFiles();
+    const Result r = run(portArgs());
+    QCOMPARE(r.err, QByteArray());
+    QCOMPARE(r.exitCode, 0);
+    const QStringList local = QDir("HISTORY").entryList(QDir::Files, QDir::Name);
+    QCOMPARE(local, QStringList({"A0000001", "B0000002", "EMPTY", "LONGNAME"}));
+    for (auto it = deviceFiles().cbegin(); it != deviceFiles().cend(); ++it) {
+        QFile f("HISTORY/" + QString::fromLatin1(it.key().left(8)));
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), it.value());
+    }
+    QVERIFY(r.out.startsWith("Opening: /history/\r\nOpening: /history/A0000001\r\n"
+                             "FILE FOR WRITING: ./HISTORY/A0000001\r\nReading\r\n"));
+    QVERIFY(r.out.contains("Opening: /history/LONGNAME10\r\n"
+                           "FILE FOR WRITING: ./HISTORY/LONGNAME\r\n"));
+}
+
+void TestHistoryReader::transientFault_data()
+{
+    QTest::addColumn<int>("fault");
+    QTest::addColumn<int>("offset");
+    QTest::addColumn<QByteArray>("out");
+    QTest::newRow("silence") << int(HistoryDevice::Silence) << 10 << QByteArray();
+    QTest::newRow("bad CRC") << int(HistoryDevice::BadCrc) << 0 << QByteArray();
+    QTest::newRow("exception") << int(HistoryDevice::Exception) << 20
+                               << QByteArray("Device ERROR\r\n");
+    QTest::newRow("oversized count") << int(HistoryDevice::OversizedCount) << 10 << QByteArray();
+    QTest::newRow("twice at the end") << int(HistoryDevice::BadCrc) << 30 << QByteArray();
+}
+
+void TestHistoryReader::transientFault()
+{
+    QFETCH(int, fault);
+    QFETCH(int, offset);
+    QFETCH(QByteArray, out);
+    m_device->addFile("A0000001", deviceFiles().value("A0000001"));
+    m_device->addFault(HistoryDevice::Fault(fault), "/history/A0000001", offset,
+                       QTest::currentDataTag() == QByteArray("twice at the end") ? 2 : 1);
+    const Result r = run(portArgs());
+    QCOMPARE(r.err, QByteArray());
+    QCOMPARE(r.exitCode, 0);
+    QFile f("HISTORY/A0000001");
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QCOMPARE(f.readAll(), deviceFiles().value("A0000001"));
+    if (!out.isEmpty())
+        QVERIFY(r.out.contains(out));
+}
+
+void TestHistoryReader::persistentFaultLeavesIncompleteFile()
+{
+    addFiles();
+    m_device->addFault(HistoryDevice::Exception, "/history/A0000001", 20, -1);
+    const Result r = run(portArgs());
+    QCOMPARE(r.exitCode, 1);
+    QVERIFY2(r.err.contains("INCOMPLETE FILE ./HISTORY/A0000001: no valid answer after 20 bytes"),
+             r.err.constData());
+    QFile a("HISTORY/A0000001");
+    QVERIFY(a.open(QIODevice::ReadOnly));
+    QCOMPARE(a.readAll(), deviceFiles().value("A0000001").left(20));
+    // The files after it are still copied.
+    QFile b("HISTORY/B0000002");
+    QVERIFY(b.open(QIODevice::ReadOnly));
+    QCOMPARE(b.readAll(), deviceFiles().value("B0000002"));
+}
+
+void TestHistoryReader::silentDevice()
+{
+    addFiles();
+    m_device->setSilent(true);
+    const Result r = run(portArgs());
+    QCOMPARE(r.exitCode, 1);
+    QVERIFY(r.err.contains("Cannot read the listing of /history/"));
+    QCOMPARE(QDir("HISTORY").entryList(QDir::Files), QStringList());
+    QCOMPARE(m_device->requests().size(), 4); // the folder, then three tries
+}
+
+void TestHistoryReader::unsafeNames_data()
+{
+    QTest::addColumn<QByteArray>("name");
+    QTest::newRow("parent path") << QByteArray("../../x");
+    QTest::newRow("dot dot") << QByteArray("..");
+    QTest::newRow("sub folder") << QByteArray("a/b");
+    QTest::newRow("back slash") << QByteArray("..\\x");
+    QTest::newRow("control") << QByteArray("x\x01y");
+    QTest::newRow("absolute") << QByteArray("/tmp/x");
+}
+
+void TestHistoryReader::unsafeNames()
+{
+    QFETCH(QByteArray, name);
+    QVERIFY(QDir().mkpath("deep/er"));
+    QVERIFY(QDir::setCurrent("deep/er"));
+    QVERIFY(QDir().mkdir("HISTORY"));
+    m_device->addFile(name, "evil");
+    m_device->addFile("OK", "good");
+    const Result r = run(portArgs());
+    QCOMPARE(r.exitCode, 1);
+    QVERIFY(r.err.contains("Refused file name from the device: "));
+    QCOMPARE(QDir("HISTORY").entryList(QDir::Files), QStringList({"OK"}));
+    QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files), QStringList());
+    QCOMPARE(QDir(m_dir->path() + "/deep").entryList(QDir::Files), QStringList());
+}
+
+void TestHistoryReader::portDoesNotOpen()
+{
+    const Result r = run({"-p", "/dev/nonexistent-port", "-b", "9600"});
+    QCOMPARE(r.exitCode, 1);
+    QCOMPARE(r.err, QByteArray("Cannot open the port: cannot open /dev/nonexistent-port: "
+                               "no such port\r\n"));
+    QCOMPARE(m_device->requests().size(), 0);
+}
+
+void TestHistoryReader::folderOption_data()
+{
+    QTest::addColumn<QStringList>("before");
+    QTest::addColumn<QStringList>("after");
+    QTest::addColumn<QByteArray>("folder");
+    QTest::newRow("first") << QStringList({"-d", "/logs/"}) << QStringList()
+                           << QByteArray("/logs/");
+    QTest::newRow("not first") << QStringList() << QStringList({"-d", "/logs/"})
+                               << QByteArray("/history/");
+}
+
+void TestHistoryReader::folderOption()
+{
+    QFETCH(QStringList, before);
+    QFETCH(QStringList, after);
+    QFETCH(QByteArray, folder);
+    m_device->setFolder(folder);
+    m_device->addFile("F1", "data");
+    const Result r = run(before + portArgs() + after);
+    QCOMPARE(r.exitCode, 0);
+    QVERIFY(r.out.startsWith("Opening: " + folder + "\r\n"));
+    QVERIFY(r.out.contains("Opening: " + folder + "F1\r\n"));
+    QVERIFY(QFile::exists("HISTORY/F1"));
+}
+
+void TestHistoryReader::missingLocalFolder()
+{
+    QVERIFY(QDir().rmdir("HISTORY"));
+    m_device->addFile("F1", "data");
+    const Result r = run(portArgs());
+    QCOMPARE(r.exitCode, 1);
+    QVERIFY(r.err.startsWith("Cannot create ./HISTORY/F1: "));
+}
+
+QTEST_GUILESS_MAIN(TestHistoryReader)
+#include "tst_historyreader.moc"

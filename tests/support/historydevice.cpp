@@ -1,0 +1,239 @@
+#include "tests/support/historydevice.h"
+
+#include "platform/termiosport.h"
+
+#include <QDir>
+#include <QFile>
+#include <ctime>
+#include <poll.h>
+
+namespace {
+
+quint16 crc16(const QByteArray &data)
+{
+    quint16 crc = 0xFFFF;
+    for (char c : data) {
+        crc ^= static_cast<quint8>(c);
+        for (int bit = 0; bit < 8; ++bit)
+            crc = (crc & 1) ? static_cast<quint16>((crc >> 1) ^ 0xA001) : crc >> 1;
+    }
+    return crc;
+}
+
+void appendCrc(QByteArray &frame, bool bad)
+{
+    quint16 crc = crc16(frame);
+    if (bad)
+        crc ^= 0x5A5A;
+    frame.append(static_cast<char>(crc & 0xFF));
+    frame.append(static_cast<char>(crc >> 8));
+}
+
+void sleepUntil(long long ns)
+{
+    timespec ts = {static_cast<time_t>(ns / 1000000000LL), static_cast<long>(ns % 1000000000LL)};
+    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &ts, nullptr) != 0) {
+    }
+}
+
+int word(const QByteArray &f, int at)
+{
+    return (static_cast<quint8>(f[at]) << 8) | static_cast<quint8>(f[at + 1]);
+}
+
+} // namespace
+
+HistoryDevice::HistoryDevice(PtyPair &pty, int baud) : m_pty(pty), m_baud(baud) {}
+
+HistoryDevice::~HistoryDevice()
+{
+    stop();
+}
+
+void HistoryDevice::addFile(const QByteArray &name, const QByteArray &content)
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    m_files.insert(name, content);
+}
+
+bool HistoryDevice::serveFolder(const QString &path)
+{
+    const QDir dir(path);
+    if (!dir.exists())
+        return false;
+    for (const QString &name : dir.entryList(QDir::Files, QDir::Name)) {
+        QFile f(dir.filePath(name));
+        if (!f.open(QIODevice::ReadOnly))
+            return false;
+        addFile(QFile::encodeName(name), f.readAll());
+    }
+    return true;
+}
+
+void HistoryDevice::addFault(Fault fault, const QByteArray &path, int offset, int times)
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    m_faults.append({fault, path, offset, times});
+}
+
+QList<QByteArray> HistoryDevice::requests() const
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    return m_requests;
+}
+
+void HistoryDevice::start()
+{
+    m_stop = false;
+    m_thread = std::thread(&HistoryDevice::serve, this);
+}
+
+void HistoryDevice::stop()
+{
+    m_stop = true;
+    if (m_thread.joinable())
+        m_thread.join();
+}
+
+void HistoryDevice::serve()
+{
+    QByteArray pending;
+    long long lastByte = 0;
+    while (!m_stop) {
+        pollfd p = {m_pty.masterFd(), POLLIN, 0};
+        ::poll(&p, 1, 10);
+        const QByteArray more = m_pty.drainMaster();
+        const long long now = monotonicNs();
+        // A gap in the middle of a frame ends it, as on an RTU line.
+        if (more.isEmpty()) {
+            if (!pending.isEmpty() && now - lastByte > 50000000LL)
+                pending.clear();
+            continue;
+        }
+        lastByte = now;
+        pending += more;
+        while (pending.size() >= 3) {
+            if (pending[0] != char(0x0F) || pending[1] != char(0x14)) {
+                pending.remove(0, 1);
+                continue;
+            }
+            const int total = 3 + static_cast<quint8>(pending[2]) + 2;
+            if (pending.size() < total)
+                break;
+            const QByteArray frame = pending.left(total);
+            pending.remove(0, total);
+            {
+                std::lock_guard<std::mutex> lock(m_lock);
+                m_requests.append(frame);
+            }
+            QByteArray body = frame.left(total - 2);
+            QByteArray check = body;
+            appendCrc(check, false);
+            if (check == frame && !m_silent) {
+                if (m_baud > 0) // the request's own time on a real line
+                    sleepUntil(monotonicNs() + total * 10000000000LL / m_baud);
+                handle(body);
+            }
+        }
+    }
+}
+
+void HistoryDevice::handle(const QByteArray &request)
+{
+    const int type = static_cast<quint8>(request[3]);
+    if (type == 0x01 && request.endsWith('\0')) {
+        QByteArray answer = openAnswer(request.mid(4, request.size() - 5));
+        send(answer, false);
+    } else if (type == 0x06 && request.size() == 10 && word(request, 4) == 0x0020) {
+        bool badCrc = false;
+        QByteArray answer = readAnswer(word(request, 6), word(request, 8), &badCrc);
+        if (!answer.isEmpty())
+            send(answer, badCrc);
+    }
+}
+
+QByteArray HistoryDevice::openAnswer(const QByteArray &path)
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    QByteArray content;
+    bool found = false;
+    if (path == m_folder) {
+        for (auto it = m_files.cbegin(); it != m_files.cend(); ++it)
+            content += it.key().leftJustified(10, '\0', true);
+        found = true;
+    } else if (path.startsWith(m_folder) && m_files.contains(path.mid(m_folder.size()))) {
+        content = m_files.value(path.mid(m_folder.size()));
+        found = true;
+    }
+    if (!found) {
+        m_isOpen = false;
+        return QByteArray::fromHex("0f9402");
+    }
+    m_isOpen = true;
+    m_openPath = path;
+    m_openContent = content;
+    // Address, function, count 15, type 1, the size (4 bytes, high first)
+    // and the name opened, padded to 10 bytes: 18 bytes, as the reader asks.
+    QByteArray answer = QByteArray::fromHex("0f140f01");
+    for (int shift = 24; shift >= 0; shift -= 8)
+        answer.append(static_cast<char>((content.size() >> shift) & 0xFF));
+    const int slash = path.lastIndexOf('/', path.size() - 2);
+    answer += path.mid(slash + 1).leftJustified(10, '\0', true);
+    return answer;
+}
+
+bool HistoryDevice::takeFault(int offset, Fault *fault)
+{
+    for (int i = 0; i < m_faults.size(); ++i) {
+        FaultRule &r = m_faults[i];
+        if ((r.path.isEmpty() || r.path == m_openPath) && (r.offset < 0 || r.offset == offset)) {
+            *fault = r.fault;
+            if (r.times > 0 && --r.times == 0)
+                m_faults.removeAt(i);
+            return true;
+        }
+    }
+    return false;
+}
+
+QByteArray HistoryDevice::readAnswer(int offset, int length, bool *badCrc)
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    if (!m_isOpen)
+        return QByteArray::fromHex("0f9402");
+    const QByteArray data =
+        offset < m_openContent.size() ? m_openContent.mid(offset, length) : QByteArray();
+    QByteArray answer = QByteArray::fromHex("0f14");
+    answer.append(static_cast<char>(data.size() + 1));
+    answer.append(char(0x06));
+    answer += data;
+    Fault fault;
+    if (!takeFault(offset, &fault))
+        return answer;
+    switch (fault) {
+    case Silence:
+        return QByteArray();
+    case BadCrc:
+        *badCrc = true;
+        return answer;
+    case Exception:
+        return QByteArray::fromHex("0f9404");
+    case OversizedCount:
+        answer[2] = char(0xF0);
+        return answer;
+    }
+    return answer;
+}
+
+void HistoryDevice::send(QByteArray answer, bool badCrc)
+{
+    appendCrc(answer, badCrc);
+    if (m_baud <= 0) {
+        m_pty.writeMaster(answer);
+        return;
+    }
+    // The frame arrives whole when its last byte would have: a thread that
+    // sends byte by byte could be held up mid-frame, which a line cannot.
+    sleepUntil(monotonicNs() + answer.size() * 10000000000LL / m_baud);
+    m_pty.writeMaster(answer);
+}
