@@ -49,8 +49,6 @@ public:
     void requestStop() { m_stop = true; }
     bool stopRequested() const { return m_stop; }
 
-    int okFlag() const { return ok; }
-
 private:
     using Command = int (Interpreter::*)();
     struct CommandWord

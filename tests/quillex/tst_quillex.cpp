@@ -225,6 +225,13 @@ void TestQuillex::scripts_data()
         << openCom1 + "-getecho char\n-send \"q\"\n-wait \"hi\"\n"
         << QByteArrayList{nul("q\r"), "hi"} << "" << 1 << empty << nul("q\r") << QByteArray("hi")
         << empty;
+    QTest::newRow("wet drops what arrives")
+        << openCom1 + "-send \"q\"\n-wait 2 \"a\"\n-wet\n-get 1" + report()
+        << QByteArrayList{nul("q\r"), "abc"} << "" << 1 << empty << nul("q\r")
+        << QByteArray("Unknown errorbad\n") << empty;
+    QTest::newRow("option messages of the line pass through")
+        << QByteArray("-iopatch COM -p com1 -b\n") + report() << none << "" << 1 << empty << empty
+        << QByteArray("ok\n") << QByteArray("No baud");
     QTest::newRow("iopatch CLOSE")
         << openCom1 + "-iopatch CLOSE\n-send \"x\"\n"
         << none << "" << 1 << empty << empty << QByteArray("IO unknoun. Use -iopatch \n") << empty;
