@@ -277,5 +277,14 @@ void TestConverterWindow::spaceOpensFolder()
     QCOMPARE(m_opened, QList<QUrl>{QUrl::fromLocalFile(dir.path())});
 }
 
-QTEST_MAIN(TestConverterWindow)
+// The application object lives until the process ends, as in the program:
+// Qt 5.15's offscreen platform does not free its screen when the object is
+// destroyed, and the leak checker would report that.
+int main(int argc, char **argv)
+{
+    static QApplication *app = new QApplication(argc, argv);
+    app->setAttribute(Qt::AA_Use96Dpi, true);
+    TestConverterWindow test;
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_converterwindow.moc"
