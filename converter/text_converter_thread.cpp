@@ -33,9 +33,10 @@ void text_converter_thread::ppercent(int value)
 void text_converter_thread::run()
 {
     m_succeeded = false;
+    m_warned = false;
     if (QSqlDatabase::drivers().isEmpty())
         reportMissingDrivers();
-    const bool ok = convert();
+    const bool ok = convert() && !m_warned;
     // The connection's objects are gone once convert returns.
     QSqlDatabase::removeDatabase(QSqlDatabase::defaultConnection);
     // The last line tells whether the conversion as a whole worked.
@@ -60,6 +61,21 @@ void text_converter_thread::reportMissingDrivers()
             QCoreApplication::instance(),
             [text] { QMessageBox::information(nullptr, QString(), text, QMessageBox::Ok); },
             Qt::QueuedConnection);
+}
+
+// A worker's "[!!]" line (a sample or a file record not stored, a frame
+// table that cannot be read, a file cut short) makes the whole conversion
+// end with a warning instead of "Готово". The flag is set in the worker.
+template <typename Worker, typename Signal>
+void text_converter_thread::watchForWarnings(Worker *worker, Signal signal)
+{
+    connect(
+        worker, signal, worker,
+        [this](const QString &text) {
+            if (text.startsWith(QLatin1String("[!!]")))
+                m_warned = true;
+        },
+        Qt::DirectConnection);
 }
 
 bool text_converter_thread::convert()
@@ -109,6 +125,7 @@ bool text_converter_thread::importFolder(bool created)
 {
     Manager manager(m_folder);
     connect(&manager, &Manager::log, this, &text_converter_thread::ilog);
+    watchForWarnings(&manager, &Manager::log);
     if (created || (m_flags & Rebuild)) {
         manager.createTables();
         manager.importParameterNames();
@@ -116,6 +133,7 @@ bool text_converter_thread::importFolder(bool created)
     QSqlDatabase database = QSqlDatabase::database();
     ParameterReader reader(m_folder, &database);
     connect(&reader, &ParameterReader::log, this, &text_converter_thread::ilog);
+    watchForWarnings(&reader, &ParameterReader::log);
     connect(&reader, &ParameterReader::percent, this, &text_converter_thread::ppercent);
     emit percent(0);
     if (manager.importArchive(reader))
@@ -131,6 +149,7 @@ bool text_converter_thread::exportText()
     emit percent(0);
     FileCreator creator;
     connect(&creator, &FileCreator::log, this, &text_converter_thread::ilog);
+    watchForWarnings(&creator, &FileCreator::log);
     connect(&creator, &FileCreator::percent, this, &text_converter_thread::ppercent);
     if (creator.create(m_folder, m_flags & Spreadsheet, (m_flags >> 1) & 1, m_interval, m_start,
                        m_stop, m_separator))

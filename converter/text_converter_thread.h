@@ -43,6 +43,8 @@ private:
     bool importFolder(bool created);
     bool exportText();
     void reportMissingDrivers();
+    template <typename Worker, typename Signal>
+    void watchForWarnings(Worker *worker, Signal signal);
 
     QTime m_interval;
     QString m_folder;
@@ -51,6 +53,7 @@ private:
     QDateTime m_stop;
     char m_separator;
     std::atomic_bool m_succeeded{false};
+    bool m_warned = false; // used by the worker only
 };
 
 #endif

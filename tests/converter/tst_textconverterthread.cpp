@@ -16,6 +16,7 @@ private slots:
     void createUpdateRebuild();
     void failureEndsWithWarning_data();
     void failureEndsWithWarning();
+    void warningInImportEndsWithWarning();
     void stopDuringImport();
     void stopDuringExport();
 };
@@ -149,6 +150,21 @@ void TestTextConverterThread::failureEndsWithWarning()
     QVERIFY(!run.log.contains("Готово"));
     QCOMPARE(run.log.last(), QString("[!!]Конвертация завершена с ошибками"));
     QCOMPARE(exported(dir.path()), QStringList());
+}
+
+void TestTextConverterThread::warningInImportEndsWithWarning()
+{
+    QTemporaryDir dir;
+    const QString error = generateArchive(dir.path(), {"--files", "2", "--frames", "300", "--start",
+                                                       "1773126000", "--inject", "truncated"});
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+    Conversion run = convert(dir.path(), allFlags);
+    QVERIFY(!run.succeeded);
+    QCOMPARE(run.log.filter("[!!]").size(), 2);
+    QVERIFY(!run.log.contains("Готово"));
+    QCOMPARE(run.log.last(), QString("[!!]Конвертация завершена с ошибками"));
+    // Everything else was stored and exported.
+    QCOMPARE(exported(dir.path()).size(), 1);
 }
 
 void TestTextConverterThread::stopDuringImport()
