@@ -83,8 +83,11 @@ QList<quint16> ModbusData::poll(GenericModbusDevice *device)
     touch();
     m_lastPollOk = length == m_answer.size() &&
                    ModbusPdu::isValidAnswer(m_answer.constData(), length, m_functionCode, m_count);
-    if (!m_lastPollOk)
+    m_lastError.clear();
+    if (!m_lastPollOk) {
+        m_lastError = length < 0 ? device->errorString() : QStringLiteral("Invalid answer");
         return changed;
+    }
     const int header = ModbusPdu::answerHeaderLength(m_functionCode);
     if (m_writeMode != ReadMode) {
         for (int i = 0; i < m_count; ++i) {
@@ -94,6 +97,8 @@ QList<quint16> ModbusData::poll(GenericModbusDevice *device)
                 changed << quint16(m_startAddress + i);
         }
         m_lastPollOk = changed.isEmpty();
+        if (!m_lastPollOk)
+            m_lastError = QStringLiteral("Wrong echo");
         return changed;
     }
     ModbusPdu::decodeValues(m_functionCode, m_answer.constData() + header, m_count,

@@ -39,6 +39,9 @@ public:
     QList<quint16> poll(GenericModbusDevice *device);
     // Whether the last poll got a valid answer (for a write: and its echo).
     bool lastPollSucceeded() const { return m_lastPollOk; }
+    // Why the last poll failed: the framing device's reason ("No answer",
+    // "CRC error"), "Invalid answer" or, for a write, "Wrong echo".
+    QString lastError() const { return m_lastError; }
     int registerValue(quint16 address) const;
     void touch();
     int msecsToNextPoll() const;
@@ -65,6 +68,7 @@ private:
     QByteArray m_answer;
     int m_writeMode;
     bool m_lastPollOk = false;
+    QString m_lastError;
 };
 
 #endif

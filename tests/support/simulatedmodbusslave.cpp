@@ -261,11 +261,12 @@ void SimulatedModbusSlave::handleFrame(const QByteArray &frame, long long startN
         lateMs = m_lateMs;
         exceptionCode = m_exceptionCode;
     }
+    // A silent slave did not hear the request: it changes nothing either.
+    if (fault & Silence)
+        return;
     const QByteArray pdu = frame.mid(1, frame.size() - 3);
     QByteArray answerPdu =
         (fault & ExceptionAnswer) ? exception(quint8(pdu[0]), exceptionCode) : answerTo(pdu);
-    if (fault & Silence)
-        return;
     QByteArray out;
     out.append(char((fault & OtherAddress) ? address + 1 : address));
     out += answerPdu;

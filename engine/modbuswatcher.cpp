@@ -1,0 +1,302 @@
+#include "engine/modbuswatcher.h"
+
+#include "engine/genericmodbusdevice.h"
+
+#include <algorithm>
+
+namespace {
+
+const int idleStepMs = 500;
+// Requests due within this many ms are polled at once.
+const int dueSlackMs = 2;
+// A group spans at most 63 registers: a cell joins while the previous one
+// lies at most 60 above the group's first.
+const int maxGroupSpan = 60;
+const int maxGroupStep = 2;
+
+QList<ModbusTransferUnit> polledByAddress(const QList<ModbusTransferUnit> &cells)
+{
+    QList<ModbusTransferUnit> polled;
+    for (const ModbusTransferUnit &cell : cells)
+        if (cell.isPolled())
+            polled << cell;
+    std::stable_sort(polled.begin(), polled.end(),
+                     [](const ModbusTransferUnit &a, const ModbusTransferUnit &b) {
+                         return a.cellAddress < b.cellAddress;
+                     });
+    return polled;
+}
+
+std::unique_ptr<ModbusData> readRequest(const ModbusTransferUnit &first, int lastAddress,
+                                        int period)
+{
+    return std::make_unique<ModbusData>(
+        nullptr, quint8(first.requestFunctionCode()), first.registerAddress(),
+        quint16(lastAddress - first.cellAddress + 1), int(ModbusData::ReadMode), period);
+}
+
+} // namespace
+
+ModbusWatcher::ModbusWatcher(QObject *parent, bool cyclic) : TransferUnitWatcher(parent, cyclic) {}
+
+ModbusWatcher::~ModbusWatcher()
+{
+    requestStop();
+    wait();
+}
+
+ModbusWatcher::Requests ModbusWatcher::groupRequests(const QList<ModbusTransferUnit> &cells)
+{
+    Requests requests;
+    const QList<ModbusTransferUnit> polled = polledByAddress(cells);
+    int first = 0;
+    int period = onDemandPeriodMs;
+    for (int i = 0; i < polled.size(); ++i) {
+        if (i > first) {
+            const int previous = polled[i - 1].cellAddress;
+            if (polled[i].cellAddress - previous > maxGroupStep ||
+                previous - polled[first].cellAddress > maxGroupSpan) {
+                requests.push_back(readRequest(
+                    polled[first], previous,
+                    period == onDemandPeriodMs ? polled[i - 1].updatingTimeMs : period));
+                first = i;
+                period = onDemandPeriodMs;
+            }
+        }
+        if (polled[i].updatingTimeMs > 0)
+            period = qMin(period, polled[i].updatingTimeMs);
+    }
+    if (!polled.isEmpty())
+        requests.push_back(
+            readRequest(polled[first], polled.last().cellAddress,
+                        period == onDemandPeriodMs ? polled.last().updatingTimeMs : period));
+    return requests;
+}
+
+ModbusWatcher::Requests ModbusWatcher::singleRequests(const QList<ModbusTransferUnit> &cells)
+{
+    Requests requests;
+    for (const ModbusTransferUnit &cell : polledByAddress(cells))
+        requests.push_back(readRequest(cell, cell.cellAddress, onDemandPeriodMs));
+    return requests;
+}
+
+void ModbusWatcher::requestUpdate(const QList<int> &paramIds, int mode)
+{
+    {
+        std::lock_guard<std::mutex> lock(m_pendingLock);
+        m_pendingIds += paramIds;
+        m_pendingMode = mode == GroupedUpdate ? GroupedUpdate : SingleUpdate;
+    }
+    wake();
+}
+
+QList<ModbusTransferUnit> ModbusWatcher::cellsOf(const QList<int> &paramIds) const
+{
+    QList<ModbusTransferUnit> out;
+    std::lock_guard<std::mutex> lock(m_cellsLock);
+    for (const ModbusTransferUnit &cell : m_cells)
+        if (paramIds.contains(cell.paramId))
+            out << cell;
+    return out;
+}
+
+QList<TransferUnit> ModbusWatcher::cells(int paramId) const
+{
+    QList<TransferUnit> out;
+    for (const ModbusTransferUnit &cell : cellsOf({paramId}))
+        out << cell;
+    return out;
+}
+
+void ModbusWatcher::setCells(int paramId, const QMap<QString, QVariant> &cells)
+{
+    std::lock_guard<std::mutex> lock(m_cellsLock);
+    m_cells.erase(std::remove_if(m_cells.begin(), m_cells.end(),
+                                 [&](const ModbusTransferUnit &c) { return c.paramId == paramId; }),
+                  m_cells.end());
+    for (auto it = cells.cbegin(); it != cells.cend(); ++it) {
+        ModbusTransferUnit cell;
+        cell.paramId = paramId;
+        QString key = it.key();
+        const int bar = key.indexOf(QLatin1Char('|'));
+        if (bar >= 0) {
+            cell.paramOffset = quint8(key.mid(bar + 1).section(QLatin1Char('|'), 0, 0).toInt());
+            key = key.left(bar);
+        }
+        const int colon = key.indexOf(QLatin1Char(':'));
+        if (colon >= 0) {
+            cell.offsetBit = quint8(key.mid(colon + 1).toInt());
+            key = key.left(colon);
+        }
+        cell.cellAddress = int(key.toUInt(nullptr, 16));
+        cell.updatingTimeMs = it.value().toInt();
+        m_cells << cell;
+    }
+}
+
+void ModbusWatcher::removeCells(int paramId)
+{
+    std::lock_guard<std::mutex> lock(m_cellsLock);
+    m_cells.erase(std::remove_if(m_cells.begin(), m_cells.end(),
+                                 [&](const ModbusTransferUnit &c) { return c.paramId == paramId; }),
+                  m_cells.end());
+}
+
+QString ModbusWatcher::description() const
+{
+    return protocolName() + QStringLiteral(" 0x") + QString::number(hardwareAddress(), 16);
+}
+
+void ModbusWatcher::appendCell(const ModbusTransferUnit &cell)
+{
+    std::lock_guard<std::mutex> lock(m_cellsLock);
+    m_cells << cell;
+}
+
+QList<ModbusTransferUnit> ModbusWatcher::allCells() const
+{
+    std::lock_guard<std::mutex> lock(m_cellsLock);
+    return m_cells;
+}
+
+bool ModbusWatcher::updatePending() const
+{
+    std::lock_guard<std::mutex> lock(m_pendingLock);
+    return m_pendingMode != 0;
+}
+
+void ModbusWatcher::pollRequest(ModbusData *request, GenericModbusDevice *device)
+{
+    const QList<quint16> changed = request->poll(device);
+    if (changed.isEmpty())
+        return;
+    const QTime when = request->lastPoll();
+    QList<TransferUnit> units;
+    {
+        std::lock_guard<std::mutex> lock(m_cellsLock);
+        for (quint16 address : changed) {
+            const int value = request->registerValue(address);
+            const int key = request->functionCode() * 65536 + address;
+            for (ModbusTransferUnit &cell : m_cells) {
+                if (cell.cellAddress != key)
+                    continue;
+                cell.data = QByteArray(2, '\0');
+                cell.data[0] = char(value & 0xff);
+                cell.data[1] = char((value >> 8) & 0xff);
+                units << TransferUnit(cell);
+            }
+            qCDebug(lcModbus).noquote() << address << "- " << value;
+        }
+    }
+    // Sent outside the lock: a receiver connected directly may ask for cells.
+    for (const TransferUnit &unit : units)
+        emit TransferUnitChanged(unit, when);
+}
+
+void ModbusWatcher::serveUpdate(GenericModbusDevice *device)
+{
+    QList<ModbusTransferUnit> cells;
+    int mode;
+    {
+        std::lock_guard<std::mutex> lock(m_pendingLock);
+        mode = m_pendingMode;
+        m_pendingMode = 0;
+        if (m_pendingIds.isEmpty())
+            return;
+        cells = cellsOf(m_pendingIds);
+        m_pendingIds.clear();
+    }
+    const Requests requests = mode == GroupedUpdate ? groupRequests(cells) : singleRequests(cells);
+    for (const auto &request : requests) {
+        if (stopRequested())
+            break;
+        pollRequest(request.get(), device);
+        qCDebug(lcModbus) << "update in update_mb_cells2";
+    }
+}
+
+ModbusData *ModbusWatcher::dueFirst() const
+{
+    ModbusData *first = nullptr;
+    for (const auto &request : m_requests)
+        if (!first || request->isDueBefore(*first))
+            first = request.get();
+    return first;
+}
+
+void ModbusWatcher::run()
+{
+    if (!line()) {
+        qCWarning(lcModbus) << "Modbus watcher started without a line";
+        return;
+    }
+    GenericModbusDevice device(line(), quint8(hardwareAddress() & 0xff));
+    device.open(QIODevice::ReadWrite | QIODevice::Unbuffered);
+    std::lock_guard<std::mutex> requestsLock(m_requestsLock);
+    m_requests = groupRequests(allCells());
+    if (isCyclic())
+        for (const auto &request : m_requests) {
+            if (stopRequested())
+                break;
+            pollRequest(request.get(), &device);
+        }
+    const auto somethingToDo = [this] { return updatePending() || !isPaused(); };
+    const auto pollingChanged = [this] { return updatePending() || isPaused() || !isCyclic(); };
+    while (!stopRequested() && device.isOpen()) {
+        if (isPaused() && !updatePending()) {
+            sleepUnless(idleStepMs, somethingToDo);
+            continue;
+        }
+        if (updatePending()) {
+            serveUpdate(&device);
+            continue;
+        }
+        if (!isCyclic()) {
+            sleepUnless(idleStepMs, [this] { return updatePending() || isCyclic(); });
+            continue;
+        }
+        // Without periodic requests the loop still serves updates and pause.
+        ModbusData *next = dueFirst();
+        if (!next) {
+            sleepUnless(idleStepMs, pollingChanged);
+            continue;
+        }
+        // An update or a pause ends the wait for the next due request.
+        const int ms = next->msecsToNextPoll();
+        if (ms >= dueSlackMs && sleepUnless(ms, pollingChanged))
+            continue;
+        if (!stopRequested())
+            pollRequest(next, &device);
+    }
+    m_requests.clear();
+}
+
+void ModbusWatcher::SetSettings(int paramId, QByteArray value)
+{
+    if (!line()) {
+        emit SetSettingsFailed(paramId, QStringLiteral("No line"));
+        return;
+    }
+    QString failure;
+    for (const ModbusTransferUnit &cell : cellsOf({paramId})) {
+        const int code = cell.writeFunctionCode();
+        if (code != 5 && code != 6)
+            continue;
+        GenericModbusDevice device(line(), quint8(hardwareAddress() & 0xff));
+        device.open(QIODevice::ReadWrite | QIODevice::Unbuffered);
+        const QByteArray data = cell.writeRequestData(value, code);
+        qCDebug(lcModbus).noquote() << "writing" << ('"' + data.toHex() + '"') << "//";
+        ModbusData write(this, quint8(code), cell.registerAddress(), data, ModbusData::WriteMode,
+                         -1);
+        write.poll(&device);
+        if (!write.lastPollSucceeded() && failure.isEmpty())
+            failure = write.lastError();
+        device.close();
+    }
+    if (failure.isEmpty())
+        return;
+    qCWarning(lcModbus).noquote() << "writing parameter" << paramId << "failed:" << failure;
+    emit SetSettingsFailed(paramId, failure);
+    requestUpdate({paramId}, SingleUpdate);
+}

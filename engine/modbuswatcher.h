@@ -1,0 +1,77 @@
+#ifndef MODBUSWATCHER_H
+#define MODBUSWATCHER_H
+
+#include "engine/modbusdata.h"
+#include "engine/modbustransferunit.h"
+#include "engine/transferunitwatcher.h"
+
+#include <memory>
+#include <vector>
+
+class GenericModbusDevice;
+
+// The Modbus RTU protocol: keeps the device's cells, groups them into read
+// requests, polls them in the worker thread and reports every cell whose
+// register changed; serves one-time updates of the parameter models and
+// writes edited values back with single writes from the GUI thread.
+//
+// Three locks: the cells (GUI thread and worker), the pending update, and
+// the worker's periodic requests. Transactions on the line are kept apart
+// by the line's own lock (GenericModbusDevice); none of these locks is held
+// while waiting for it.
+class ModbusWatcher : public TransferUnitWatcher
+{
+    Q_OBJECT
+public:
+    using Requests = std::vector<std::unique_ptr<ModbusData>>;
+    enum { GroupedUpdate = 1, SingleUpdate = 2 };
+    // The period of requests that are read on demand only.
+    static const int onDemandPeriodMs = 0x3fffffff;
+
+    explicit ModbusWatcher(QObject *parent = nullptr, bool cyclic = true);
+    ~ModbusWatcher() override;
+
+    void requestUpdate(const QList<int> &paramIds, int mode) override;
+    QList<TransferUnit> cells(int paramId) const override;
+    void setCells(int paramId, const QMap<QString, QVariant> &cells) override;
+    void removeCells(int paramId) override;
+    virtual QString description() const;
+
+    // The device model reader's way in, and the writer's way out.
+    void appendCell(const ModbusTransferUnit &cell);
+    QList<ModbusTransferUnit> allCells() const;
+
+    // Adjacent polled cells (steps of at most 2, at most 63 registers) share
+    // one read request.
+    static Requests groupRequests(const QList<ModbusTransferUnit> &cells);
+    // One read request per polled cell, in address order.
+    static Requests singleRequests(const QList<ModbusTransferUnit> &cells);
+
+public slots:
+    void SetSettings(int paramId, QByteArray value);
+
+signals:
+    // A single write that the device did not confirm; the written cells are
+    // read again, so the tables show the device's value.
+    void SetSettingsFailed(int paramId, QString reason);
+
+protected:
+    void run() override;
+
+private:
+    bool updatePending() const;
+    void serveUpdate(GenericModbusDevice *device);
+    void pollRequest(ModbusData *request, GenericModbusDevice *device);
+    ModbusData *dueFirst() const;
+    QList<ModbusTransferUnit> cellsOf(const QList<int> &paramIds) const;
+
+    int m_pendingMode = 0;
+    std::mutex m_requestsLock;
+    Requests m_requests;
+    mutable std::mutex m_pendingLock;
+    QList<int> m_pendingIds;
+    mutable std::mutex m_cellsLock;
+    QList<ModbusTransferUnit> m_cells;
+};
+
+#endif

@@ -1,0 +1,402 @@
+#include "engine/modbuswatcher.h"
+#include "platform/serialline.h"
+#include "tests/support/simulatedmodbusslave.h"
+
+#include <QElapsedTimer>
+#include <QSignalSpy>
+#include <QtTest>
+
+class TestModbusWatcher : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void grouping_data();
+    void grouping();
+    void singleRequests();
+    void setCellsKeys();
+    void pollsAndReportsChanges();
+    void writesWhilePolling();
+    void failedWriteIsReportedAndReread();
+    void updateModes_data();
+    void updateModes();
+    void pauseSendsNoTraffic();
+    void updateWithoutPeriodicRequests();
+    void updateWakesWaitForDueRequest();
+    void stopAgainstSilentSlaveAndRestart();
+};
+
+namespace {
+
+ModbusTransferUnit cell(int address, int paramId, int period = 60000)
+{
+    ModbusTransferUnit c;
+    c.cellAddress = address;
+    c.paramId = paramId;
+    c.updatingTimeMs = period;
+    return c;
+}
+
+// "fc/start/count/period" per request, joined by ";".
+QString describe(const ModbusWatcher::Requests &requests)
+{
+    QStringList parts;
+    for (const auto &r : requests)
+        parts << QString("%1/%2/%3/%4")
+                     .arg(r->functionCode())
+                     .arg(r->startAddress(), 0, 16)
+                     .arg(r->count())
+                     .arg(r->periodMs());
+    return parts.join(';');
+}
+
+// Received units, in the thread that receives them.
+class Receiver : public QObject
+{
+    Q_OBJECT
+public:
+    QList<TransferUnit> units;
+    QList<QTime> times;
+    bool inOwnThread = true;
+public slots:
+    void take(TransferUnit unit, QTime time)
+    {
+        inOwnThread &= QThread::currentThread() == thread();
+        units << unit;
+        times << time;
+    }
+};
+
+struct Rig
+{
+    SimulatedModbusSlave slave{5};
+    SerialLine line;
+    ModbusWatcher watcher;
+    Receiver receiver;
+    bool open()
+    {
+        if (!slave.start())
+            return false;
+        line.setPortName(slave.portPath());
+        watcher.setIODevice(&line);
+        watcher.setHardwareAddress(5);
+        QObject::connect(&watcher, SIGNAL(TransferUnitChanged(TransferUnit, QTime)), &receiver,
+                         SLOT(take(TransferUnit, QTime)), Qt::QueuedConnection);
+        return line.open(QIODevice::ReadWrite);
+    }
+    ~Rig()
+    {
+        watcher.requestStop();
+        watcher.wait();
+    }
+};
+
+// The requests that reached the slave: function, start and count as "fc/start/count".
+QStringList readsSeen(const SimulatedModbusSlave &slave)
+{
+    QStringList out;
+    for (const QByteArray &f : slave.requests())
+        out << QString("%1/%2/%3")
+                   .arg(quint8(f[1]))
+                   .arg(quint8(f[2]) << 8 | quint8(f[3]), 0, 16)
+                   .arg(quint8(f[4]) << 8 | quint8(f[5]));
+    return out;
+}
+
+void checkFraming(const QList<SimulatedModbusSlave::Frame> &log)
+{
+    for (int i = 0; i + 1 < log.size(); i += 2) {
+        QVERIFY2(log[i].fromMaster && !log[i + 1].fromMaster, "request and answer alternate");
+        if (i > 0)
+            QVERIFY2(log[i].startNs - log[i - 1].endNs >= 10000000, "10 ms between frames");
+    }
+}
+
+} // namespace
+
+void TestModbusWatcher::initTestCase()
+{
+    qRegisterMetaType<TransferUnit>("TransferUnit");
+}
+
+void TestModbusWatcher::grouping_data()
+{
+    QTest::addColumn<QList<int>>("addresses");
+    QTest::addColumn<QList<int>>("periods");
+    QTest::addColumn<QString>("requests");
+    QTest::newRow("gap of 3 splits")
+        << QList<int>{0x40010, 0x40011, 0x40013, 0x40020} << QList<int>{60000, 60000, 60000, 60000}
+        << "4/10/4/60000;4/20/1/60000";
+    QList<int> everySecond, periods64;
+    for (int a = 0; a <= 0x40; a += 2) {
+        everySecond << 0x30000 + a;
+        periods64 << 1000;
+    }
+    QTest::newRow("63 registers at most") << everySecond << periods64 << "3/0/63/1000;3/40/1/1000";
+    QList<int> run100, periods100;
+    for (int a = 0; a < 100; ++a) {
+        run100 << 0x30000 + a;
+        periods100 << 500;
+    }
+    QTest::newRow("contiguous run") << run100 << periods100 << "3/0/62/500;3/3e/38/500";
+    QTest::newRow("holding and input apart")
+        << QList<int>{0x40005, 0x30005} << QList<int>{1, 1} << "3/5/1/1;4/5/1/1";
+    QTest::newRow("smallest positive period")
+        << QList<int>{0x30001, 0x30002} << QList<int>{60000, 3000} << "3/1/2/3000";
+    QTest::newRow("once a day") << QList<int>{0x30001, 0x30002} << QList<int>{-1, -1} << "3/1/2/-1";
+    QTest::newRow("positive wins over none")
+        << QList<int>{0x30001, 0x30002} << QList<int>{5000, -1} << "3/1/2/5000";
+    QTest::newRow("type 5 never polled")
+        << QList<int>{0x50001, 0x10001} << QList<int>{1, 1} << "1/1/1/1";
+    QTest::newRow("two cells on one register")
+        << QList<int>{0x30007, 0x30007} << QList<int>{100, 200} << "3/7/1/100";
+    QTest::newRow("unsorted input")
+        << QList<int>{0x30009, 0x30001, 0x30002} << QList<int>{1, 1, 1} << "3/1/2/1;3/9/1/1";
+    QTest::newRow("no cells") << QList<int>() << QList<int>() << "";
+}
+
+void TestModbusWatcher::grouping()
+{
+    QFETCH(QList<int>, addresses);
+    QFETCH(QList<int>, periods);
+    QList<ModbusTransferUnit> cells;
+    for (int i = 0; i < addresses.size(); ++i)
+        cells << cell(addresses[i], 1, periods[i]);
+    QTEST(describe(ModbusWatcher::groupRequests(cells)), "requests");
+}
+
+void TestModbusWatcher::singleRequests()
+{
+    const QList<ModbusTransferUnit> cells = {cell(0x30011, 1), cell(0x50000, 1), cell(0x30010, 1)};
+    QCOMPARE(describe(ModbusWatcher::singleRequests(cells)),
+             QString("3/10/1/1073741823;3/11/1/1073741823"));
+}
+
+void TestModbusWatcher::setCellsKeys()
+{
+    ModbusWatcher w;
+    w.appendCell(cell(0x30001, 9));
+    w.appendCell(cell(0x30002, 8));
+    QMap<QString, QVariant> map;
+    map["30010:4|2"] = 5000;
+    map["10"] = "7";
+    map["40020|1|9"] = 100;
+    map["zz"] = 1;
+    w.setCells(9, map);
+    const QList<TransferUnit> cells = w.cells(9);
+    QCOMPARE(cells.size(), 4);
+    QStringList keys;
+    for (const TransferUnit &c : cells) {
+        keys << c.toString() + '@' + QString::number(c.updatingTimeMs);
+        QCOMPARE(c.paramId, 9);
+        QCOMPARE(c.data, QByteArray(2, '\0'));
+    }
+    // In key order; a type byte of 0 stays 0 here, unreadable numbers give 0.
+    QCOMPARE(keys, QStringList({"10@7", "30010:4|2@5000", "40020|1@100", "0@1"}));
+    QCOMPARE(w.cells(8).size(), 1);
+    w.removeCells(9);
+    QVERIFY(w.cells(9).isEmpty());
+    QCOMPARE(w.allCells().size(), 1);
+    w.setProtocolName("Modbus");
+    w.setHardwareAddress(0x1f);
+    QCOMPARE(w.description(), QString("Modbus 0x1f"));
+}
+
+void TestModbusWatcher::pollsAndReportsChanges()
+{
+    Rig rig;
+    rig.slave.setHoldingRegister(0x10, 0x1234);
+    rig.slave.setHoldingRegister(0x11, 7);
+    QVERIFY(rig.open());
+    rig.watcher.appendCell(cell(0x30010, 1, 50));
+    rig.watcher.appendCell(cell(0x30011, 2, 50));
+    rig.watcher.appendCell(cell(0x30011, 3, 50)); // a second cell on the same register
+    QSignalSpy started(&rig.watcher, &Protocol::changed_state);
+    rig.watcher.start();
+    QCOMPARE(started.count(), 1);
+    QCOMPARE(started.first().first().toBool(), true);
+    QTRY_COMPARE(rig.receiver.units.size(), 3);
+    QVERIFY(rig.receiver.inOwnThread);
+    QCOMPARE(rig.receiver.units[0].paramId, 1);
+    QCOMPARE(rig.receiver.units[0].data, QByteArray::fromHex("3412"));
+    QCOMPARE(rig.receiver.units[0].toString(), QString("30010"));
+    QCOMPARE(rig.receiver.units[1].paramId, 2);
+    QCOMPARE(rig.receiver.units[2].paramId, 3);
+    QCOMPARE(rig.receiver.units[2].data, QByteArray::fromHex("0700"));
+    QVERIFY(qAbs(rig.receiver.times[0].msecsTo(QTime::currentTime())) < 5000);
+    // Later polls report only what changed.
+    QVERIFY(rig.slave.waitForRequests(4, 2000));
+    QCOMPARE(rig.receiver.units.size(), 3);
+    rig.slave.setHoldingRegister(0x10, 0x4321);
+    QTRY_COMPARE(rig.receiver.units.size(), 4);
+    QCOMPARE(rig.receiver.units[3].paramId, 1);
+    QCOMPARE(rig.receiver.units[3].data, QByteArray::fromHex("2143"));
+    QCOMPARE(rig.watcher.cells(1).first().data, QByteArray::fromHex("2143"));
+    QVERIFY(readsSeen(rig.slave).count("3/10/2") >= 4);
+}
+
+void TestModbusWatcher::writesWhilePolling()
+{
+    Rig rig;
+    QVERIFY(rig.open());
+    rig.watcher.appendCell(cell(0x30020, 1, 20));
+    rig.watcher.appendCell(cell(0x10007, 2, 20));
+    rig.watcher.appendCell(cell(0x40030, 3, 20)); // input register: not written
+    rig.watcher.start();
+    QVERIFY(rig.slave.waitForRequests(3, 2000));
+    QSignalSpy failed(&rig.watcher, &ModbusWatcher::SetSettingsFailed);
+    for (int i = 0; i < 3; ++i) {
+        rig.watcher.SetSettings(1, QByteArray::fromHex("0500"));
+        rig.watcher.SetSettings(2, QByteArray::fromHex("01"));
+        rig.watcher.SetSettings(3, QByteArray::fromHex("0900"));
+    }
+    QCOMPARE(failed.count(), 0);
+    QCOMPARE(rig.slave.holdingRegister(0x20), quint16(5));
+    QVERIFY(rig.slave.coil(7));
+    rig.watcher.requestStop();
+    rig.watcher.wait();
+    const QList<QByteArray> requests = rig.slave.requests();
+    int registerWrites = 0, coilWrites = 0;
+    for (const QByteArray &r : requests) {
+        registerWrites += r.mid(1, 5) == QByteArray::fromHex("0600200005");
+        coilWrites += r.mid(1, 5) == QByteArray::fromHex("050007ff00");
+        QVERIFY(quint8(r[1]) != 6 || r.mid(2, 2) != QByteArray::fromHex("0030"));
+    }
+    QCOMPARE(registerWrites, 3);
+    QCOMPARE(coilWrites, 3);
+    checkFraming(rig.slave.log());
+}
+
+void TestModbusWatcher::failedWriteIsReportedAndReread()
+{
+    Rig rig;
+    rig.slave.setHoldingRegister(0x20, 77);
+    QVERIFY(rig.open());
+    rig.watcher.appendCell(cell(0x30020, 1, 60000));
+    rig.watcher.start();
+    QTRY_COMPARE(rig.receiver.units.size(), 1);
+    QSignalSpy failed(&rig.watcher, &ModbusWatcher::SetSettingsFailed);
+    rig.slave.setFault(SimulatedModbusSlave::Silence, 1);
+    rig.watcher.SetSettings(1, QByteArray::fromHex("0500"));
+    QCOMPARE(failed.count(), 1);
+    QCOMPARE(failed.first().at(0).toInt(), 1);
+    QCOMPARE(failed.first().at(1).toString(), QString("No answer"));
+    // The register did not change, yet the one-time read sends the device's value.
+    QTRY_COMPARE(rig.receiver.units.size(), 2);
+    QCOMPARE(rig.receiver.units[1].data, QByteArray::fromHex("4d00"));
+    QCOMPARE(rig.slave.holdingRegister(0x20), quint16(77));
+}
+
+void TestModbusWatcher::updateModes_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<QList<int>>("ids");
+    QTest::addColumn<QStringList>("reads");
+    QTest::newRow("single") << 2 << QList<int>{7} << QStringList{"3/10/1", "3/11/1"};
+    QTest::newRow("grouped") << 1 << QList<int>{7} << QStringList{"3/10/2"};
+    QTest::newRow("two parameters grouped") << 1 << QList<int>{7, 8} << QStringList{"3/10/3"};
+    QTest::newRow("empty list") << 2 << QList<int>() << QStringList();
+}
+
+void TestModbusWatcher::updateModes()
+{
+    QFETCH(int, mode);
+    QFETCH(QList<int>, ids);
+    Rig rig;
+    QVERIFY(rig.open());
+    rig.watcher.setCyclic(false);
+    rig.watcher.appendCell(cell(0x30010, 7));
+    rig.watcher.appendCell(cell(0x30011, 7));
+    rig.watcher.appendCell(cell(0x30012, 8));
+    rig.watcher.start();
+    QTest::qWait(50);
+    QVERIFY(rig.slave.requests().isEmpty());
+    rig.watcher.requestUpdate(ids, mode);
+    QFETCH(QStringList, reads);
+    if (!reads.isEmpty())
+        QVERIFY(rig.slave.waitForRequests(reads.size(), 2000));
+    QTest::qWait(100);
+    QCOMPARE(readsSeen(rig.slave), reads);
+    // Nothing stays pending: a later update is served as well.
+    rig.watcher.requestUpdate({8}, 2);
+    QVERIFY(rig.slave.waitForRequests(reads.size() + 1, 2000));
+}
+
+void TestModbusWatcher::pauseSendsNoTraffic()
+{
+    Rig rig;
+    QVERIFY(rig.open());
+    rig.watcher.appendCell(cell(0x30010, 7, 10));
+    rig.watcher.start();
+    QVERIFY(rig.slave.waitForRequests(3, 2000));
+    rig.watcher.pause();
+    rig.watcher.resumeIfNotCyclic();
+    QVERIFY(rig.watcher.isPaused());
+    QTest::qWait(100);
+    rig.slave.clearLog();
+    QTest::qWait(300);
+    QVERIFY(rig.slave.requests().isEmpty());
+    // An update is served while paused.
+    rig.watcher.requestUpdate({7}, 2);
+    QVERIFY(rig.slave.waitForRequests(1, 2000));
+    QTest::qWait(100);
+    QCOMPARE(rig.slave.requests().size(), 1);
+    rig.watcher.resume();
+    QVERIFY(rig.slave.waitForRequests(3, 2000));
+}
+
+void TestModbusWatcher::updateWithoutPeriodicRequests()
+{
+    Rig rig;
+    QVERIFY(rig.open());
+    rig.watcher.start();
+    QTest::qWait(50);
+    // Cells set after the start are not polled periodically, but can be read once.
+    QMap<QString, QVariant> map;
+    map["30010"] = 1000;
+    rig.watcher.setCells(4, map);
+    rig.watcher.requestUpdate({4}, 2);
+    QVERIFY(rig.slave.waitForRequests(1, 2000));
+    QTRY_COMPARE(rig.receiver.units.size(), 1);
+}
+
+void TestModbusWatcher::updateWakesWaitForDueRequest()
+{
+    Rig rig;
+    QVERIFY(rig.open());
+    rig.watcher.appendCell(cell(0x30010, 1, 60000));
+    rig.watcher.appendCell(cell(0x40033, 2, 60000));
+    rig.watcher.start();
+    QVERIFY(rig.slave.waitForRequests(2, 2000));
+    QTest::qWait(50);
+    QElapsedTimer timer;
+    timer.start();
+    rig.watcher.requestUpdate({2}, 2);
+    QVERIFY(rig.slave.waitForRequests(3, 5000));
+    QVERIFY2(timer.elapsed() < 5000, "the update did not wait for the 60 s period");
+    QCOMPARE(readsSeen(rig.slave).last(), QString("4/33/1"));
+}
+
+void TestModbusWatcher::stopAgainstSilentSlaveAndRestart()
+{
+    Rig rig;
+    rig.slave.setFault(SimulatedModbusSlave::Silence);
+    QVERIFY(rig.open());
+    for (int i = 0; i < 3; ++i)
+        rig.watcher.appendCell(cell(0x30010 + 8 * i, 1, 1));
+    rig.watcher.start();
+    QVERIFY(rig.slave.waitForRequests(2, 2000));
+    QElapsedTimer timer;
+    timer.start();
+    rig.watcher.requestStop();
+    QVERIFY(rig.watcher.wait(3000));
+    // Within the transaction in progress: the 250 ms time-out and a few ms of wire.
+    QVERIFY2(timer.elapsed() < 600, qPrintable(QString::number(timer.elapsed())));
+    rig.slave.setFault(SimulatedModbusSlave::NoFault);
+    rig.slave.clearLog();
+    rig.watcher.start();
+    QTRY_COMPARE(rig.receiver.units.size(), 3);
+}
+
+QTEST_GUILESS_MAIN(TestModbusWatcher)
+#include "tst_modbuswatcher.moc"
