@@ -85,6 +85,7 @@ private slots:
     void archiveTime();
     void daylightSavingGapKeepsFrames_data();
     void daylightSavingGapKeepsFrames();
+    void clockAcrossZoneChanges();
     void frameYieldsSamplesInTableOrder();
     void signedThreeByteValue();
     void byteStream_data();
@@ -332,6 +333,36 @@ void TestParameterReader::daylightSavingGapKeepsFrames()
     QCOMPARE(reader.nextSample(sample), 1);
     QCOMPARE(sample.time.toSecsSinceEpoch(), utc);
     QCOMPARE(sample.timeWord, word);
+}
+
+// One clock over a run of frames that crosses both changes of a year: the
+// offset it remembers for an hour must not leak into the next.
+void TestParameterReader::clockAcrossZoneChanges()
+{
+    ZoneGuard guard("Europe/Berlin");
+    const struct
+    {
+        quint32 word;
+        QDateTime utc;
+    } run[] = {
+        {packTime(2021, 3, 28, 1, 59, 59),
+         QDateTime(QDate(2021, 3, 28), QTime(0, 59, 59), Qt::UTC)},
+        {packTime(2021, 3, 28, 2, 0, 0), QDateTime(QDate(2021, 3, 28), QTime(1, 0), Qt::UTC)},
+        {packTime(2021, 3, 28, 2, 59, 59),
+         QDateTime(QDate(2021, 3, 28), QTime(1, 59, 59), Qt::UTC)},
+        {packTime(2021, 3, 28, 3, 0, 0), QDateTime(QDate(2021, 3, 28), QTime(1, 0), Qt::UTC)},
+        {packTime(2021, 3, 28, 3, 0, 1), QDateTime(QDate(2021, 3, 28), QTime(1, 0, 1), Qt::UTC)},
+        {packTime(2021, 10, 31, 1, 59, 59),
+         QDateTime(QDate(2021, 10, 30), QTime(23, 59, 59), Qt::UTC)},
+        {packTime(2021, 10, 31, 3, 0, 0), QDateTime(QDate(2021, 10, 31), QTime(2, 0), Qt::UTC)},
+        {packTime(2021, 10, 31, 3, 30, 0), QDateTime(QDate(2021, 10, 31), QTime(2, 30), Qt::UTC)},
+    };
+    ArchiveClock clock;
+    for (const auto &frame : run) {
+        const QDateTime time = clock.toDateTime(frame.word);
+        QCOMPARE(time.toSecsSinceEpoch(), frame.utc.toSecsSinceEpoch());
+        QCOMPARE(time.toSecsSinceEpoch(), ::archiveTime(frame.word).toSecsSinceEpoch());
+    }
 }
 
 void TestParameterReader::frameYieldsSamplesInTableOrder()
