@@ -130,8 +130,9 @@ void HistoryDevice::serve()
             QByteArray check = body;
             appendCrc(check, false);
             if (check == frame && !m_silent) {
-                if (m_baud > 0) // the request's own time on a real line
-                    sleepUntil(monotonicNs() + total * 10000000000LL / m_baud);
+                // The answer starts once the request would have been on the
+                // line for its own time.
+                m_answerFrom = monotonicNs() + (m_baud > 0 ? total * 10000000000LL / m_baud : 0);
                 handle(body);
             }
         }
@@ -234,6 +235,6 @@ void HistoryDevice::send(QByteArray answer, bool badCrc)
     }
     // The frame arrives whole when its last byte would have: a thread that
     // sends byte by byte could be held up mid-frame, which a line cannot.
-    sleepUntil(monotonicNs() + answer.size() * 10000000000LL / m_baud);
+    sleepUntil(m_answerFrom + answer.size() * 10000000000LL / m_baud);
     m_pty.writeMaster(answer);
 }

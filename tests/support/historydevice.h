@@ -72,6 +72,7 @@ private:
     QByteArray m_openPath;
     QByteArray m_openContent;
     bool m_isOpen = false;
+    long long m_answerFrom = 0;
     QList<FaultRule> m_faults;
     QList<QByteArray> m_requests;
     mutable std::mutex m_lock;
