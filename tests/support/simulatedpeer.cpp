@@ -41,21 +41,29 @@ QByteArray SimulatedPeer::received() const
 
 void SimulatedPeer::onIdle(long long, long long) {}
 
+// Sleeping overshoots by a few hundred microseconds on a busy machine, more
+// than a character time at high speeds; the last stretch is therefore spun.
 void SimulatedPeer::sleepUntil(long long ns)
 {
-    const timespec until = {static_cast<time_t>(ns / 1000000000LL),
-                            static_cast<long>(ns % 1000000000LL)};
-    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, nullptr) == EINTR) {
+    constexpr long long spinNs = 500000;
+    if (ns - monotonicNs() > spinNs) {
+        const long long wake = ns - spinNs;
+        const timespec until = {static_cast<time_t>(wake / 1000000000LL),
+                                static_cast<long>(wake % 1000000000LL)};
+        while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, nullptr) == EINTR) {
+        }
+    }
+    while (monotonicNs() < ns) {
     }
 }
 
+// A byte goes on the wire once the line is free and the byte that caused it
+// has fully arrived; the program sees it one character time later.
 void SimulatedPeer::send(const QByteArray &bytes)
 {
     for (char c : bytes) {
         if (m_charNs > 0) {
-            // The byte is on the wire for one character time before the
-            // program can see it.
-            m_txClock = std::max(m_txClock, monotonicNs()) + m_charNs;
+            m_txClock = std::max({m_txClock, m_rxClock, monotonicNs()}) + m_charNs;
             sleepUntil(m_txClock);
         }
         m_pty.writeMaster(QByteArray(1, c));
@@ -77,13 +85,13 @@ void SimulatedPeer::serve()
             std::lock_guard<std::mutex> lock(m_logLock);
             m_received.append(buf, static_cast<int>(got));
         }
+        // Bytes follow each other on the wire; the peer does not sleep
+        // through them, only its answers wait for their time (in send()), so
+        // that the scheduler's wake-up latency does not add up per byte.
         const long long arrived = monotonicNs();
         for (ssize_t i = 0; i < got && m_running; ++i) {
-            if (m_charNs > 0) {
-                m_rxClock = std::max(m_rxClock, arrived) + m_charNs;
-                sleepUntil(m_rxClock);
-            }
-            m_lastByte = monotonicNs();
+            m_rxClock = std::max(m_rxClock, arrived) + m_charNs;
+            m_lastByte = m_rxClock;
             onByte(buf[i]);
         }
     }

@@ -14,9 +14,10 @@
 // served by a thread of its own. The program under test opens portPath().
 //
 // With a baud rate the peer behaves as if the bytes went over a real line
-// (8N1, ten bits a character): each byte the program wrote reaches onByte()
-// one character time after the one before, and each byte sent reaches the
-// program one character time after the last. Without one, bytes go at once.
+// (8N1, ten bits a character): the bytes the program wrote arrive one
+// character time after each other, an answer starts only when the byte that
+// caused it has arrived, and each byte sent reaches the program one character
+// time after the one before. Without a baud rate, bytes go at once.
 //
 // Subclasses call stop() in their destructor, before their own members go.
 class SimulatedPeer
@@ -38,7 +39,8 @@ public:
     QByteArray received() const;
 
 protected:
-    // Called in the peer's thread for each byte, at its time on the wire.
+    // Called in the peer's thread for each byte, in order; the byte's time
+    // on the wire may lie a little ahead (see send()).
     virtual void onByte(char c) = 0;
     // Called in the peer's thread whenever the line has been idle a while;
     // nowNs and lastByteNs are on the monotonic clock (0: nothing came yet).
