@@ -133,13 +133,18 @@ bool HistoryReader::closeLocal()
     return ok;
 }
 
-bool HistoryReader::openLocal(const std::string &name)
+std::string HistoryReader::localName(const std::string &name)
 {
-    closeLocal();
     std::string local = name.substr(0, 8);
     if (!local.empty() && local.back() == '/')
         local.pop_back();
-    m_localPath = localDir + local;
+    return local;
+}
+
+bool HistoryReader::openLocal(const std::string &name)
+{
+    closeLocal();
+    m_localPath = localDir + localName(name);
     std::printf("FILE FOR WRITING: %s\r\n", m_localPath.c_str());
     std::fflush(stdout);
     file = std::fopen(m_localPath.c_str(), "wb");
@@ -218,6 +223,14 @@ int HistoryReader::run(int argc, char **argv)
         if (!isPlainName(base)) {
             std::fprintf(stderr, "Refused file name from the device: %s\r\n",
                          printable(name).c_str());
+            ++failures;
+            continue;
+        }
+        // Two names that share their first 8 characters would write one
+        // local file: the second would silently replace the first.
+        if (!m_written.insert(localName(name)).second) {
+            std::fprintf(stderr, "Skipped %s: its local name %s%s is taken by an earlier file\r\n",
+                         printable(name).c_str(), localDir.c_str(), localName(name).c_str());
             ++failures;
             continue;
         }

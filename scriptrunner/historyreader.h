@@ -4,6 +4,7 @@
 #include "scriptrunner/modbusline.h"
 
 #include <cstdio>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,9 @@ public:
                                              const std::vector<uint8_t> &data);
     // A name the device lists that may become a local file name.
     static bool isPlainName(const std::string &name);
+    // The local file name for a listed name: its first 8 characters, without
+    // a trailing '/'.
+    static std::string localName(const std::string &name);
 
     bool openRemote(const std::string &path);
     // One read: the number of data bytes, 0 for the device's end of file
@@ -51,6 +55,7 @@ public:
 private:
     bool closeLocal();
     std::string m_localPath;
+    std::set<std::string> m_written; // local names taken in this run
 };
 
 #endif

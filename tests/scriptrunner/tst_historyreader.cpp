@@ -54,6 +54,7 @@ private slots:
     void unsafeNames_data();
     void unsafeNames();
     void portDoesNotOpen();
+    void localNameTakenTwice();
     void folderOption_data();
     void folderOption();
     void missingLocalFolder();
@@ -300,6 +301,21 @@ void TestHistoryReader::portDoesNotOpen()
     QCOMPARE(r.err, QByteArray("Cannot open the port: cannot open /dev/nonexistent-port: "
                                "no such port\r\n"));
     QCOMPARE(m_device->requests().size(), 0);
+}
+
+void TestHistoryReader::localNameTakenTwice()
+{
+    m_device->addFile("ARCHIVE001", "first");
+    m_device->addFile("ARCHIVE002", "second");
+    m_device->addFile("OTHER", "third");
+    const Result r = run(portArgs());
+    QCOMPARE(r.exitCode, 1);
+    QCOMPARE(r.err, QByteArray("Skipped ARCHIVE002: its local name ./HISTORY/ARCHIVE0 is taken "
+                               "by an earlier file\r\n"));
+    QFile first("HISTORY/ARCHIVE0");
+    QVERIFY(first.open(QIODevice::ReadOnly));
+    QCOMPARE(first.readAll(), QByteArray("first"));
+    QVERIFY(QFile::exists("HISTORY/OTHER"));
 }
 
 void TestHistoryReader::folderOption_data()
