@@ -37,6 +37,11 @@ public:
     void removeCells(int paramId) override;
     virtual QString description() const;
 
+    // A "cell" becomes one more cell; the rest goes to Protocol.
+    bool readElement(QXmlStreamReader &reader) override;
+    // The name and address, then every cell in list order.
+    void writeXml(QXmlStreamWriter &writer) const override;
+
     // The device model reader's way in, and the writer's way out.
     void appendCell(const ModbusTransferUnit &cell);
     QList<ModbusTransferUnit> allCells() const;

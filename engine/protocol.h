@@ -9,6 +9,9 @@
 #include <functional>
 #include <mutex>
 
+class QXmlStreamReader;
+class QXmlStreamWriter;
+
 // The link between one opened device and its line. The object lives in the
 // GUI thread; only run() executes in the worker thread. The flags that both
 // threads touch are atomic, and every wait of the worker ends early on a
@@ -34,6 +37,18 @@ public:
     void setProtocolName(const QString &name);
     void setHardwareAddress(int address);
     int hardwareAddress() const;
+
+    // One child of the "protocol" element of a device model file, the reader
+    // on its start element: true when it was taken (the reader then stands
+    // on its end element), false for an element this protocol does not know.
+    virtual bool readElement(QXmlStreamReader &reader);
+    // Every child of the current element. Unknown elements are not skipped
+    // but looked into, so that known ones wrapped in them are still read.
+    void readElements(QXmlStreamReader &reader);
+    // The children of the protocol's element: its name and address.
+    virtual void writeXml(QXmlStreamWriter &writer) const;
+    // The whole "protocol" element, with the type of this protocol's class.
+    void writeProtocolElement(QXmlStreamWriter &writer) const;
 
     // Asks run() to return at its next check and wakes every wait; ends the
     // event loop of the protocols whose run() is one. Follow with wait().

@@ -1,9 +1,32 @@
 #include "devicemodeldump.h"
 
+#include "engine/adcfilewatcher.h"
+#include "engine/hwunit.h"
+#include "engine/modbuswatcher.h"
 #include "engine/paramdescriptor.h"
+#include "engine/testwatcher.h"
 #include "engine/transferunit.h"
 
+#include <QBuffer>
 #include <QStringList>
+#include <QXmlStreamWriter>
+
+namespace {
+
+QString protocolKind(const Protocol *p)
+{
+    if (dynamic_cast<const ModbusWatcher *>(p))
+        return QStringLiteral("modbus");
+    if (dynamic_cast<const TestWatcher *>(p))
+        return QStringLiteral("test");
+    if (dynamic_cast<const ADCFileWatcher *>(p))
+        return QStringLiteral("adc");
+    if (dynamic_cast<const TransferUnitWatcher *>(p))
+        return QStringLiteral("plain");
+    return QStringLiteral("other");
+}
+
+} // namespace
 
 QString dumpDescriptor(const ParamDescriptor &d)
 {
@@ -42,4 +65,33 @@ QString dumpCell(const TransferUnit &u)
         .arg(u.offsetBit)
         .arg(u.updatingTimeMs)
         .arg(QString::fromLatin1(u.data.toHex()));
+}
+
+QString dumpUnit(const HWUnit &unit)
+{
+    QString s = QStringLiteral("name: ") + unit.name() + QLatin1Char('\n');
+    for (const ParamDescriptor &d : unit.descriptors)
+        s += QStringLiteral("param: ") + dumpDescriptor(d) + QLatin1Char('\n');
+    for (Protocol *p : unit.protocols) {
+        s += QStringLiteral("protocol %1 '%2' addr=%3%4\n")
+                 .arg(protocolKind(p), p->protocolName())
+                 .arg(p->hardwareAddress())
+                 .arg(p->isCyclic() ? QStringLiteral(" cyclic") : QString());
+        if (auto *m = dynamic_cast<ModbusWatcher *>(p))
+            for (const ModbusTransferUnit &c : m->allCells())
+                s += QStringLiteral("  cell: ") + dumpCell(c) + QLatin1Char('\n');
+    }
+    return s;
+}
+
+QByteArray writeDocument(const HWUnit &unit)
+{
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    QXmlStreamWriter w(&buffer);
+    w.setAutoFormatting(true);
+    w.writeStartDocument();
+    unit.writeXml(w);
+    w.writeEndDocument();
+    return buffer.data();
 }

@@ -1,8 +1,10 @@
 #ifndef DEVICEMODELDUMP_H
 #define DEVICEMODELDUMP_H
 
+#include <QByteArray>
 #include <QString>
 
+class HWUnit;
 class ParamDescriptor;
 class TransferUnit;
 
@@ -10,5 +12,10 @@ class TransferUnit;
 // field by field in tests.
 QString dumpDescriptor(const ParamDescriptor &d);
 QString dumpCell(const TransferUnit &u);
+// The name, every descriptor and every protocol with its cells, one per line.
+QString dumpUnit(const HWUnit &unit);
+
+// The unit as a whole device model document, as the device views save it.
+QByteArray writeDocument(const HWUnit &unit);
 
 #endif
