@@ -34,6 +34,7 @@ DeviceModelReader::DeviceModelReader(QObject *parent) : parent_(parent) {}
 
 bool DeviceModelReader::read(QIODevice *input, HWUnit *unit)
 {
+    unit_ = unit;
     if (input)
         setDevice(input);
     else if (!device())
@@ -47,7 +48,8 @@ bool DeviceModelReader::read(QIODevice *input, HWUnit *unit)
         return false;
     }
 
-    unit_ = unit ? unit : new HWUnit(parent_);
+    if (!unit_)
+        unit_ = new HWUnit(parent_);
     range_ = ParamDescriptor::SettingRange();
     ModbusTransferUnit::resetDefaultUpdatingTime();
     readDevice();

@@ -243,6 +243,13 @@ void TestDeviceModelReader::createsUnitWhenNoneGiven()
     QCOMPARE(unit->parent, &owner);
     QCOMPARE(unit->descriptors.size(), 1);
     QCOMPARE(unit->name(), QStringLiteral("Unknow device name!!!"));
+
+    // A refused file makes no unit; the one handed over before stays the caller's.
+    QBuffer refused;
+    refused.setData("<device version=\"2.0\"/>");
+    refused.open(QIODevice::ReadOnly);
+    QVERIFY(!reader.read(&refused));
+    QVERIFY(!reader.unit());
 }
 
 void TestDeviceModelReader::noInput()
