@@ -21,6 +21,8 @@ private slots:
     void usageText_data();
     void usageText();
     void scriptsList();
+    void scriptFiles_data();
+    void scriptFiles();
     void flashBoard_data();
     void flashBoard();
     void flashController();
@@ -132,6 +134,28 @@ void TestQuillexUtility::scriptsList()
                         ":/scripts/scripts/orx_warmer_off.qlx\n"
                         ":/scripts/scripts/orx_warmer_on.qlx\n"
                         ":/scripts/scripts/zpt.qlx\n"));
+}
+
+void TestQuillexUtility::scriptFiles_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QByteArray>("out");
+    QTest::newRow("path") << QStringList{"s.qlx"} << QByteArray("one\n");
+    QTest::newRow("-w and a path") << QStringList{"-w", "s.qlx"} << QByteArray("one\n");
+    QTest::newRow("missing file, quiet") << QStringList{"none.qlx"} << QByteArray();
+    QTest::newRow("not a script, quiet") << QStringList{"-w"} << QByteArray();
+}
+
+// A script file from the working directory; "-w" waits for a key, which a
+// closed standard input gives at once.
+void TestQuillexUtility::scriptFiles()
+{
+    QFETCH(QStringList, args);
+    QFile script(m_dir.filePath(QStringLiteral("s.qlx")));
+    QVERIFY(script.open(QIODevice::WriteOnly));
+    script.write("-print one\r\n-bogus\r\n");
+    script.close();
+    QTEST(runQuillex(args, QString()), "out");
 }
 
 void TestQuillexUtility::flashBoard_data()
