@@ -18,7 +18,7 @@ public:
     template <typename Base, typename T> class Iterator
     {
     public:
-        using iterator_category = std::random_access_iterator_tag;
+        using iterator_category = std::forward_iterator_tag;
         using value_type = ParamDescriptor;
         using difference_type = std::ptrdiff_t;
         using pointer = T *;
