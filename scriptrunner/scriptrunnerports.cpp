@@ -53,15 +53,21 @@ bool ScriptRunner::openCurrent(const QString &options)
     return true;
 }
 
+// The current port may be one that failed to open: it reads nothing and
+// takes nothing.
 bool ScriptRunner::readByte(char *c)
 {
-    return m_cur->read(c, 1) == 1;
+    return m_cur->isOpen() && m_cur->read(c, 1) == 1;
 }
 
 bool ScriptRunner::sendBytes(const QByteArray &bytes)
 {
     if (bytes.isEmpty())
         return true;
+    if (!m_cur->isOpen()) {
+        say("\tWrite error: the port is not open\n");
+        return false;
+    }
     if (m_cur->write(bytes) == bytes.size())
         return true;
     say("\tWrite error: " + m_cur->errorString().toLocal8Bit() + "\n");

@@ -331,6 +331,9 @@ void TestScriptRunner::openPortFailure()
     QVERIFY(f.runner.currentPort() != first);
     QVERIFY(!first->isOpen());
     QVERIFY(!f.runner.currentPort()->isOpen());
+    QCOMPARE(f.run("-send \"x\"\n-wait \"x\"\n"),
+             QByteArray("cmd: -send\n\tWrite error: the port is not open\n"
+                        "cmd: -wait\n\tNot answered...\n"));
     f.run("-openport LPT *** -p=%PTY%\n");
     QVERIFY(!f.runner.ok());
 }
