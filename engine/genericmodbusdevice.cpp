@@ -80,11 +80,47 @@ qint64 GenericModbusDevice::writeData(const char *data, qint64 size)
     return written - 3;
 }
 
+int GenericModbusDevice::readSerialAnswer(SerialLine *serial, char *buffer, int size)
+{
+    // Once the answer has begun, the rest cannot be there before its wire
+    // time has passed: sleeping that long instead of waking for every few
+    // bytes keeps a polling worker's CPU time low.
+    TermiosPort &port = serial->port();
+    const int timeout = answerTimeoutMs(size);
+    const long long deadline = timeout < 0 ? -1 : monotonicNs() + timeout * 1000000LL;
+    int baud = serial->baudRate();
+    const long long charNs = bitsPerCharacter * 1000000000LL / (baud > 0 ? baud : 9600);
+    int got = 0;
+    while (got < size) {
+        const long r = port.readAvailable(buffer + got, size_t(size - got));
+        if (r < 0)
+            return got ? got : -1;
+        got += int(r);
+        if (got >= size)
+            break;
+        const long long now = monotonicNs();
+        if (deadline >= 0 && now >= deadline)
+            break;
+        const long long left = deadline < 0 ? -1 : deadline - now;
+        if (got == 0) {
+            if (!port.waitReadable(left < 0 ? -1 : int((left + 999999) / 1000000)))
+                break;
+            continue;
+        }
+        long long pause = (size - got) * charNs;
+        if (left >= 0)
+            pause = qMin(pause, left);
+        const timespec ts = {time_t(pause / 1000000000LL), long(pause % 1000000000LL)};
+        nanosleep(&ts, nullptr);
+    }
+    return got;
+}
+
 int GenericModbusDevice::readAnswer(char *buffer, int size)
 {
-    const int timeout = answerTimeoutMs(size);
     if (auto *serial = qobject_cast<SerialLine *>(m_line))
-        return int(serial->port().read(buffer, size_t(size), timeout));
+        return readSerialAnswer(serial, buffer, size);
+    const int timeout = answerTimeoutMs(size);
     // Any other QIODevice: collect until the frame is complete or time is up.
     const long long deadline = monotonicNs() + timeout * 1000000LL;
     int got = 0;

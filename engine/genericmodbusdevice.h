@@ -10,6 +10,8 @@
 
 Q_DECLARE_LOGGING_CATEGORY(lcModbus)
 
+class SerialLine;
+
 // A Modbus RTU master framing device over a serial line: a PDU written to it
 // goes out as one frame (slave address, PDU, CRC-16 low byte first) to one
 // slave; a read returns the PDU of the slave's checked answer. Every framing
@@ -50,6 +52,7 @@ protected:
 
 private:
     int readAnswer(char *buffer, int size);
+    int readSerialAnswer(SerialLine *serial, char *buffer, int size);
     void waitForFrameGap();
     void drainLine();
 

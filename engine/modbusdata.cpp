@@ -126,7 +126,11 @@ void ModbusData::touch()
 
 int ModbusData::msecsToNextPoll() const
 {
-    const int now = nowMs();
+    return msecsToNextPoll(nowMs());
+}
+
+int ModbusData::msecsToNextPoll(int now) const
+{
     if (m_periodMs <= 0)
         return lastMsecOfDay - now;
     long long d = m_lastPollMs - now;
@@ -137,9 +141,14 @@ int ModbusData::msecsToNextPoll() const
 
 bool ModbusData::isDueBefore(const ModbusData &other) const
 {
+    return isDueBefore(other, nowMs());
+}
+
+bool ModbusData::isDueBefore(const ModbusData &other, int now) const
+{
     if (m_periodMs <= 0)
         return false;
     if (other.m_periodMs <= 0)
         return true;
-    return msecsToNextPoll() < other.msecsToNextPoll();
+    return msecsToNextPoll(now) < other.msecsToNextPoll(now);
 }

@@ -46,6 +46,10 @@ public:
     void touch();
     int msecsToNextPoll() const;
     bool isDueBefore(const ModbusData &other) const;
+    // The same against one reading of the clock (ms since midnight), so
+    // that a choice among many requests reads it once.
+    int msecsToNextPoll(int nowMsecs) const;
+    bool isDueBefore(const ModbusData &other, int nowMsecs) const;
 
     // The time of day every request reads; tests put in their own.
     static void setClock(Clock clock);

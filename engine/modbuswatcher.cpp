@@ -219,8 +219,9 @@ void ModbusWatcher::serveUpdate(GenericModbusDevice *device)
 ModbusData *ModbusWatcher::dueFirst() const
 {
     ModbusData *first = nullptr;
+    const int now = ModbusData::now().msecsSinceStartOfDay();
     for (const auto &request : m_requests)
-        if (!first || request->isDueBefore(*first))
+        if (!first || request->isDueBefore(*first, now))
             first = request.get();
     return first;
 }

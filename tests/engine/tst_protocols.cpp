@@ -33,12 +33,14 @@ class Collector : public QObject
 public:
     QList<TransferUnit> units;
     QList<QTime> times;
+    int asked = 0;
 public slots:
     void take(TransferUnit unit, QTime time)
     {
         units << unit;
         times << time;
     }
+    void askedForFile() { ++asked; }
 };
 
 QByteArray words(const QList<int> &list)
@@ -185,9 +187,9 @@ void TestProtocols::adcFiles()
     Collector c;
     connect(&w, SIGNAL(TransferUnitChanged(TransferUnit, QTime)), &c,
             SLOT(take(TransferUnit, QTime)), Qt::QueuedConnection);
-    QSignalSpy asked(&w, SIGNAL(askForfile()));
+    connect(&w, SIGNAL(askForfile()), &c, SLOT(askedForFile()), Qt::QueuedConnection);
     w.start();
-    QTRY_COMPARE(asked.count(), 1);
+    QTRY_COMPARE(c.asked, 1);
     QTest::qWait(20);
     QVERIFY(w.isRunning());
     w.setFilename(path);
