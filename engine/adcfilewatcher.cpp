@@ -18,8 +18,7 @@ ADCFileWatcher::ADCFileWatcher(QObject *parent, bool cyclic) : TransferUnitWatch
 
 ADCFileWatcher::~ADCFileWatcher()
 {
-    requestStop();
-    wait();
+    stopAndWait();
 }
 
 bool ADCFileWatcher::waitForFileName(const QString &initial)

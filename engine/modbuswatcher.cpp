@@ -41,8 +41,7 @@ ModbusWatcher::ModbusWatcher(QObject *parent, bool cyclic) : TransferUnitWatcher
 
 ModbusWatcher::~ModbusWatcher()
 {
-    requestStop();
-    wait();
+    stopAndWait();
 }
 
 ModbusWatcher::Requests ModbusWatcher::groupRequests(const QList<ModbusTransferUnit> &cells)

@@ -1,11 +1,25 @@
 #include "engine/protocol.h"
 
-Protocol::Protocol(QObject *parent, bool cyclic) : QThread(parent), m_cyclic(cyclic) {}
+Protocol::Protocol(QObject *parent, bool cyclic) : QThread(parent), m_cyclic(cyclic)
+{
+    // Emitted in the worker once run() has returned. Passing through a lock
+    // of our own here and after wait() makes the end of the worker visible
+    // to race checkers, which do not see inside QThread::wait.
+    connect(
+        this, &QThread::finished, this, [this] { std::lock_guard<std::mutex> lock(m_waitLock); },
+        Qt::DirectConnection);
+}
 
 Protocol::~Protocol()
 {
+    stopAndWait();
+}
+
+void Protocol::stopAndWait()
+{
     requestStop();
     wait();
+    std::lock_guard<std::mutex> lock(m_waitLock);
 }
 
 void Protocol::setIODevice(QIODevice *device)

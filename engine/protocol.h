@@ -54,6 +54,8 @@ public:
     // event loop of the protocols whose run() is one. Follow with wait().
     void requestStop();
     bool stopRequested() const { return m_stop; }
+    // requestStop() and wait(); what the worker did is then visible here.
+    void stopAndWait();
 
 public slots:
     // Clears an earlier stop request, reports the start, and starts the

@@ -4,8 +4,7 @@ TestWatcher::TestWatcher(QObject *parent, bool cyclic) : TransferUnitWatcher(par
 
 TestWatcher::~TestWatcher()
 {
-    requestStop();
-    wait();
+    stopAndWait();
 }
 
 void TestWatcher::run()

@@ -5,8 +5,7 @@ TransferUnitWatcher::TransferUnitWatcher(QObject *parent, bool cyclic) : Protoco
 TransferUnitWatcher::~TransferUnitWatcher()
 {
     // The ADC-file watcher's worker reads the file name of this class.
-    requestStop();
-    wait();
+    stopAndWait();
 }
 
 void TransferUnitWatcher::requestUpdate(const QList<int> &, int) {}

@@ -86,8 +86,7 @@ struct Rig
     }
     ~Rig()
     {
-        watcher.requestStop();
-        watcher.wait();
+        watcher.stopAndWait();
     }
 };
 
@@ -253,8 +252,7 @@ void TestModbusWatcher::writesWhilePolling()
     QCOMPARE(failed.count(), 0);
     QCOMPARE(rig.slave.holdingRegister(0x20), quint16(5));
     QVERIFY(rig.slave.coil(7));
-    rig.watcher.requestStop();
-    rig.watcher.wait();
+    rig.watcher.stopAndWait();
     const QList<QByteArray> requests = rig.slave.requests();
     int registerWrites = 0, coilWrites = 0;
     for (const QByteArray &r : requests) {
