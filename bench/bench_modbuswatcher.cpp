@@ -96,9 +96,8 @@ bool measure(int baud, int seconds)
         slaveSum += log[i + 1].endNs - log[i].startNs;
         ++n;
     }
-    if (getenv("BENCH_DETAIL"))
-        std::printf("detail: gap %.2f ms, request to end of answer %.2f ms\n", gapSum / n / 1e6,
-                    slaveSum / n / 1e6);
+    std::printf("watcher_%d_gap_seen_by_slave: %.2f ms\n", baud, gapSum / n / 1e6);
+    std::printf("watcher_%d_request_to_end_of_answer: %.2f ms\n", baud, slaveSum / n / 1e6);
     const double wall = (wallEnd - wallStart) / 1e9;
     const double rate = read / wall;
     const double limit = lineLimit(baud);

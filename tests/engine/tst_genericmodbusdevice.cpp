@@ -25,6 +25,7 @@ private slots:
     void slowLineGetsItsWireTime();
     void answerTimeout_data();
     void answerTimeout();
+    void anyQIODevice();
 };
 
 namespace {
@@ -40,6 +41,31 @@ struct Rig
         line.setPortName(slave.portPath());
         line.setBaudRate(baud);
         return line.open(QIODevice::ReadWrite);
+    }
+};
+
+// A line that is no serial port: records what is written, hands out a canned
+// answer.
+class CannedLine : public QIODevice
+{
+public:
+    QByteArray written;
+    QByteArray answer;
+    CannedLine() { open(ReadWrite | Unbuffered); }
+    bool isSequential() const override { return true; }
+
+protected:
+    qint64 readData(char *data, qint64 max) override
+    {
+        const qint64 n = qMin<qint64>(max, answer.size());
+        memcpy(data, answer.constData(), size_t(n));
+        answer.remove(0, int(n));
+        return n;
+    }
+    qint64 writeData(const char *data, qint64 size) override
+    {
+        written.append(data, int(size));
+        return size;
     }
 };
 
@@ -255,6 +281,23 @@ void TestGenericModbusDevice::answerTimeout()
     line.setReadTimeout(lineTimeout);
     GenericModbusDevice device(&line, 1);
     QTEST(device.answerTimeoutMs(bytes), "timeout");
+}
+
+void TestGenericModbusDevice::anyQIODevice()
+{
+    CannedLine line;
+    line.answer = QByteArray::fromHex("010304002a00079a39");
+    GenericModbusDevice device(&line, 1);
+    QVERIFY(device.open(QIODevice::ReadWrite | QIODevice::Unbuffered));
+    QCOMPARE(device.answerTimeoutMs(9), 250);
+    const QByteArray request = readRequest(3, 0x10, 2);
+    char answer[16];
+    QCOMPARE(device.transaction(request.constData(), request.size(), answer, 6), 6);
+    QCOMPARE(line.written, QByteArray::fromHex("010300100002c5ce"));
+    QCOMPARE(QByteArray(answer, 6), QByteArray::fromHex("0304002a0007"));
+    // Nothing more comes: the read ends at once with "No answer".
+    QCOMPARE(device.transaction(request.constData(), request.size(), answer, 6), -1);
+    QCOMPARE(device.errorString(), QString("No answer"));
 }
 
 QTEST_GUILESS_MAIN(TestGenericModbusDevice)
