@@ -41,7 +41,8 @@ double lineLimit(int baud)
         cells << c;
     }
     for (const auto &r : ModbusWatcher::groupRequests(cells)) {
-        const int bytes = 8 + 3 + ModbusPdu::expectedAnswerLength(3, r->count()) + 2 - 1;
+        // Request frame of 8 bytes; answer frame: address, PDU, CRC.
+        const int bytes = 8 + 1 + ModbusPdu::expectedAnswerLength(3, r->count()) + 2;
         cycleSeconds += bytes * 10.0 / baud + 0.010;
     }
     return registers / cycleSeconds;
