@@ -331,6 +331,9 @@ void SimulatedModbusSlave::send(const QByteArray &bytes, long long notBefore)
     }
     sleepUntil(notBefore);
     const long long start = monotonicNs();
+    // The end is taken before the last write: the master cannot have read
+    // the answer before it, so gaps measured from it are never too long.
+    long long end = start;
     if (perChar == 0) {
         m_pty.writeMaster(bytes);
     } else {
@@ -341,6 +344,7 @@ void SimulatedModbusSlave::send(const QByteArray &bytes, long long notBefore)
             const long long now = monotonicNs();
             const int due = int(qMin<long long>(bytes.size(), (now - start) / perChar));
             if (due > sent) {
+                end = now;
                 m_pty.writeMaster(bytes.mid(sent, due - sent));
                 sent = due;
             }
@@ -348,7 +352,6 @@ void SimulatedModbusSlave::send(const QByteArray &bytes, long long notBefore)
                 sleepUntil(qMax(start + (sent + 1) * perChar, now + msNs / 2));
         }
     }
-    const long long end = monotonicNs();
     std::lock_guard<std::mutex> g(m_lock);
     m_log << Frame{false, bytes, start, end};
     m_logged.notify_all();

@@ -50,7 +50,7 @@ public:
         bool fromMaster;
         QByteArray bytes;
         long long startNs; // first byte seen / written
-        long long endNs;   // last byte seen / written
+        long long endNs;   // last byte seen / just before the last write
     };
 
     explicit SimulatedModbusSlave(quint8 address = 1);
