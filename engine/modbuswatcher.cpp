@@ -53,8 +53,11 @@ ModbusWatcher::Requests ModbusWatcher::groupRequests(const QList<ModbusTransferU
     for (int i = 0; i < polled.size(); ++i) {
         if (i > first) {
             const int previous = polled[i - 1].cellAddress;
+            // The last register of one type and the first of the next lie
+            // side by side as addresses, but one request cannot read both.
             if (polled[i].cellAddress - previous > maxGroupStep ||
-                previous - polled[first].cellAddress > maxGroupSpan) {
+                previous - polled[first].cellAddress > maxGroupSpan ||
+                polled[i].typeByte() != polled[first].typeByte()) {
                 requests.push_back(readRequest(
                     polled[first], previous,
                     period == onDemandPeriodMs ? polled[i - 1].updatingTimeMs : period));

@@ -84,10 +84,7 @@ struct Rig
                          SLOT(take(TransferUnit, QTime)), Qt::QueuedConnection);
         return line.open(QIODevice::ReadWrite);
     }
-    ~Rig()
-    {
-        watcher.stopAndWait();
-    }
+    ~Rig() { watcher.stopAndWait(); }
 };
 
 // The requests that reached the slave: function, start and count as "fc/start/count".
@@ -145,6 +142,9 @@ void TestModbusWatcher::grouping_data()
     QTest::newRow("once a day") << QList<int>{0x30001, 0x30002} << QList<int>{-1, -1} << "3/1/2/-1";
     QTest::newRow("positive wins over none")
         << QList<int>{0x30001, 0x30002} << QList<int>{5000, -1} << "3/1/2/5000";
+    QTest::newRow("last holding and first input register apart")
+        << QList<int>{0x3fffe, 0x3ffff, 0x40000, 0x40001} << QList<int>{1, 1, 1, 1}
+        << "3/fffe/2/1;4/0/2/1";
     QTest::newRow("type 5 never polled")
         << QList<int>{0x50001, 0x10001} << QList<int>{1, 1} << "1/1/1/1";
     QTest::newRow("two cells on one register")
