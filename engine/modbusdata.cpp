@@ -9,8 +9,6 @@ namespace {
 
 const int msecsPerDay = 86400000;
 const int lastMsecOfDay = msecsPerDay - 1;
-// A last poll more than 23 h after now lies before midnight.
-const int beforeMidnightThreshold = 82800000;
 
 QTime systemClock()
 {
@@ -133,8 +131,13 @@ int ModbusData::msecsToNextPoll(int now) const
 {
     if (m_periodMs <= 0)
         return lastMsecOfDay - now;
+    // The last poll always lies in the past: a time of day after now is
+    // yesterday's. This also covers a clock set back (the end of summer
+    // time, a corrected clock), after which the request is due at once
+    // rather than an hour or more later, and a new request whose period is
+    // longer than the time since midnight, which is due at once too.
     long long d = m_lastPollMs - now;
-    if (d > beforeMidnightThreshold)
+    if (d > 0)
         d -= msecsPerDay;
     return int(qBound<long long>(INT_MIN, d + m_periodMs, INT_MAX));
 }

@@ -104,6 +104,13 @@ void TestModbusData::dueTimes_data()
         << 60000 << QTime(23, 0) << QTime(23, 59, 50) << QTime(0, 0, 50) << 0;
     QTest::newRow("same day") << 3000 << QTime(8, 0) << QTime(8, 0, 1) << QTime(8, 0, 2) << 2000;
     QTest::newRow("overdue") << 3000 << QTime(8, 0) << QTime(8, 0, 1) << QTime(8, 0, 6) << -2000;
+    // A last poll after now was yesterday's: overdue by nearly a day.
+    QTest::newRow("clock set back an hour")
+        << 1000 << QTime(2, 0) << QTime(2, 59, 59) << QTime(2, 0, 0, 500) << -82800500;
+    QTest::newRow("clock set back a second")
+        << 60000 << QTime(8, 0) << QTime(8, 0, 1) << QTime(8, 0) << -86339000;
+    QTest::newRow("new request with a period longer than since midnight")
+        << 36000000 << QTime(5, 0) << none << QTime(5, 0) << -1;
     QTest::newRow("once a day at noon") << -1 << QTime(12, 0) << none << QTime(12, 0) << 43199999;
     QTest::newRow("period 0 before midnight")
         << 0 << QTime(12, 0) << none << QTime(23, 59, 59, 999) << 0;
