@@ -228,16 +228,30 @@ void TestQuillexUtility::lineDeviceScripts_data()
 {
     QTest::addColumn<QString>("script");
     QTest::addColumn<int>("baud");
+    QTest::addColumn<QByteArray>("refused");
     QTest::addColumn<QList<QByteArray>>("commands");
-    QTest::newRow("TC65T") << "TC65T.qlx" << 115200
+    QTest::addColumn<QByteArray>("tail");
+    const QByteArray done = "cmd: -print\n[OK] Done.\ncmd: -jmp>\n";
+    QTest::newRow("TC65T") << "TC65T.qlx" << 115200 << QByteArray()
                            << QList<QByteArray>{"AT",        "ATE0",          "AT+CMEE=2",
-                                                "AT+CMGF=1", "AT+IPR=115200", "AT&W"};
-    QTest::newRow("TC65T_OTAP") << "TC65T_OTAP.qlx" << 115200
-                                << QList<QByteArray>{"AT", "ATE0", "AT+CREG?", "AT^SJOTAP"};
-    QTest::newRow("KM-16DI") << "KM-16DI.qlx" << 9600
-                             << QList<QByteArray>{"$01M", "%0101400600", "$012", "$016"};
-    QTest::newRow("KM-8AI") << "KM-8AI.qlx" << 9600
-                            << QList<QByteArray>{"$01M", "%0101080600", "$012", "#01"};
+                                                "AT+CMGF=1", "AT+IPR=115200", "AT&W"}
+                           << done;
+    QTest::newRow("TC65T_OTAP")
+        << "TC65T_OTAP.qlx" << 115200 << QByteArray()
+        << QList<QByteArray>{"AT", "ATE0", "AT+CREG?", "AT^SJOTAP"}
+        << QByteArray("cmd: -print\n[OK] Done: the update runs, the terminal restarts when it "
+                      "ends.\ncmd: -jmp>\n");
+    // The OK that ends the registration answer must not pass for the
+    // terminal's answer to the next command.
+    QTest::newRow("TC65T_OTAP, update refused")
+        << "TC65T_OTAP.qlx" << 115200 << QByteArray("AT^SJOTAP")
+        << QList<QByteArray>{"AT", "ATE0", "AT+CREG?", "AT^SJOTAP", "AT^SJOTAP", "AT^SJOTAP"}
+        << QByteArray("\r\nERROR\r\n\tNot answered...\ncmd: -jmpbad>\ncmd: -print\n"
+                      "[!!] The GSM terminal refused a command\n");
+    QTest::newRow("KM-16DI") << "KM-16DI.qlx" << 9600 << QByteArray()
+                             << QList<QByteArray>{"$01M", "%0101400600", "$012", "$016"} << done;
+    QTest::newRow("KM-8AI") << "KM-8AI.qlx" << 9600 << QByteArray()
+                            << QList<QByteArray>{"$01M", "%0101080600", "$012", "#01"} << done;
 }
 
 // The modem answers AT commands with OK; the remote I/O modules answer their
@@ -246,7 +260,9 @@ void TestQuillexUtility::lineDeviceScripts()
 {
     QFETCH(QString, script);
     QFETCH(int, baud);
+    QFETCH(QByteArray, refused);
     QFETCH(QList<QByteArray>, commands);
+    QFETCH(QByteArray, tail);
     auto config = std::make_shared<QByteArray>("000000");
     auto module = [config](const QByteArray &command) -> QByteArray {
         if (command == "$01M")
@@ -263,16 +279,17 @@ void TestQuillexUtility::lineDeviceScripts()
             return ">+01.000+02.000+03.000+04.000+05.000+06.000+07.000+08.000\r";
         return "?01\r";
     };
-    LinePeer device(baud, script.startsWith(QLatin1String("TC65T"))
-                              ? LinePeer::Answer(LinePeer::modemAnswer)
-                              : LinePeer::Answer(module));
+    auto modem = [refused](const QByteArray &command) -> QByteArray {
+        return command == refused ? QByteArray("\r\nERROR\r\n") : LinePeer::modemAnswer(command);
+    };
+    LinePeer device(baud, script.startsWith(QLatin1String("TC65T")) ? LinePeer::Answer(modem)
+                                                                    : LinePeer::Answer(module));
     device.start();
     PortMap map(device.portPath(), 2);
     const QByteArray out = runQuillex({":/scripts/scripts/" + script}, map.text());
     device.stop();
-    QVERIFY2(device.commands() == commands, out.constData());
-    QVERIFY2(out.contains("cmd: -print\n[OK] Done") && out.endsWith("cmd: -jmp>\n"),
-             out.constData());
+    QVERIFY2(device.commands() == commands, "received " + device.commands().join('|') + "\n" + out);
+    QVERIFY2(out.endsWith(tail), out.constData());
 }
 
 // The five sensor-unit scripts at once: each takes seconds, as the unit wants
