@@ -331,28 +331,26 @@ void SimulatedModbusSlave::send(const QByteArray &bytes, long long notBefore)
     }
     sleepUntil(notBefore);
     const long long start = monotonicNs();
-    // The end is taken before the last write: the master cannot have read
-    // the answer before it, so gaps measured from it are never too long.
-    long long end = start;
-    if (perChar == 0) {
-        m_pty.writeMaster(bytes);
-    } else {
+    // The answer is logged, with its end, just before its last write: the
+    // master cannot have read it before then, so gaps measured from the end
+    // are never too long, and a master that has its answer finds it logged.
+    int sent = 0;
+    while (sent < bytes.size()) {
+        const long long now = monotonicNs();
         // Byte i leaves once its character time has passed; bytes that are due
         // together go out in one write, as a UART's driver hands them over.
-        int sent = 0;
-        while (sent < bytes.size()) {
-            const long long now = monotonicNs();
-            const int due = int(qMin<long long>(bytes.size(), (now - start) / perChar));
-            if (due > sent) {
-                end = now;
-                m_pty.writeMaster(bytes.mid(sent, due - sent));
-                sent = due;
+        const int due = perChar == 0 ? bytes.size()
+                                     : int(qMin<long long>(bytes.size(), (now - start) / perChar));
+        if (due > sent) {
+            if (due == bytes.size()) {
+                std::lock_guard<std::mutex> g(m_lock);
+                m_log << Frame{false, bytes, start, now};
+                m_logged.notify_all();
             }
-            if (sent < bytes.size())
-                sleepUntil(qMax(start + (sent + 1) * perChar, now + msNs / 2));
+            m_pty.writeMaster(bytes.mid(sent, due - sent));
+            sent = due;
         }
+        if (sent < bytes.size())
+            sleepUntil(qMax(start + (sent + 1) * perChar, now + msNs / 2));
     }
-    std::lock_guard<std::mutex> g(m_lock);
-    m_log << Frame{false, bytes, start, end};
-    m_logged.notify_all();
 }
