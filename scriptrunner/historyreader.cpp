@@ -87,6 +87,12 @@ bool HistoryReader::isPlainName(const std::string &name)
 bool HistoryReader::openRemote(const std::string &path)
 {
     std::printf("Opening: %s\r\n", printable(path).c_str());
+    if (path.size() > maxPathLength) {
+        // Its byte count would wrap and the frame carry another path.
+        std::fprintf(stderr, "Path longer than %d characters: %s\r\n", int(maxPathLength),
+                     printable(path).c_str());
+        return false;
+    }
     const std::vector<uint8_t> request = openRequest(path);
     uint8_t answer[18];
     return line.transaction(request.data(), static_cast<int>(request.size()), answer,
@@ -191,6 +197,11 @@ int HistoryReader::run(int argc, char **argv)
     std::string folder = defaultFolder;
     if (argc > 2 && std::strcmp(argv[1], "-d") == 0)
         folder = argv[2];
+    if (folder.size() > maxPathLength) {
+        std::fprintf(stderr, "Path longer than %d characters: %s\r\n", int(maxPathLength),
+                     printable(folder).c_str());
+        return 1;
+    }
     if (!line.openArgs(argv, argc)) {
         std::fprintf(stderr, "Cannot open the port: %s\r\n", line.errorString().c_str());
         return 1;

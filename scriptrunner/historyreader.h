@@ -18,6 +18,10 @@ class HistoryReader
 {
 public:
     enum { slaveAddress = 0x0F, functionCode = 0x14, recordLength = 10, tries = 3 };
+    // The longest path an open request carries: the request (path + 5
+    // bytes) and its CRC must fit one 256-byte frame, and its byte count
+    // (path + 2) one byte.
+    enum { maxPathLength = 249 };
 
     HistoryReader() = default;
     ~HistoryReader();

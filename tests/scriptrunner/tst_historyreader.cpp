@@ -58,6 +58,8 @@ private slots:
     void folderOption_data();
     void folderOption();
     void missingLocalFolder();
+    void pathLengthLimit_data();
+    void pathLengthLimit();
 
 private:
     Result run(const QStringList &args);
@@ -350,6 +352,45 @@ void TestHistoryReader::missingLocalFolder()
     const Result r = run(portArgs());
     QCOMPARE(r.exitCode, 1);
     QVERIFY(r.err.startsWith("Cannot create ./HISTORY/F1: "));
+}
+
+// An open request carries the path's length + 2 in one byte, and the whole
+// frame must stay within 256 bytes: a longer path would wrap the count and
+// ask the device for another path.
+void TestHistoryReader::pathLengthLimit_data()
+{
+    QTest::addColumn<int>("folderLength");
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<int>("requests");
+    QTest::newRow("longest folder") << 249 << QByteArray() << 0 << 2;
+    QTest::newRow("folder one too long") << 250 << QByteArray() << 1 << 0;
+    QTest::newRow("folder of 300") << 300 << QByteArray() << 1 << 0;
+    QTest::newRow("folder and name too long") << 245 << QByteArray("F12345") << 1 << 2;
+}
+
+void TestHistoryReader::pathLengthLimit()
+{
+    QFETCH(int, folderLength);
+    QFETCH(QByteArray, file);
+    QFETCH(int, exitCode);
+    QFETCH(int, requests);
+    const QByteArray folder = "/" + QByteArray(folderLength - 2, 'h') + "/";
+    m_device->setFolder(folder);
+    if (!file.isEmpty())
+        m_device->addFile(file, "data");
+    const Result r = run(QStringList({"-d", QString::fromLatin1(folder)}) + portArgs());
+    QCOMPARE(r.exitCode, exitCode);
+    const QList<QByteArray> sent = m_device->requests();
+    QCOMPARE(sent.size(), requests);
+    if (requests > 0) {
+        QCOMPARE(sent[0].size(), folderLength + 7);
+        QCOMPARE(quint8(sent[0][2]), quint8(folderLength + 2));
+        QCOMPARE(sent[0].mid(4, folderLength), folder);
+    }
+    if (exitCode != 0)
+        QVERIFY(r.err.startsWith("Path longer than 249 characters: "));
+    QCOMPARE(QDir("HISTORY").entryList(QDir::Files), QStringList());
 }
 
 QTEST_GUILESS_MAIN(TestHistoryReader)
