@@ -3,6 +3,7 @@
 #include "quillex/com.h"
 
 #include <chrono>
+#include <sys/stat.h>
 #include <thread>
 
 // The code of a word is its position in this table, from 1; scripts and the
@@ -72,13 +73,24 @@ void Interpreter::setStreams(FILE *in, FILE *out, FILE *err)
 
 bool Interpreter::run(const char *path)
 {
-    FILE *file = std::fopen(path, "rb");
+    FILE *file = openForReading(path);
     if (!file) {
         std::fprintf(m_out, "File Open Error");
         return false;
     }
     run(file);
     return true;
+}
+
+FILE *Interpreter::openForReading(const char *path)
+{
+    FILE *file = std::fopen(path, "rb");
+    struct stat info;
+    if (file && (fstat(fileno(file), &info) != 0 || S_ISDIR(info.st_mode))) {
+        std::fclose(file);
+        return nullptr;
+    }
+    return file;
 }
 
 void Interpreter::run(FILE *file)

@@ -57,6 +57,9 @@ private:
         Command run;
     };
     static const CommandWord commandTable[33];
+    // fopen for reading in binary mode, refusing a folder: one opens here
+    // but reads as an empty file.
+    static FILE *openForReading(const char *path);
 
     void dispatch();
     void closeAllLines();

@@ -128,7 +128,7 @@ int Interpreter::cmdSendfile()
     IOline *l = needLine();
     if (!l || !read)
         return 0;
-    FILE *file = std::fopen(path.c_str(), "rb");
+    FILE *file = openForReading(path.c_str());
     if (!file) {
         std::fprintf(m_out, "No file %s", path.c_str());
         return 0;
@@ -157,7 +157,7 @@ int Interpreter::cmdFlashx()
     ok = 0;
     if (!read)
         return 0;
-    FILE *file = std::fopen(path.c_str(), "rb");
+    FILE *file = openForReading(path.c_str());
     if (!file) {
         std::fprintf(m_out, "No file %s", path.c_str());
         return 0;

@@ -17,6 +17,7 @@ private slots:
     void scripts_data();
     void scripts();
     void withoutScript();
+    void missingScript_data();
     void missingScript();
     void fourSlots();
 
@@ -72,6 +73,7 @@ void TestQuillex::initTestCase()
     QFile text(m_dir.filePath("text.txt"));
     QVERIFY(text.open(QIODevice::WriteOnly));
     text.write("ab\ncd\r\n");
+    QVERIFY(QDir(m_dir.path()).mkpath("folder"));
 }
 
 TestQuillex::Result TestQuillex::run(const QByteArray &script, const QStringList &portMap,
@@ -264,6 +266,12 @@ void TestQuillex::scripts_data()
     QTest::newRow("flashx of a missing file")
         << openCom1 + "-flashx \"none.bin\"" + report() << none << "" << 1 << empty << empty
         << QByteArray("No file none.binbad\n") << empty;
+    QTest::newRow("flashx of a folder")
+        << openCom1 + "-flashx \"folder\"" + report() << none << "" << 1 << empty << empty
+        << QByteArray("No file folderbad\n") << empty;
+    QTest::newRow("sendfile of a folder")
+        << openCom1 + "-sendfile \"folder\"\n-print after\n"
+        << none << "" << 1 << empty << empty << QByteArray("No file folderafter\n") << empty;
     QTest::newRow("sendfile") << openCom1 + "-sendfile \"text.txt\" /cd 1 /ld 5\n"
                               << none << "" << 1 << empty << QByteArray("ab\ncd\r\n") << empty
                               << empty;
@@ -325,10 +333,19 @@ void TestQuillex::withoutScript()
     QCOMPARE(process.readAllStandardError(), QByteArray());
 }
 
+void TestQuillex::missingScript_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::newRow("no such file") << QString("no-such-script");
+    // A folder opens on this system, but holds no script.
+    QTest::newRow("a folder") << QString("folder");
+}
+
 void TestQuillex::missingScript()
 {
+    QFETCH(QString, path);
     QProcess process;
-    process.start(TERVANE_QUILLEX, {m_dir.filePath("no-such-script")});
+    process.start(TERVANE_QUILLEX, {m_dir.filePath(path)});
     QVERIFY(process.waitForFinished(10000));
     QCOMPARE(process.exitCode(), 0);
     QCOMPARE(process.readAllStandardOutput(), QByteArray("File Open Error"));
