@@ -68,6 +68,8 @@ bool FolderReader::openNextFile()
             return true;
         finishFile();
     }
+    if (m_bookkeepingFailed)
+        return false;
     while (m_next < m_files.size()) {
         const QFileInfo entry = m_files.at(m_next);
         qint64 resumeAt = 0;
@@ -85,6 +87,8 @@ bool FolderReader::openNextFile()
         if (!m_file.atEnd())
             return true;
         finishFile();
+        if (m_bookkeepingFailed)
+            return false;
     }
     emit percent(100);
     releaseStatements();
@@ -126,8 +130,10 @@ bool FolderReader::openEntry(const QFileInfo &entry, qint64 resumeAt)
 // read, up to the first byte that may still begin a frame.
 void FolderReader::finishFile()
 {
-    if (m_database)
-        recordFile();
+    if (m_database && !recordFile()) {
+        m_bookkeepingFailed = true;
+        releaseStatements();
+    }
     m_file.close();
 }
 

@@ -31,6 +31,11 @@ public:
     bool resync(char *frame);
     int readFrame(ParameterSample &sample);
 
+    // A statement on table files failed: the reading ended there, and what
+    // was read since the import began must not be kept, or the files it
+    // came from would be read and stored again by the next run.
+    bool bookkeepingFailed() const { return m_bookkeepingFailed; }
+
 signals:
     void log(const QString &text);
     void percent(int value);
@@ -48,6 +53,7 @@ private:
     QFileInfoList m_files;
     QFile m_file;
     int m_next = 0;
+    bool m_bookkeepingFailed = false;
 
     ArchiveClock m_clock;
     QString m_fileName;    // name of the current file, without the folder

@@ -145,17 +145,27 @@ bool Manager::importArchive(ParameterReader &reader)
     // database as it was before the import.
     QThread *thread = QThread::currentThread();
     while ((result = reader.nextSample(sample)) >= 0) {
-        if (thread->isInterruptionRequested()) {
-            m_insertSample.reset();
-            database.rollback();
-            return false;
-        }
-        if (result == 1)
-            insertSample(sample);
+        if (thread->isInterruptionRequested())
+            return rollBack();
+        // A value the database refused is not stored, nor would the rest be
+        // once the file is recorded as read: the import ends with nothing
+        // kept, and the next run reads the same frames again. Only a value
+        // that cannot be stored at all (divisor 0) is passed over.
+        if (result == 1 && !insertSample(sample) && std::isfinite(sample.value))
+            return rollBack();
     }
+    if (reader.bookkeepingFailed())
+        return rollBack();
     m_insertSample.reset();
     if (database.commit())
         return true;
     database.rollback();
+    return false;
+}
+
+bool Manager::rollBack()
+{
+    m_insertSample.reset();
+    QSqlDatabase::database().rollback();
     return false;
 }

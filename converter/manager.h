@@ -35,8 +35,9 @@ public:
 
     // Stores every sample of the reader in one transaction, together with
     // the reader's bookkeeping in table files. False when the transaction
-    // cannot be begun or committed, or when the thread was asked to stop
-    // (checked between samples): nothing is stored then.
+    // cannot be begun or committed, when a sample or a row of table files
+    // cannot be written, or when the thread was asked to stop (checked
+    // between samples): nothing is stored then.
     bool importArchive(ParameterReader &reader);
 
     static const char *const historyFileName; // "history.sqlite"
@@ -45,6 +46,8 @@ signals:
     void log(const QString &text);
 
 private:
+    bool rollBack();
+
     QString m_folder;
     std::unique_ptr<QSqlQuery> m_insertSample;
 };

@@ -69,6 +69,8 @@ private slots:
     void grownFileStoresOnlyNewFrames();
     void truncatedFrameIsTakenOnceComplete();
     void unreadableFileIsTriedAgain();
+    void refusedWriteKeepsNothing_data();
+    void refusedWriteKeepsNothing();
     void generatedFolderMatchesDecoder();
     void killedImportLeavesSoundDatabase();
 
@@ -325,6 +327,53 @@ void TestManager::unreadableFileIsTriedAgain()
     openDatabase();
     QCOMPARE(column(QStringLiteral("select data from data order by rowid")),
              (QVariantList{1.0, 3.0, 2.0}));
+}
+
+void TestManager::refusedWriteKeepsNothing_data()
+{
+    QTest::addColumn<QStringList>("schema");
+    QTest::addColumn<QString>("repair");
+    const QString parameters =
+        QStringLiteral("create table parameters(id int primary key, parameter_name varchar(40), "
+                       "parameter_show int)");
+    const QString data =
+        QStringLiteral("create table data(parameter_id int, time int, data float)");
+    const QString files = QStringLiteral("create table files(name text, size int)");
+    QTest::newRow("no table files") << QStringList{parameters, data} << files;
+    QTest::newRow("table data refuses a row")
+        << QStringList{parameters, data, files,
+                       "create trigger refuse before insert on data when new.data = 2 "
+                       "begin select raise(abort, 'refused'); end"}
+        << QStringLiteral("drop trigger refuse");
+}
+
+// A row that the database does not take must not leave the others stored
+// with their files recorded as read: the next run would skip the lost row,
+// or store the others again.
+void TestManager::refusedWriteKeepsNothing()
+{
+    QFETCH(QStringList, schema);
+    QFETCH(QString, repair);
+    QVERIFY(writeFile(path("0001"), frame(cadrFC03, noon, 1) + frame(cadrFC03, noon, 2)));
+    QVERIFY(writeFile(path("0002"), frame(cadrFC03, noon, 3)));
+    openDatabase();
+    for (const QString &statement : schema)
+        QVERIFY2(QSqlQuery().exec(statement), qPrintable(statement));
+    closeDatabase();
+
+    QVERIFY(update().contains(QStringLiteral("import failed")));
+    openDatabase();
+    QCOMPARE(column(QStringLiteral("select count(*) from data")), QVariantList{0});
+    QVERIFY(QSqlQuery().exec(repair));
+    QCOMPARE(column(QStringLiteral("select count(*) from files")), QVariantList{0});
+    closeDatabase();
+
+    QVERIFY(!update().contains(QStringLiteral("import failed")));
+    openDatabase();
+    QCOMPARE(column(QStringLiteral("select data from data order by rowid")),
+             (QVariantList{1.0, 2.0, 3.0}));
+    QCOMPARE(column(QStringLiteral("select name || ':' || size from files order by name")),
+             (QVariantList{"0001:30", "0002:15"}));
 }
 
 // A folder with every kind of fault, grown and converted again, against the
