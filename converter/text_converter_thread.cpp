@@ -81,7 +81,7 @@ void text_converter_thread::watchForWarnings(Worker *worker, Signal signal)
 bool text_converter_thread::convert()
 {
     const QString path = m_folder + '/' + Manager::historyFileName;
-    const bool created = !QFile::exists(path);
+    bool created = !QFile::exists(path);
     if (created)
         emit log(m_folder + tr("Создание базы данных"));
     else
@@ -89,10 +89,19 @@ bool text_converter_thread::convert()
 
     QSqlDatabase database = QSqlDatabase::addDatabase("QSQLITE");
     database.setDatabaseName(path);
-    if (!database.open()) {
+    // The file opens whatever it holds; reading its table list tells a
+    // database from a file that is none.
+    if (!database.open() ||
+        !QSqlQuery(database).exec(QStringLiteral("select 1 from sqlite_master"))) {
+        std::printf("Can not open database %s\n", qPrintable(path));
+        std::fflush(stdout);
         emit log(tr("[!!]Не удаётся открыть базу данных"));
+        database.close();
         return false;
     }
+    // An empty file (left by a run that never wrote) is a new database.
+    if (!created && database.tables().isEmpty())
+        created = true;
     bool ok = true;
     if (m_flags & Rebuild)
         ok = clearDatabase();

@@ -12,7 +12,20 @@ class TestMerkoncnvConsole : public QObject
 private slots:
     void convert_data();
     void convert();
+    void missingFolder();
 };
+
+namespace {
+
+QProcessEnvironment withoutDisplay()
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char *var : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+        env.remove(var);
+    return env;
+}
+
+} // namespace
 
 void TestMerkoncnvConsole::convert_data()
 {
@@ -45,10 +58,7 @@ void TestMerkoncnvConsole::convert()
     QVERIFY2(error.isEmpty(), qPrintable(error));
 
     QProcess p;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    for (const char *var : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
-        env.remove(var);
-    p.setProcessEnvironment(env);
+    p.setProcessEnvironment(withoutDisplay());
     p.start(TERVANE_BIN, QStringList{"Merkoncnv", dir.path()} + options);
     QVERIFY(p.waitForFinished(60000));
     const QByteArray out = p.readAllStandardOutput();
@@ -77,6 +87,24 @@ void TestMerkoncnvConsole::convert()
     QFile exported(dir.filePath(name));
     QVERIFY(exported.open(QIODevice::ReadOnly));
     QVERIFY(exported.readLine().startsWith(headerStart));
+}
+
+// The log reaches no one on the console, so the reason is printed there.
+void TestMerkoncnvConsole::missingFolder()
+{
+    QTemporaryDir dir;
+    const QString folder = dir.filePath("no such folder");
+    QProcess p;
+    p.setProcessEnvironment(withoutDisplay());
+    p.start(TERVANE_BIN, QStringList{"Merkoncnv", folder, "-ih"});
+    QVERIFY(p.waitForFinished(60000));
+    const QByteArray out = p.readAllStandardOutput();
+    QCOMPARE(p.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(p.exitCode(), 1);
+    QVERIFY2(out.contains("Can not open database " + folder.toLocal8Bit() + "/history.sqlite\n"),
+             out);
+    QVERIFY(out.endsWith("---\n"));
+    QVERIFY(!QFileInfo::exists(folder));
 }
 
 QTEST_GUILESS_MAIN(TestMerkoncnvConsole)

@@ -17,6 +17,8 @@ private slots:
     void failureEndsWithWarning_data();
     void failureEndsWithWarning();
     void warningInImportEndsWithWarning();
+    void unusableHistoryFile_data();
+    void unusableHistoryFile();
     void stopDuringImport();
     void stopDuringExport();
 };
@@ -165,6 +167,44 @@ void TestTextConverterThread::warningInImportEndsWithWarning()
     QCOMPARE(run.log.last(), QString("[!!]Конвертация завершена с ошибками"));
     // Everything else was stored and exported.
     QCOMPARE(exported(dir.path()).size(), 1);
+}
+
+void TestTextConverterThread::unusableHistoryFile_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<bool>("converts");
+    QTest::newRow("empty file") << QByteArray() << true;
+    QTest::newRow("not a database") << QByteArray("notes, not a database\n") << false;
+}
+
+// An empty history file is a new database; a file that is no database is
+// refused at once, not met with one failed write per sample, and kept.
+void TestTextConverterThread::unusableHistoryFile()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(bool, converts);
+    QTemporaryDir dir;
+    const QString error =
+        generateArchive(dir.path(), {"--files", "2", "--frames", "300", "--start", "1773126000"});
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+    QFile history(dir.filePath("history.sqlite"));
+    QVERIFY(history.open(QIODevice::WriteOnly));
+    QCOMPARE(history.write(content), qint64(content.size()));
+    history.close();
+
+    Conversion run = convert(dir.path(), allFlags);
+    QCOMPARE(run.succeeded, converts);
+    if (converts) {
+        QCOMPARE(scalar(dir.path(), "select count(*) from data").toInt(),
+                 decodedRowCount(dir.path()));
+        QCOMPARE(scalar(dir.path(), "select count(*) from parameters").toInt(), 40);
+        QCOMPARE(exported(dir.path()).size(), 1);
+        return;
+    }
+    QCOMPARE(run.log, (QStringList{"Обновление базы данных", "[!!]Не удаётся открыть базу данных",
+                                   "[!!]Конвертация завершена с ошибками"}));
+    QVERIFY(history.open(QIODevice::ReadOnly));
+    QCOMPARE(history.readAll(), content);
 }
 
 void TestTextConverterThread::stopDuringImport()
