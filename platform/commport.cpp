@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstdint>
 #include <poll.h>
 #include <sys/eventfd.h>
@@ -73,8 +74,9 @@ bool CommPort::setState(const CommState &state)
 {
     if (!isOpen())
         return failWith(lasterror::InvalidHandle);
-    if (state.baudRate <= 0 || state.byteSize < 5 || state.byteSize > 8 ||
-        (state.stopBits != 0 && state.stopBits != 2)) {
+    // A speed beyond an int would reach the driver as another speed.
+    if (state.baudRate <= 0 || state.baudRate > INT_MAX || state.byteSize < 5 ||
+        state.byteSize > 8 || (state.stopBits != 0 && state.stopBits != 2)) {
         m_error = "unsupported settings: " + std::to_string(state.baudRate) + " baud, " +
                   std::to_string(state.byteSize) + " data bits";
         return failWith(lasterror::InvalidParameter);

@@ -37,6 +37,8 @@ private slots:
     void echo();
     void openFailures_data();
     void openFailures();
+    void refusedSettings_data();
+    void refusedSettings();
     void overflowIsReported();
     void writeAllowsForTheLine();
     void writeTimesOutWithCode();
@@ -214,6 +216,28 @@ void TestCom::openFailures()
     QTEST(QByteArray(m_text), "text");
     QCOMPARE(com.isOpen(), 0);
     QCOMPARE(com.opened, 0);
+}
+
+// Settings the line cannot take fail the open with a code, and never open
+// the port with other settings than asked for.
+void TestCom::refusedSettings_data()
+{
+    QTest::addColumn<QByteArray>("more");
+    QTest::newRow("baud 0") << QByteArray("-b 0");
+    QTest::newRow("negative baud") << QByteArray("-b -5");
+    QTest::newRow("baud 2^32") << QByteArray("-b 4294967296");
+    QTest::newRow("baud beyond an int") << QByteArray("-b 99999999999");
+    QTest::newRow("nine data bits") << QByteArray("-s 9");
+}
+
+void TestCom::refusedSettings()
+{
+    QFETCH(QByteArray, more);
+    PtyPair pty;
+    COM com(m_text);
+    QCOMPARE(com.openLine(options(pty, more.constData()).constData()), 0);
+    QCOMPARE(lasterror::get(), int(lasterror::InvalidParameter));
+    QCOMPARE(com.isOpen(), 0);
 }
 
 void TestCom::overflowIsReported()
