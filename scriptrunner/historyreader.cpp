@@ -4,6 +4,8 @@
 
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 
@@ -153,7 +155,13 @@ bool HistoryReader::openLocal(const std::string &name)
     m_localPath = localDir + localName(name);
     std::printf("FILE FOR WRITING: %s\r\n", m_localPath.c_str());
     std::fflush(stdout);
-    file = std::fopen(m_localPath.c_str(), "wb");
+    // The device picks the name: a link standing there must not carry its
+    // bytes to some other file.
+    const int fd =
+        ::open(m_localPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666);
+    file = fd < 0 ? nullptr : fdopen(fd, "wb");
+    if (fd >= 0 && !file)
+        ::close(fd);
     if (!file)
         std::fprintf(stderr, "Cannot create %s: %s\r\n", m_localPath.c_str(), std::strerror(errno));
     return file != nullptr;

@@ -60,6 +60,7 @@ private slots:
     void missingLocalFolder();
     void pathLengthLimit_data();
     void pathLengthLimit();
+    void linkInLocalFolder();
 
 private:
     Result run(const QStringList &args);
@@ -391,6 +392,27 @@ void TestHistoryReader::pathLengthLimit()
     if (exitCode != 0)
         QVERIFY(r.err.startsWith("Path longer than 249 characters: "));
     QCOMPARE(QDir("HISTORY").entryList(QDir::Files), QStringList());
+}
+
+// A link at a local name is not written through: the file it points to
+// keeps its bytes, and the download reports the failure.
+void TestHistoryReader::linkInLocalFolder()
+{
+    QFile outside("outside");
+    QVERIFY(outside.open(QIODevice::WriteOnly));
+    outside.write("keep");
+    outside.close();
+    QVERIFY(QFile::link("../outside", "HISTORY/F1"));
+    m_device->addFile("F1", "data");
+    m_device->addFile("F2", "more");
+    const Result r = run(portArgs());
+    QCOMPARE(r.exitCode, 1);
+    QVERIFY(r.err.startsWith("Cannot create ./HISTORY/F1: "));
+    QVERIFY(outside.open(QIODevice::ReadOnly));
+    QCOMPARE(outside.readAll(), QByteArray("keep"));
+    QFile f2("HISTORY/F2");
+    QVERIFY(f2.open(QIODevice::ReadOnly));
+    QCOMPARE(f2.readAll(), QByteArray("more"));
 }
 
 QTEST_GUILESS_MAIN(TestHistoryReader)
