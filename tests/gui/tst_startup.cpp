@@ -50,6 +50,8 @@ void TestStartup::consoleRows_data()
     QTest::newRow("stub") << "RURudida" << QStringList() << 0 << QByteArray();
     QTest::newRow("launcher stub")
         << "valtor_ware" << QStringList{"RURudida", "x"} << 0 << QByteArray();
+    // A window utility without a display says so instead of aborting.
+    QTest::newRow("window without display") << "Tervane" << QStringList() << 1 << QByteArray();
 }
 
 void TestStartup::consoleRows()
