@@ -4,6 +4,7 @@
 #include "quillex/scriptreader.h"
 
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <functional>
 #include <memory>
@@ -43,6 +44,10 @@ public:
     void setLineFactory(LineFactory factory) { m_makeLine = std::move(factory); }
     void setSleep(std::function<void(int ms)> sleep) { m_sleep = std::move(sleep); }
     void setStreams(FILE *in, FILE *out, FILE *err);
+    // How long a line may talk without falling silent before a drain ("wet")
+    // or one port of a search ends anyway, in ms.
+    void setChatterLimitMs(long ms) { m_chatterLimitMs = ms; }
+    static constexpr long defaultChatterLimitMs = 10000;
     // Ends the run after this many commands (0: no limit).
     void setCommandLimit(long limit) { m_commandLimit = limit; }
     // Ends the run at the next command or at the next wait; any thread.
@@ -80,6 +85,7 @@ private:
     bool readHexList(std::string *bytes, bool lineEnds);
     bool waitFor(long misses, const std::string &expected, bool reportSteps);
     void drain(IOline *l);
+    bool talkedTooLong(std::chrono::steady_clock::time_point since) const;
 
     // The commands, in table order.
     int cmdIopatch();
@@ -131,6 +137,7 @@ private:
     FILE *m_out = stdout;
     FILE *m_err = stderr;
     long m_commandLimit = 0;
+    long m_chatterLimitMs = defaultChatterLimitMs;
     std::atomic<bool> m_stop{false};
 };
 

@@ -105,11 +105,19 @@ bool Interpreter::waitFor(long misses, const std::string &expected, bool reportS
     return false;
 }
 
+// Until the line falls silent; a line that never does (a device that
+// streams without end) is left after the chatter limit.
 void Interpreter::drain(IOline *l)
 {
+    const auto since = std::chrono::steady_clock::now();
     char byte;
-    while (!m_stop && l->readBytes(&byte, 1) == 1) {
+    while (!m_stop && !talkedTooLong(since) && l->readBytes(&byte, 1) == 1) {
     }
+}
+
+bool Interpreter::talkedTooLong(std::chrono::steady_clock::time_point since) const
+{
+    return std::chrono::steady_clock::now() - since > std::chrono::milliseconds(m_chatterLimitMs);
 }
 
 int Interpreter::cmdSend()

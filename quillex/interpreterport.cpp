@@ -105,9 +105,12 @@ int Interpreter::cmdFindport()
             continue;
         l->clearInput();
         l->writeBytes(query.data(), static_cast<int>(query.size()));
+        // A port whose device streams other bytes without end is not the
+        // one searched for: it must not hold the search for ever.
+        const auto since = std::chrono::steady_clock::now();
         size_t at = 0;
         char byte;
-        while (at < answer.size() && !m_stop && readOneByte(&byte) == 1)
+        while (at < answer.size() && !m_stop && !talkedTooLong(since) && readOneByte(&byte) == 1)
             at = byte == answer[at] ? at + 1 : 0;
         if (at == answer.size()) {
             ok = 1;
