@@ -145,7 +145,9 @@ bool Manager::importArchive(ParameterReader &reader)
     // database as it was before the import.
     QThread *thread = QThread::currentThread();
     while ((result = reader.nextSample(sample)) >= 0) {
-        if (thread->isInterruptionRequested())
+        // Without a frame table the files would be recorded as read with
+        // none of their frames stored.
+        if (thread->isInterruptionRequested() || reader.descriptionFailed())
             return rollBack();
         // A value the database refused is not stored, nor would the rest be
         // once the file is recorded as read: the import ends with nothing
@@ -154,7 +156,7 @@ bool Manager::importArchive(ParameterReader &reader)
         if (result == 1 && !insertSample(sample) && std::isfinite(sample.value))
             return rollBack();
     }
-    if (reader.bookkeepingFailed())
+    if (reader.bookkeepingFailed() || reader.descriptionFailed())
         return rollBack();
     m_insertSample.reset();
     if (database.commit())

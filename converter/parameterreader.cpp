@@ -134,8 +134,13 @@ void ParameterReader::readParameters()
 
 int ParameterReader::nextSample(ParameterSample &sample)
 {
-    if (!m_loaded)
-        loadDescription();
+    // A table that does not load is not read again for every frame (two
+    // parses per frame made a large folder take hours); the pass reads to
+    // the end of the folder decoding nothing, and says so once.
+    if (!m_loaded && !m_loadFailed && !loadDescription()) {
+        m_loadFailed = true;
+        emit log(tr("[!!]Описание кадров не загружено, кадры не расшифрованы"));
+    }
     if (takeUpdated(sample))
         return 1;
     if (readFrame(sample) < 0) {

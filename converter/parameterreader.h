@@ -23,6 +23,9 @@ public:
     bool loadDescription();
     int countElements(const QString &name);
 
+    // The frame table did not load: no frame can be decoded in this pass.
+    bool descriptionFailed() const { return m_loadFailed; }
+
     const std::vector<CadrParameter> &parameters() const { return m_parameters; }
     const std::vector<CadrDescriptor> &cadres() const { return m_cadres; }
 
@@ -33,6 +36,7 @@ private:
 
     QXmlStreamReader m_xml;
     bool m_loaded = false;
+    bool m_loadFailed = false;
     std::vector<CadrParameter> m_parameters;
     std::vector<CadrDescriptor> m_cadres;
 };

@@ -71,6 +71,7 @@ private slots:
     void unreadableFileIsTriedAgain();
     void refusedWriteKeepsNothing_data();
     void refusedWriteKeepsNothing();
+    void unloadableFrameTableKeepsNothing();
     void generatedFolderMatchesDecoder();
     void killedImportLeavesSoundDatabase();
 
@@ -374,6 +375,27 @@ void TestManager::refusedWriteKeepsNothing()
              (QVariantList{1.0, 2.0, 3.0}));
     QCOMPARE(column(QStringLiteral("select name || ':' || size from files order by name")),
              (QVariantList{"0001:30", "0002:15"}));
+}
+
+// Frames that could not be decoded are not recorded as read: once the frame
+// table is mended, the next run stores them.
+void TestManager::unloadableFrameTableKeepsNothing()
+{
+    QVERIFY(writeFile(QStringLiteral("cadres.xml"),
+                      "<history><cadres/><parameters><parameter id=\"0\" length=\"2\" "
+                      "mul=\"1\">Rizo</parameter></parameters></history>"));
+    QVERIFY(writeFile(path("0001"), frame(cadrFC03, noon, 1) + frame(cadrFC03, noon, 2)));
+    QVERIFY(writeFile(path("0002"), frame(cadrFC03, noon, 3)));
+    QVERIFY(update().contains(QStringLiteral("import failed")));
+    openDatabase();
+    QCOMPARE(column(QStringLiteral("select count(*) from files")), QVariantList{0});
+    closeDatabase();
+
+    QVERIFY(QFile::remove(QStringLiteral("cadres.xml")));
+    QVERIFY(!update().contains(QStringLiteral("import failed")));
+    openDatabase();
+    QCOMPARE(column(QStringLiteral("select data from data order by rowid")),
+             (QVariantList{1.0, 2.0, 3.0}));
 }
 
 // A folder with every kind of fault, grown and converted again, against the

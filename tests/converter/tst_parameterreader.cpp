@@ -81,6 +81,7 @@ private slots:
     void frameTableAttributes_data();
     void frameTableAttributes();
     void missingParametersDecodeNothing();
+    void unloadableTableIsTriedOnce();
     void archiveTime_data();
     void archiveTime();
     void daylightSavingGapKeepsFrames_data();
@@ -245,6 +246,28 @@ void TestParameterReader::missingParametersDecodeNothing()
     QCOMPARE(reads[0].result, 0);
     QCOMPARE(reads[1].result, 0);
     QCOMPARE(reads[2].result, -1);
+}
+
+// A table that does not load is tried once per pass and reported once, not
+// parsed again for every frame of the folder.
+void TestParameterReader::unloadableTableIsTriedOnce()
+{
+    QVERIFY(writeFile(QStringLiteral("cadres.xml"),
+                      "<history><cadres/><parameters><parameter length=\"2\" mul=\"1\">Rizo"
+                      "</parameter></parameters></history>"));
+    QVERIFY(writeFile(path("0001"), frame(cadrFC03, noon, 1) + frame(cadrFC03, noon, 2)));
+    ParameterReader reader(m_dir.path());
+    QSignalSpy logs(&reader, &FolderReader::log);
+    ParameterSample sample;
+    QCOMPARE(reader.nextSample(sample), 0);
+    QFile::remove(QStringLiteral("cadres.xml")); // the built-in table would load now
+    QCOMPARE(reader.nextSample(sample), 0);
+    QCOMPARE(reader.nextSample(sample), -1);
+    QStringList warnings;
+    for (const QList<QVariant> &line : logs)
+        if (line.at(0).toString().startsWith(QLatin1String("[!!]")))
+            warnings << line.at(0).toString();
+    QCOMPARE(warnings.size(), 1);
 }
 
 void TestParameterReader::archiveTime_data()
