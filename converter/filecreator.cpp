@@ -22,17 +22,18 @@ QDateTime lastDayBound()
 
 QString periodClause(const QDateTime &start, const QDateTime &stop)
 {
-    // Both bounds leave out their own second.
+    // Both bounds take their own second: a row stamped 00:00:00 belongs to
+    // the day it opens, and one at 23:59:59 to "yesterday".
     const QString time = QStringLiteral("time");
     if (start.isValid() && stop.isValid())
-        return QStringLiteral(" where %1 > %2 and %1 < %3")
+        return QStringLiteral(" where %1 >= %2 and %1 <= %3")
             .arg(time)
             .arg(quint64(start.toSecsSinceEpoch()))
             .arg(quint64(stop.toSecsSinceEpoch()));
     if (start.isValid())
-        return QStringLiteral(" where %1 > %2").arg(time).arg(quint64(start.toSecsSinceEpoch()));
+        return QStringLiteral(" where %1 >= %2").arg(time).arg(quint64(start.toSecsSinceEpoch()));
     if (stop.isValid())
-        return QStringLiteral(" where %1 < %2").arg(time).arg(quint64(stop.toSecsSinceEpoch()));
+        return QStringLiteral(" where %1 <= %2").arg(time).arg(quint64(stop.toSecsSinceEpoch()));
     return QString();
 }
 

@@ -118,7 +118,7 @@ void TestFileCreator::golden_data()
         << "rows21.sql" << true << true << none << unbounded << unbounded << '.'
         << "История c 10-03-2026 по 10-03-2026.txt"
         << "rows21_sheet_human.txt";
-    QTest::newRow("period bounds excluded")
+    QTest::newRow("period bounds included")
         << "period.sql" << false << false << none << at("2026-03-10 10:00:00")
         << at("2026-03-11 09:00:00") << '.' << "История c 10-03-2026 по 11-03-2026.txt"
         << "period_human.txt";
@@ -160,7 +160,7 @@ void TestFileCreator::noFile_data()
     QTest::newRow("no parameters") << "noparameters.sql" << QDateTime() << QString();
     QTest::newRow("no data") << "nodata.sql" << QDateTime() << "Данные отсутствуют";
     QTest::newRow("no data in the period")
-        << "three.sql" << at("2026-03-10 10:00:20") << "Данные отсутствуют";
+        << "three.sql" << at("2026-03-10 10:00:21") << "Данные отсутствуют";
 }
 
 void TestFileCreator::noFile()
@@ -212,14 +212,14 @@ void TestFileCreator::statement_data()
     QTest::newRow("none") << QDateTime() << QDateTime()
                           << "select parameter_id, time, data from data order by time\r\n";
     QTest::newRow("start") << start << QDateTime()
-                           << "select parameter_id, time, data from data where time > 1344592800 "
+                           << "select parameter_id, time, data from data where time >= 1344592800 "
                               "order by time\r\n";
     QTest::newRow("stop") << QDateTime() << stop
-                          << "select parameter_id, time, data from data where time < 1773126000 "
+                          << "select parameter_id, time, data from data where time <= 1773126000 "
                              "order by time\r\n";
     QTest::newRow("both") << start << stop
-                          << "select parameter_id, time, data from data where time > 1344592800 "
-                             "and time < 1773126000 order by time\r\n";
+                          << "select parameter_id, time, data from data where time >= 1344592800 "
+                             "and time <= 1773126000 order by time\r\n";
 }
 
 void TestFileCreator::statement()

@@ -69,7 +69,7 @@ void TestMerkoncnvConsole::convert()
 
     const QDate today = QDate::currentDate();
     const QByteArray statement =
-        QString("select parameter_id, time, data from data where time > %1 and time < %2 order "
+        QString("select parameter_id, time, data from data where time >= %1 and time <= %2 order "
                 "by time\r\n")
             .arg(QDateTime(today.addDays(-5), QTime(0, 0)).toSecsSinceEpoch())
             .arg(QDateTime(today, QTime(0, 0)).toSecsSinceEpoch())

@@ -50,12 +50,18 @@ body = "".join(srow("10.03.26 10:00:%02d" % (k - 1), [str(k)]) for k in range(1,
 files["rows21_sheet_human.txt"] = s + body + s + srow("10.03.26 10:00:20", ["21"])
 # Cyrillic names become "?" in the Latin-1 file; a name of 10 characters or
 # more gets no padding.
+# Both bounds take their own second; 09:59:59 lies before the period.
 files["period_human.txt"] = ("Data             \t????????  CadrType_long" + CRLF +
+                             hrow("10.03.26 10:00:00", ["2", "-"]) +
                              hrow("10.03.26 10:00:05", ["3", "-"]) +
-                             hrow("11.03.26 08:00:00", ["4", "-0.25"]))
+                             hrow("11.03.26 08:00:00", ["4", "-0.25"]) +
+                             hrow("11.03.26 09:00:00", ["5", "-"]))
+# The spreadsheet form repeats the last value a parameter ever had.
 files["period_sheet_comma.txt"] = (sheet(["????????", "CadrType_long"]) +
+                                   srow("10.03.26 10:00:00", ["2", "-"]) +
                                    srow("10.03.26 10:00:05", ["3", "-"]) +
-                                   srow("11.03.26 08:00:00", ["4", "-0,25"]))
+                                   srow("11.03.26 08:00:00", ["4", "-0,25"]) +
+                                   srow("11.03.26 09:00:00", ["5", "-0,25"]))
 
 for name, text in files.items():
     with open(name, "wb") as f:
