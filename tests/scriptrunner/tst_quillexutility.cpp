@@ -184,6 +184,7 @@ void TestQuillexUtility::flashBoard()
     file.close();
 
     BootloaderPeer boot;
+    boot.setImageSize(image.size());
     boot.setPrompt(prompt);
     boot.setAckStopBlock(ackStop);
     boot.start();
@@ -215,6 +216,7 @@ void TestQuillexUtility::flashController()
     QCOMPARE(file.write(image), qint64(image.size()));
     file.close();
     BootloaderPeer boot;
+    boot.setImageSize(image.size());
     boot.start();
     PortMap map(boot.portPath(), 3);
     const QByteArray out =

@@ -39,7 +39,8 @@ private:
         QByteArray received;
         QByteArray flashed;
     };
-    Run press(vq_loader &dialog);
+    // imageSize: the bytes the bootloader takes before it confirms the end.
+    Run press(vq_loader &dialog, int imageSize = -1);
 };
 
 namespace {
@@ -74,11 +75,12 @@ void TestVqLoader::init()
     QFile::remove(vq_loader::temporaryImage);
 }
 
-TestVqLoader::Run TestVqLoader::press(vq_loader &dialog)
+TestVqLoader::Run TestVqLoader::press(vq_loader &dialog, int imageSize)
 {
     auto peer = std::make_unique<BootloaderPeer>(115200);
     if (!peer->isValid())
         return {};
+    peer->setImageSize(imageSize);
     // COM1 is missing, so the script's port search has to go on to COM2.
     qputenv("TERVANE_COM_PORTS", "/nonexistent/ttyTEST0:" + peer->portPath().toLocal8Bit());
     peer->start();
@@ -163,7 +165,7 @@ void TestVqLoader::flashes()
         child<QCheckBox>(dialog, "another_pvb_file")->setChecked(true);
         child<QLineEdit>(dialog, "vq_pvb_file")->setText(externalFile);
     }
-    const Run run = press(dialog);
+    const Run run = press(dialog, expected.size());
 
     QCOMPARE(run.flashed.toHex(), expected.toHex());
     QVERIFY2(run.out.contains("[OK] Done."), run.out.constData());

@@ -9,7 +9,9 @@
 // with the prompt '>'; then the commands d, r and v (each echoed) open the
 // transfer, in which every block of 64 bytes is confirmed with '.'. When the
 // image is complete (setImageSize) or the line has been silent for the end
-// gap after the image began, the bootloader answers "OK" and "!".
+// gap after the image began, the bootloader answers "OK" and "!". Tests that
+// know the image's size set it: a program on a busy machine can pause
+// between two blocks for longer than any gap short enough to keep tests fast.
 //
 // Faults: setPrompt(false) makes it never answer '?'; setAckStopBlock(k)
 // stops the confirmations from block k (counted from 0) on.
@@ -41,7 +43,7 @@ private:
     bool m_prompt = true;
     int m_ackStop = -1;
     int m_imageSize = -1;
-    long long m_endGapNs = 100 * 1000000LL;
+    long long m_endGapNs = 1000 * 1000000LL;
     State m_state = WaitingForQuery;
     QByteArray m_commands;
     QByteArray m_image;
