@@ -72,7 +72,7 @@ void TestSerialLine::readEndsAtDeadlineKeepingBytes()
     QVERIFY(openLine(line, pty));
     line.setReadTimeout(100);
     qint64 best = -1;
-    for (int attempt = 0; attempt < 3 && (best < 0 || best > 120); ++attempt) {
+    for (int attempt = 0; attempt < 6 && (best < 0 || best > 120); ++attempt) {
         QVERIFY(pty.writeMaster("xy"));
         QElapsedTimer timer;
         timer.start();

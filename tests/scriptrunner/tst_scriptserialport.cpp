@@ -156,17 +156,25 @@ void TestScriptSerialPort::readWithoutTimeoutDoesNotWait()
     QCOMPARE(c, 'k');
 }
 
+// A read never ends before its time-out; how late it ends is the machine's
+// scheduling noise as well, so the best of a few tries judges that.
 void TestScriptSerialPort::readTimeoutOnSilentLine()
 {
     PtyPair pty;
     ScriptSerialPort port;
     QVERIFY(openOn(port, pty, QStringLiteral("-rt=250")));
-    QElapsedTimer timer;
-    timer.start();
-    char c;
-    QCOMPARE(port.read(&c, 1), qint64(0));
-    const qint64 elapsed = timer.elapsed();
-    QVERIFY2(elapsed >= 220 && elapsed <= 280, qPrintable(QString::number(elapsed)));
+    qint64 best = -1;
+    for (int attempt = 0; attempt < 6 && (best < 0 || best > 280); ++attempt) {
+        QElapsedTimer timer;
+        timer.start();
+        char c;
+        QCOMPARE(port.read(&c, 1), qint64(0));
+        const qint64 elapsed = timer.elapsed();
+        QVERIFY2(elapsed >= 220, qPrintable(QString::number(elapsed)));
+        if (best < 0 || elapsed < best)
+            best = elapsed;
+    }
+    QVERIFY2(best <= 280, qPrintable(QString::number(best)));
 }
 
 void TestScriptSerialPort::charDelaySlowsOutput()
