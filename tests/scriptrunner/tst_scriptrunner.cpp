@@ -345,12 +345,18 @@ void TestScriptRunner::sleepAndStop()
     timer.start();
     f.run("-sleep 60\n");
     QVERIFY(timer.elapsed() >= 60);
+    // A run starts with its stop request cleared, and a busy machine may let
+    // the stopper in before that: it asks again until the run has ended.
+    std::atomic<bool> ended{false};
     std::thread stopper([&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        f.runner.stop();
+        while (!ended) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            f.runner.stop();
+        }
     });
     timer.restart();
     const QByteArray out = f.run("-sleep 10000\n-print not reached\n");
+    ended = true;
     stopper.join();
     QVERIFY(timer.elapsed() < 2000);
     QCOMPARE(out, QByteArray());
