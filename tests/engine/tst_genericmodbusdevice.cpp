@@ -161,6 +161,9 @@ void TestGenericModbusDevice::answers()
     // Whatever was left of a bad answer is drained: the next one is good.
     if (faults & SimulatedModbusSlave::LateAnswer)
         QThread::msleep(500);
+    // This one is answered: a busy machine may hold the slave off for longer
+    // than the line's usual time-out.
+    rig.line.setReadTimeout(5000);
     QCOMPARE(device.transaction(request.constData(), request.size(), answer, 6), 6);
 }
 
@@ -211,6 +214,8 @@ void TestGenericModbusDevice::twoThreadsOnOneLine()
 {
     Rig rig;
     QVERIFY(rig.open());
+    // Every request is answered; a busy machine may hold the slave off.
+    rig.line.setReadTimeout(5000);
     const int perThread = 15;
     auto worker = [&](int start) {
         GenericModbusDevice device(&rig.line, 1);

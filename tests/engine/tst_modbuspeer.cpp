@@ -45,6 +45,10 @@ void TestModbusPeer::initTestCase()
     QVERIFY2(peer->start(), qPrintable(peer->errorString()));
     line = new SerialLine(peer->portPath());
     line->setBaudRate(115200);
+    // The slave serves from threads of its own that a busy machine may hold
+    // off for a while; every request here is answered, so a long wait costs
+    // nothing, and an answer taken for late would confuse the next request.
+    line->setReadTimeout(5000);
     QVERIFY2(line->open(QIODevice::ReadWrite), qPrintable(line->errorString()));
     device = new GenericModbusDevice(line, 17, line);
     QVERIFY(device->open(QIODevice::ReadWrite | QIODevice::Unbuffered));

@@ -238,6 +238,9 @@ void TestModbusWatcher::writesWhilePolling()
 {
     Rig rig;
     QVERIFY(rig.open());
+    // Every write is answered; a busy machine may hold the slave off for
+    // longer than the line's usual time-out.
+    rig.line.setReadTimeout(5000);
     rig.watcher.appendCell(cell(0x30020, 1, 20));
     rig.watcher.appendCell(cell(0x10007, 2, 20));
     rig.watcher.appendCell(cell(0x40030, 3, 20)); // input register: not written
