@@ -25,6 +25,12 @@ int RingBuffer::put(char byte)
     return 1;
 }
 
+int RingBuffer::available() const
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    return (m_writeIndex - m_readIndex + m_size) % m_size;
+}
+
 int RingBuffer::get(char *byte)
 {
     {

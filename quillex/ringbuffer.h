@@ -23,6 +23,8 @@ public:
     // lost at this point of the stream.
     int get(char *byte);
     void clear();
+    // Bytes stored and not yet taken.
+    int available() const;
     // Bytes lost since the buffer was made or last cleared.
     long lostBytes() const;
 

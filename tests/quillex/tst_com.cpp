@@ -23,6 +23,9 @@ QByteArray options(const PtyPair &pty, const char *more = "-b 9600")
 
 } // namespace
 
+// Reads give each byte 100 ms to arrive; before reading what the peer sent,
+// the tests wait until the reader thread has it, since a busy machine may
+// run that thread late.
 class TestCom : public QObject
 {
     Q_OBJECT
@@ -82,6 +85,7 @@ void TestCom::bytesPassUnchanged()
     const QByteArray bytes = QByteArray::fromHex("000d0a1113ff");
 
     QVERIFY(pty.writeMaster(bytes));
+    QTRY_COMPARE(com.ring->available(), bytes.size());
     char buf[6] = {};
     QCOMPARE(com.readBytes(buf, 6), 1);
     QCOMPARE(QByteArray(buf, 6), bytes);
@@ -111,6 +115,7 @@ void TestCom::shortReadKeepsBytes()
     COM com(m_text);
     QCOMPARE(com.openLine(options(pty).constData()), 1);
     QVERIFY(pty.writeMaster("ab"));
+    QTRY_COMPARE(com.ring->available(), 2);
     char buf[3] = {'x', 'x', 'x'};
     QElapsedTimer t;
     t.start();
@@ -174,6 +179,7 @@ void TestCom::echo()
     } else {
         com.setGetEcho(mode);
         pty.writeMaster(bytes);
+        QTRY_COMPARE(com.ring->available(), bytes.size());
         com.readBytes(buf, bytes.size());
     }
     capture.finish();
@@ -259,6 +265,7 @@ void TestCom::overflowIsReported()
     QCOMPARE(lasterror::get(), int(lasterror::Overflow));
     QCOMPARE(QByteArray(m_text), QByteArray(" Overflow\n"));
     QVERIFY(pty.writeMaster("next"));
+    QTRY_COMPARE(com.ring->available(), 4);
     char buf[4];
     QCOMPARE(com.readBytes(buf, 4), 1);
     QCOMPARE(QByteArray(buf, 4), QByteArray("next"));
@@ -304,6 +311,7 @@ void TestCom::reopenKeepsReading()
     QCOMPARE(com.reconfigure("-b 19200"), 1);
     QCOMPARE(com.settings.baudRate, 19200L);
     QVERIFY(pty.writeMaster("re"));
+    QTRY_COMPARE(com.ring->available(), 2);
     char buf[2];
     QCOMPARE(com.readBytes(buf, 2), 1);
     QCOMPARE(QByteArray(buf, 2), QByteArray("re"));

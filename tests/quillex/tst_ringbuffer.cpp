@@ -23,6 +23,7 @@ void TestRingBuffer::wrapsAround()
     for (int lap = 0; lap < 10; ++lap) {
         while (next - expected < 7)
             QCOMPARE(ring.put(char(next++)), 1);
+        QCOMPARE(ring.available(), 7);
         for (int i = 0; i < 5; ++i) {
             char c = 0;
             QCOMPARE(ring.get(&c), 1);
