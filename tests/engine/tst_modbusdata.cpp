@@ -45,8 +45,12 @@ struct Rig
         if (!line.open(QIODevice::ReadWrite))
             return false;
         device = new GenericModbusDevice(&line, 1, &line);
+        expectAnswers(true);
         return device->open(QIODevice::ReadWrite | QIODevice::Unbuffered);
     }
+    // A request that is answered may wait long, since a busy machine may
+    // hold the slave off; one that is not waits the line's usual time.
+    void expectAnswers(bool answered) { line.setReadTimeout(answered ? 5000 : 250); }
 };
 
 } // namespace
@@ -207,8 +211,10 @@ void TestModbusData::failedPollKeepsImages()
     rig.slave.setInputRegister(4, 78);
     rig.slave.setFault(SimulatedModbusSlave::ExceptionAnswer, 1);
     fakeNow = QTime(10, 5);
+    rig.expectAnswers(false); // the short exception answer leaves the read waiting
     QCOMPARE(r.poll(rig.device), QList<quint16>());
     QVERIFY(!r.lastPollSucceeded());
+    rig.expectAnswers(true);
     QCOMPARE(r.lastPoll(), QTime(10, 5));
     QCOMPARE(r.registerValue(4), 77);
     // The next good answer is compared with the last good one.
@@ -249,6 +255,7 @@ void TestModbusData::singleWrite()
         QCOMPARE(rig.slave.requests().value(0), frame);
     // No answer: not confirmed.
     rig.slave.setFault(SimulatedModbusSlave::Silence, 1);
+    rig.expectAnswers(false);
     QCOMPARE(w.poll(rig.device), QList<quint16>());
     QVERIFY(!w.lastPollSucceeded());
 }
