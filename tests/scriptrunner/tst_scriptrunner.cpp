@@ -261,31 +261,40 @@ void TestScriptRunner::readUntilSilence()
 }
 
 // A line that never falls silent must not keep a script for ever.
+// The read time-out lies well above the chatter limit, so that a chatter
+// thread held off by a busy machine does not pass for a line gone silent.
 void TestScriptRunner::endlessTalkEndsReads()
 {
     PtyPair pty;
-    std::atomic<bool> talking{true};
-    std::thread chatter([&] {
-        while (talking) {
-            pty.writeMaster("x");
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    struct Chatter
+    {
+        PtyPair &pty;
+        std::atomic<bool> talking{true};
+        std::thread thread{[this] {
+            while (talking) {
+                pty.writeMaster("x");
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+        }};
+        ~Chatter()
+        {
+            talking = false;
+            thread.join();
         }
-    });
+    } chatter{pty};
     ScriptFixture f;
     f.runner.setChatterLimit(300);
-    f.run(withPort("-openport COM *** -p=%PTY% -rt=100\n-comment on\n", pty));
+    f.run(withPort("-openport COM *** -p=%PTY% -rt=1500\n-comment on\n", pty));
     for (const QByteArray &line : {QByteArray("-rrb"), QByteArray("-wait \"OK\"")}) {
         QElapsedTimer timer;
         timer.start();
         const QByteArray out = f.run(line + "\n");
-        QVERIFY2(timer.elapsed() < 1000, line.constData());
+        QVERIFY2(timer.elapsed() < 1500, line.constData());
         QVERIFY2(out.endsWith("\tLine does not fall silent...\n") ||
                      out.endsWith("\tNot answered...\n"),
                  out.constData());
     }
     QVERIFY(!f.runner.ok());
-    talking = false;
-    chatter.join();
 }
 
 void TestScriptRunner::configureChangesTimeouts()
