@@ -38,7 +38,8 @@ bool openOn(ScriptSerialPort &port, const PtyPair &pty, const QString &options)
 
 // Fills the pseudo-terminal towards the peer until it takes nothing more.
 // The kernel moves bytes on behind the writer's back, so the line counts as
-// full only when it has refused everything for a while.
+// full only when it has refused everything for a while: long enough for
+// the kernel's worker to have had its turn on a busy machine too.
 void fillLine(const PtyPair &pty)
 {
     int fd = ::open(pty.slavePath().toLocal8Bit().constData(), O_WRONLY | O_NONBLOCK | O_NOCTTY);
@@ -46,7 +47,7 @@ void fillLine(const PtyPair &pty)
     char chunk[4096] = {};
     QElapsedTimer refused;
     refused.start();
-    while (refused.elapsed() < 100) {
+    while (refused.elapsed() < 300) {
         if (::write(fd, chunk, sizeof chunk) > 0)
             refused.restart();
         else
