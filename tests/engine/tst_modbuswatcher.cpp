@@ -350,15 +350,21 @@ void TestModbusWatcher::updateWithoutPeriodicRequests()
 {
     Rig rig;
     QVERIFY(rig.open());
+    // The first poll of a cell known at the start shows that the worker has
+    // made its periodic requests; a busy machine may start it late.
+    rig.watcher.appendCell(cell(0x30020, 1, 60000));
     rig.watcher.start();
-    QTest::qWait(50);
+    QVERIFY(rig.slave.waitForRequests(1, 2000));
+    QTRY_COMPARE(rig.receiver.units.size(), 1);
     // Cells set after the start are not polled periodically, but can be read once.
     QMap<QString, QVariant> map;
     map["30010"] = 1000;
     rig.watcher.setCells(4, map);
     rig.watcher.requestUpdate({4}, 2);
-    QVERIFY(rig.slave.waitForRequests(1, 2000));
-    QTRY_COMPARE(rig.receiver.units.size(), 1);
+    QVERIFY(rig.slave.waitForRequests(2, 2000));
+    QTRY_COMPARE(rig.receiver.units.size(), 2);
+    QCOMPARE(rig.receiver.units[1].paramId, 4);
+    QCOMPARE(readsSeen(rig.slave), QStringList({"3/20/1", "3/10/1"}));
 }
 
 void TestModbusWatcher::updateWakesWaitForDueRequest()
