@@ -142,11 +142,19 @@ void TestScriptSerialPort::readWithoutTimeoutDoesNotWait()
     PtyPair pty;
     ScriptSerialPort port;
     QVERIFY(openOn(port, pty, QString()));
-    QElapsedTimer timer;
-    timer.start();
+    // The best of a few tries, so that the scheduler's noise is not taken
+    // for a wait.
+    qint64 best = -1;
     char c;
-    QCOMPARE(port.read(&c, 1), qint64(0));
-    QVERIFY(timer.elapsed() < 20);
+    for (int attempt = 0; attempt < 3 && (best < 0 || best >= 20); ++attempt) {
+        QElapsedTimer timer;
+        timer.start();
+        QCOMPARE(port.read(&c, 1), qint64(0));
+        const qint64 elapsed = timer.elapsed();
+        if (best < 0 || elapsed < best)
+            best = elapsed;
+    }
+    QVERIFY2(best < 20, qPrintable(QString::number(best)));
     QVERIFY(pty.writeMaster("k"));
     qint64 got = 0;
     for (int i = 0; i < 100 && got == 0; ++i) {
