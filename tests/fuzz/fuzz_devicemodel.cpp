@@ -4,6 +4,7 @@
 #include "engine/devicemodelreader.h"
 #include "engine/hwunit.h"
 #include "engine/protocol.h"
+#include "tests/engine/devicemodeldump.h"
 
 #include <QBuffer>
 #include <QObject>
@@ -14,18 +15,6 @@
 #include <cstdlib>
 
 namespace {
-
-QByteArray writeDocument(const HWUnit &unit)
-{
-    QBuffer buffer;
-    buffer.open(QIODevice::WriteOnly);
-    QXmlStreamWriter w(&buffer);
-    w.setAutoFormatting(true);
-    w.writeStartDocument();
-    unit.writeXml(w);
-    w.writeEndDocument();
-    return buffer.data();
-}
 
 bool load(const QByteArray &bytes, HWUnit &unit, QObject *owner)
 {

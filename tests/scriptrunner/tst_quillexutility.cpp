@@ -38,17 +38,6 @@ private:
 
 namespace {
 
-QByteArray generatedImage(int size)
-{
-    QByteArray image(size, '\0');
-    quint32 x = 0xc0ffee;
-    for (char &c : image) {
-        x = x * 1664525u + 1013904223u;
-        c = static_cast<char>(x >> 24);
-    }
-    return image;
-}
-
 // COM1..COM12: silent pseudo-terminals and missing paths, with the device
 // under test at COM number `at`.
 struct PortMap

@@ -29,17 +29,6 @@ private:
 
 namespace {
 
-QByteArray generatedImage(int size)
-{
-    QByteArray image(size, '\0');
-    quint32 x = 0x12345678;
-    for (char &c : image) {
-        x = x * 1103515245u + 12345u;
-        c = static_cast<char>(x >> 24);
-    }
-    return image;
-}
-
 const QByteArray findBootloader =
     "-findport COM *** -b=115200 -rt=250 *** \"" + QByteArray(50, '?') + "\" *** \">\"\n";
 

@@ -53,3 +53,14 @@ void BootloaderPeer::finish()
     send("OK!");
     m_finished = true;
 }
+
+QByteArray generatedImage(int size)
+{
+    QByteArray image(size, '\0');
+    quint32 x = 0x12345678;
+    for (char &c : image) {
+        x = x * 1103515245u + 12345u;
+        c = static_cast<char>(x >> 24);
+    }
+    return image;
+}

@@ -51,4 +51,7 @@ private:
     std::atomic<bool> m_finished{false};
 };
 
+// Bytes that look like a firmware image, the same for the same size.
+QByteArray generatedImage(int size);
+
 #endif
