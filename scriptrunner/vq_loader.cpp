@@ -6,8 +6,8 @@
 #include "ui_vq_loader.h"
 
 #include <QBuffer>
-#include <QDate>
 #include <QFile>
+#include <QMessageBox>
 
 #include <cstdio>
 
@@ -36,11 +36,13 @@ bool isSixDigits(const QString &number)
 
 } // namespace
 
-vq_loader::vq_loader(QWidget *parent) : QDialog(parent), ui(new Ui::vq_loader)
+vq_loader::vq_loader(QWidget *parent, const QDate &today) : QDialog(parent), ui(new Ui::vq_loader)
 {
     ui->setupUi(this);
-    ui->merkon_serial_number->setText(
-        QStringLiteral("0%1000").arg(QDate::currentDate().year() - 2000));
+    // "0", the year's last digits, "000": numbers of a year start there.
+    // (A "%1000" placeholder would read as %10 and leave the year out.)
+    ui->merkon_serial_number->setText(QLatin1Char('0') + QString::number(today.year() - 2000) +
+                                      QStringLiteral("000"));
     connect(ui->another_pvb_file, &QCheckBox::toggled, ui->vq_pvb_file, &QWidget::setEnabled);
 }
 
@@ -59,16 +61,20 @@ QString vq_loader::imagePath() const
 // (order 3) and its last five digits into the two of the names block (order
 // 5). Any placeholder that is missing stops the job: a half-patched image
 // must never reach the controller.
-bool vq_loader::patch(QByteArray &image, const QString &number, bool verbose)
+bool vq_loader::patch(QByteArray &image, const QString &number, bool verbose, Refusal *why)
 {
     pvb_master root(&image, verbose);
     QString error;
     if (!root.checkCrc(&error)) {
-        report(error + QStringLiteral(", nothing flashed\r\n"));
+        *why = {error + QStringLiteral(", nothing flashed\r\n"),
+                tr("Файл прошивки повреждён, прошивка не записана."),
+                error.mid(QStringLiteral("[!!] ").size())};
         return false;
     }
     if (!isSixDigits(number)) {
-        report(QStringLiteral("[!!] The factory number must have six digits, nothing flashed\r\n"));
+        *why = {QStringLiteral("[!!] The factory number must have six digits, nothing flashed\r\n"),
+                tr("Заводской номер должен состоять из шести цифр, прошивка не записана."),
+                QString()};
         return false;
     }
     const QByteArray full = number.toLatin1();
@@ -80,9 +86,15 @@ bool vq_loader::patch(QByteArray &image, const QString &number, bool verbose)
     } steps[] = {{3, "000666", full}, {5, "00666", full.right(5)}, {5, "00666", full.right(5)}};
     for (const auto &step : steps) {
         if (!root.replaceInBlock(step.order, step.find, step.replacement)) {
-            report(QStringLiteral("[!!] No placeholder %1 left in block %2, nothing flashed\r\n")
-                       .arg(QString::fromLatin1(step.find))
-                       .arg(step.order));
+            const QString find = QString::fromLatin1(step.find);
+            *why = {QStringLiteral("[!!] No placeholder %1 left in block %2, nothing flashed\r\n")
+                        .arg(find)
+                        .arg(step.order),
+                    tr("В файле прошивки нет места для заводского номера (%1 в блоке %2), "
+                       "прошивка не записана.")
+                        .arg(find)
+                        .arg(step.order),
+                    QString()};
             return false;
         }
     }
@@ -102,24 +114,40 @@ void vq_loader::flash(bool verbose)
     runner.run(&script);
 }
 
+void vq_loader::refuse(const Refusal &why)
+{
+    report(why.console);
+    QMessageBox box(QMessageBox::Warning, windowTitle(), why.shown, QMessageBox::Ok, this);
+    box.setInformativeText(why.detail);
+    box.exec();
+}
+
 void vq_loader::on_start_button_pressed()
 {
+    const Refusal unreadable = {QStringLiteral("[!!] File open ERROR\r\n"),
+                                tr("Не удаётся прочитать файл прошивки, прошивка не записана."),
+                                imagePath()};
     QFile file(imagePath());
     if (!file.open(QIODevice::ReadOnly)) {
-        report(QStringLiteral("[!!] File open ERROR\r\n"));
+        refuse(unreadable);
         return;
     }
     QByteArray image = file.readAll();
     if (file.error() != QFileDevice::NoError) {
-        report(QStringLiteral("[!!] File open ERROR\r\n"));
+        refuse(unreadable);
         return;
     }
     file.close();
     const bool verbose = ui->full_info->isChecked();
-    if (!patch(image, ui->merkon_serial_number->text(), verbose))
+    Refusal why;
+    if (!patch(image, ui->merkon_serial_number->text(), verbose, &why)) {
+        refuse(why);
         return;
+    }
     if (!writeTemporaryImage(QString::fromLatin1(temporaryImage), image)) {
-        report(QStringLiteral("[!!] Temporary file open ERROR\r\n"));
+        refuse({QStringLiteral("[!!] Temporary file open ERROR\r\n"),
+                tr("Не удаётся записать временный файл прошивки, прошивка не записана."),
+                QString::fromLatin1(temporaryImage)});
         return;
     }
     flash(verbose);

@@ -2,6 +2,7 @@
 #define VQ_LOADER_H
 
 #include <QByteArray>
+#include <QDate>
 #include <QDialog>
 #include <QString>
 
@@ -12,12 +13,15 @@ class vq_loader;
 // The factory-number dialog: writes the factory number into the controller's
 // firmware image and flashes the patched image through the bootloader with
 // the flashing script of the resources. A press of "Старт" does the whole job
-// in the GUI thread and reads the image afresh each time.
+// in the GUI thread and reads the image afresh each time. A job that ends
+// before flashing says why on standard output and in a warning box, since
+// the dialog is often started without a console to read.
 class vq_loader : public QDialog
 {
     Q_OBJECT
 public:
-    explicit vq_loader(QWidget *parent = nullptr);
+    // today: the date the proposed factory number is made from.
+    explicit vq_loader(QWidget *parent = nullptr, const QDate &today = QDate::currentDate());
     ~vq_loader() override;
 
     // Where the job writes the patched image, and the script that flashes it.
@@ -28,9 +32,19 @@ public slots:
     void on_start_button_pressed();
 
 private:
+    // Why a job ended before flashing: the console's line, the box's text,
+    // and the details the box shows below it (may be empty).
+    struct Refusal
+    {
+        QString console;
+        QString shown;
+        QString detail;
+    };
+
     QString imagePath() const;
-    bool patch(QByteArray &image, const QString &number, bool verbose);
+    bool patch(QByteArray &image, const QString &number, bool verbose, Refusal *why);
     void flash(bool verbose);
+    void refuse(const Refusal &why);
 
     Ui::vq_loader *ui;
 };

@@ -2,6 +2,7 @@
 #include "scriptrunner/temporaryimage.h"
 #include "scriptrunner/vq_loader.h"
 #include "tests/support/bootloaderpeer.h"
+#include "tests/support/screenshot.h"
 #include "tests/support/stdcapture.h"
 
 #include <QCheckBox>
@@ -9,6 +10,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QtTest>
 
@@ -24,6 +26,8 @@ class TestVqLoader : public QObject
 private slots:
     void init();
     void form();
+    void startNumber_data();
+    void startNumber();
     void entryRunsDialogUntilClosed();
     void flashes_data();
     void flashes();
@@ -38,6 +42,7 @@ private:
         QByteArray out;
         QByteArray received;
         QByteArray flashed;
+        QString box; // the warning box's text and details, "" without one
     };
     // imageSize: the bytes the bootloader takes before it confirms the end.
     Run press(vq_loader &dialog, int imageSize = -1);
@@ -84,9 +89,25 @@ TestVqLoader::Run TestVqLoader::press(vq_loader &dialog, int imageSize)
     // COM1 is missing, so the script's port search has to go on to COM2.
     qputenv("TERVANE_COM_PORTS", "/nonexistent/ttyTEST0:" + peer->portPath().toLocal8Bit());
     peer->start();
+    Run run;
+    // A refusal shows a modal box, which the user answers with OK.
+    QTimer answer;
+    answer.setInterval(20);
+    connect(&answer, &QTimer::timeout, [&run, &answer] {
+        auto box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        if (!box)
+            return;
+        answer.stop();
+        run.box = box->text() + '|' + box->informativeText();
+        if (box->windowTitle() != QString::fromUtf8("Конфигурация VQ580"))
+            run.box = "wrong title: " + box->windowTitle();
+        saveScreenshot(box, QStringLiteral("vq_loader_refusal_") +
+                                QString::fromLatin1(QTest::currentDataTag()).replace(' ', '_'));
+        box->button(QMessageBox::Ok)->click();
+    });
+    answer.start();
     StdCapture capture;
     QTest::mouseClick(child<QPushButton>(dialog, "start_button"), Qt::LeftButton);
-    Run run;
     capture.finish();
     run.out = capture.out();
     peer->stop();
@@ -107,7 +128,6 @@ void TestVqLoader::form()
     QVERIFY(number && another && file && details && child<QPushButton>(dialog, "start_button"));
     // The blank character ' ' is the default, so Qt leaves it out of the mask it reports.
     QCOMPARE(number->inputMask(), QString("999999"));
-    QCOMPARE(number->text(), QString("0%1000").arg(QDate::currentDate().year() - 2000));
     QCOMPARE(file->text(), QString("vq580.apvb"));
     QVERIFY(!another->isChecked());
     QVERIFY(!details->isChecked());
@@ -116,6 +136,23 @@ void TestVqLoader::form()
     QVERIFY(file->isEnabled());
     another->setChecked(false);
     QVERIFY(!file->isEnabled());
+    QVERIFY(!saveScreenshot(&dialog, "vq_loader").isEmpty());
+}
+
+void TestVqLoader::startNumber_data()
+{
+    QTest::addColumn<QDate>("today");
+    QTest::addColumn<QString>("number");
+    QTest::newRow("2026") << QDate(2026, 12, 18) << "026000";
+    QTest::newRow("2031") << QDate(2031, 1, 1) << "031000";
+}
+
+// The proposed number is one the dialog's own check accepts.
+void TestVqLoader::startNumber()
+{
+    QFETCH(QDate, today);
+    vq_loader dialog(nullptr, today);
+    QTEST(child<QLineEdit>(dialog, "merkon_serial_number")->text(), "number");
 }
 
 void TestVqLoader::entryRunsDialogUntilClosed()
@@ -170,6 +207,7 @@ void TestVqLoader::flashes()
     QCOMPARE(run.flashed.toHex(), expected.toHex());
     QVERIFY2(run.out.contains("[OK] Done."), run.out.constData());
     QVERIFY(!run.out.contains("[!!]"));
+    QCOMPARE(run.box, QString());
     QCOMPARE(readFile(vq_loader::temporaryImage), expected);
     QVERIFY(!QFileInfo(vq_loader::temporaryImage).isSymLink());
     QCOMPARE(readFile("victim"), QByteArray("keep"));
@@ -183,38 +221,56 @@ void TestVqLoader::refuses_data()
     QTest::addColumn<QString>("externalFile");
     QTest::addColumn<QByteArray>("fileContent");
     QTest::addColumn<QByteArray>("out");
+    QTest::addColumn<QString>("box");
 
     QByteArray damaged = readFile(":/lib/lib/vq580.apvb");
     damaged[2116 + 40] = char(damaged[2116 + 40] ^ 0x80);
     QByteArray brokenHeader = readFile(":/lib/lib/vq580.apvb");
     brokenHeader[2376 + 12] = char(0x7F); // len of the third block
+    const QString notWritten = QString::fromUtf8(", прошивка не записана.");
+    const QString damagedText = QString::fromUtf8("Файл прошивки повреждён") + notWritten + '|';
 
     QTest::newRow("missing external file")
         << "123456"
-        << "no_such_image.apvb" << QByteArray() << QByteArray("[!!] File open ERROR\r\n");
+        << "no_such_image.apvb" << QByteArray() << QByteArray("[!!] File open ERROR\r\n")
+        << QString::fromUtf8("Не удаётся прочитать файл прошивки") + notWritten +
+               "|no_such_image.apvb";
     QTest::newRow("damaged body") << "123456"
                                   << "damaged.apvb" << damaged
                                   << QByteArray("[!!] Damaged image: the body CRC of the block "
                                                 "at 2084 (order 2) does not match, nothing "
-                                                "flashed\r\n");
+                                                "flashed\r\n")
+                                  << damagedText + "Damaged image: the body CRC of the block at "
+                                                   "2084 (order 2) does not match";
     QTest::newRow("damaged header") << "123456"
                                     << "broken.apvb" << brokenHeader
                                     << QByteArray("[!!] Damaged image: the block at 2376 is "
                                                   "damaged: the header CRC does not match, "
-                                                  "nothing flashed\r\n");
+                                                  "nothing flashed\r\n")
+                                    << damagedText + "Damaged image: the block at 2376 is "
+                                                     "damaged: the header CRC does not match";
     QTest::newRow("not an image") << "123456"
                                   << "text.apvb" << QByteArray("hello")
                                   << QByteArray("[!!] Damaged image: no block at 0: not a "
-                                                "firmware image, nothing flashed\r\n");
+                                                "firmware image, nothing flashed\r\n")
+                                  << damagedText + "Damaged image: no block at 0: not a "
+                                                   "firmware image";
     QTest::newRow("image without placeholders")
         << "123456"
         << "zpt.apvb" << readFile(":/lib/lib/ZPT.apvb")
-        << QByteArray("[!!] No placeholder 000666 left in block 3, nothing flashed\r\n");
+        << QByteArray("[!!] No placeholder 000666 left in block 3, nothing flashed\r\n")
+        << QString::fromUtf8("В файле прошивки нет места для заводского номера (000666 в блоке "
+                             "3)") +
+               notWritten + '|';
     QTest::newRow("five digits") << "12345" << QString() << QByteArray()
                                  << QByteArray("[!!] The factory number must have six digits, "
-                                               "nothing flashed\r\n");
+                                               "nothing flashed\r\n")
+                                 << QString::fromUtf8("Заводской номер должен состоять из шести "
+                                                      "цифр") +
+                                        notWritten + '|';
 }
 
+// Nothing is flashed, and a user without a console still learns why.
 void TestVqLoader::refuses()
 {
     QFETCH(QString, number);
@@ -232,6 +288,7 @@ void TestVqLoader::refuses()
     }
     const Run run = press(dialog);
     QCOMPARE(run.out, out);
+    QTEST(run.box, "box");
     QCOMPARE(run.received, QByteArray());
     QVERIFY(!QFile::exists(vq_loader::temporaryImage));
 }
