@@ -2,7 +2,9 @@
 
 #include "quillex/com.h"
 
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <sys/stat.h>
 #include <thread>
 
@@ -71,22 +73,32 @@ void Interpreter::setStreams(FILE *in, FILE *out, FILE *err)
     m_err = err;
 }
 
-bool Interpreter::run(const char *path)
+bool Interpreter::run(const char *path, std::string *why)
 {
-    FILE *file = openForReading(path);
+    std::string reason;
+    FILE *file = openForReading(path, &reason);
     if (!file) {
-        std::fprintf(m_out, "File Open Error");
+        if (why)
+            *why = reason;
         return false;
     }
     run(file);
     return true;
 }
 
-FILE *Interpreter::openForReading(const char *path)
+FILE *Interpreter::openForReading(const char *path, std::string *why)
 {
     FILE *file = std::fopen(path, "rb");
+    if (!file) {
+        if (why)
+            *why = std::strerror(errno);
+        return nullptr;
+    }
     struct stat info;
-    if (file && (fstat(fileno(file), &info) != 0 || S_ISDIR(info.st_mode))) {
+    const int err = fstat(fileno(file), &info) != 0 ? errno : S_ISDIR(info.st_mode) ? EISDIR : 0;
+    if (err != 0) {
+        if (why)
+            *why = std::strerror(err);
         std::fclose(file);
         return nullptr;
     }

@@ -34,8 +34,9 @@ public:
     Interpreter(const Interpreter &) = delete;
     Interpreter &operator=(const Interpreter &) = delete;
 
-    // Runs the script at path to its end; false when it could not be opened.
-    bool run(const char *path);
+    // Runs the script at path to its end; false when it could not be
+    // opened, with the reason in why.
+    bool run(const char *path, std::string *why = nullptr);
     // Runs an already open script stream (the interpreter closes it).
     void run(FILE *script);
 
@@ -63,8 +64,8 @@ private:
     };
     static const CommandWord commandTable[33];
     // fopen for reading in binary mode, refusing a folder: one opens here
-    // but reads as an empty file.
-    static FILE *openForReading(const char *path);
+    // but reads as an empty file. The reason of a failure goes to why.
+    static FILE *openForReading(const char *path, std::string *why = nullptr);
 
     void dispatch();
     void closeAllLines();

@@ -1,13 +1,23 @@
 #include "quillex/interpreter.h"
 
-// Quillex <script>: runs the script; without one there is nothing to do.
-// The exit code is 0 whatever the script did: scripts report through what
-// they print.
+#include <cstdio>
+#include <string>
+
+// Quillex <script>: runs the script. A script that ran exits 0 whatever it
+// did, since scripts report through what they print; a script that cannot
+// be read exits 1, and a call without one 2, each with its reason on
+// standard error.
 int main(int argc, char **argv)
 {
-    if (argc < 2)
-        return 0;
+    if (argc < 2) {
+        std::fprintf(stderr, "Usage: %s script\n", argv[0]);
+        return 2;
+    }
     Interpreter interpreter;
-    interpreter.run(argv[1]);
+    std::string why;
+    if (!interpreter.run(argv[1], &why)) {
+        std::fprintf(stderr, "File Open Error: %s: %s\n", argv[1], why.c_str());
+        return 1;
+    }
     return 0;
 }

@@ -66,7 +66,9 @@ int ScriptRunner::runFile(const QString &path)
 
 int ScriptRunner::run(QIODevice *source)
 {
+    m_error.clear();
     if (!source->isOpen() && !source->open(QIODevice::ReadOnly | QIODevice::Text)) {
+        m_error = source->errorString();
         say("File Open Error\r\n");
         return -1;
     }

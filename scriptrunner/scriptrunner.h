@@ -28,10 +28,13 @@ public:
     ScriptRunner(const ScriptRunner &) = delete;
     ScriptRunner &operator=(const ScriptRunner &) = delete;
 
-    // Runs a whole source; 0, or -1 when the source cannot be opened.
+    // Runs a whole source; 0, or -1 when the source cannot be opened, with
+    // the reason in errorString().
     int run(QIODevice *source);
     // The same for a script file or a resource path (":/scripts/scripts/...").
     int runFile(const QString &path);
+    // Why the last run could not read its source.
+    QString errorString() const { return m_error; }
 
     // Result of the last checking command.
     bool ok() const { return m_ok; }
@@ -101,6 +104,7 @@ private:
     ScriptSerialPort *m_io[portSlots] = {};
     int m_curIo = 0;
     bool m_ok = false;
+    QString m_error;
     bool m_verbose = false;
     bool m_echo = false;
     std::vector<std::unique_ptr<ScriptSerialPort>> m_ports;

@@ -42,10 +42,16 @@ void printScriptList()
         putText(QFile::encodeName(folder + QLatin1Char('/') + name) + "\n");
 }
 
-void runScript(const char *path)
+// False when the script could not be read; a script that ran is a success
+// whatever its commands met, since scripts report through what they print.
+bool runScript(const char *path)
 {
     ScriptRunner runner;
-    runner.runFile(QFile::decodeName(path));
+    if (runner.runFile(QFile::decodeName(path)) == 0)
+        return true;
+    std::fprintf(stderr, "File Open Error: %s: %s\n", path,
+                 runner.errorString().toLocal8Bit().constData());
+    return false;
 }
 
 } // namespace
@@ -55,14 +61,18 @@ int scriptRunnerMain(int argc, char **argv)
     const QByteArray first = argc > 1 ? QByteArray(argv[1]) : QByteArray();
     if (argc <= 1 || first == "-h" || first == "help") {
         printUsage(argv);
-    } else if (first == "scripts_list") {
-        printScriptList();
-    } else if (first == "-w" && argc > 2) {
-        runScript(argv[2]);
-        // Keeps the console open until the user presses Enter.
-        std::getchar();
-    } else {
-        runScript(argv[1]);
+        return 0;
     }
-    return 0;
+    if (first == "scripts_list") {
+        printScriptList();
+        return 0;
+    }
+    if (first == "-w" && argc > 2) {
+        const bool ran = runScript(argv[2]);
+        // Keeps the console open until the user presses Enter, also to read
+        // why a script did not run.
+        std::getchar();
+        return ran ? 0 : 1;
+    }
+    return runScript(argv[1]) ? 0 : 1;
 }

@@ -328,27 +328,32 @@ void TestQuillex::withoutScript()
     QProcess process;
     process.start(TERVANE_QUILLEX, QStringList());
     QVERIFY(process.waitForFinished(10000));
-    QCOMPARE(process.exitCode(), 0);
+    QCOMPARE(process.exitCode(), 2);
     QCOMPARE(process.readAllStandardOutput(), QByteArray());
-    QCOMPARE(process.readAllStandardError(), QByteArray());
+    QCOMPARE(process.readAllStandardError(), QByteArray("Usage: " TERVANE_QUILLEX " script\n"));
 }
 
 void TestQuillex::missingScript_data()
 {
     QTest::addColumn<QString>("path");
-    QTest::newRow("no such file") << QString("no-such-script");
+    QTest::addColumn<QByteArray>("reason");
+    QTest::newRow("no such file") << QString("no-such-script")
+                                  << QByteArray("No such file or directory");
     // A folder opens on this system, but holds no script.
-    QTest::newRow("a folder") << QString("folder");
+    QTest::newRow("a folder") << QString("folder") << QByteArray("Is a directory");
 }
 
 void TestQuillex::missingScript()
 {
     QFETCH(QString, path);
+    QFETCH(QByteArray, reason);
     QProcess process;
     process.start(TERVANE_QUILLEX, {m_dir.filePath(path)});
     QVERIFY(process.waitForFinished(10000));
-    QCOMPARE(process.exitCode(), 0);
-    QCOMPARE(process.readAllStandardOutput(), QByteArray("File Open Error"));
+    QCOMPARE(process.exitCode(), 1);
+    QCOMPARE(process.readAllStandardOutput(), QByteArray());
+    QCOMPARE(process.readAllStandardError(),
+             "File Open Error: " + QFile::encodeName(m_dir.filePath(path)) + ": " + reason + "\n");
 }
 
 // Each slot keeps its own line; switching slots only changes which one the

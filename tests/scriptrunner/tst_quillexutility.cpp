@@ -129,10 +129,25 @@ void TestQuillexUtility::scriptFiles_data()
 {
     QTest::addColumn<QStringList>("args");
     QTest::addColumn<QByteArray>("out");
-    QTest::newRow("path") << QStringList{"s.qlx"} << QByteArray("one\n");
-    QTest::newRow("-w and a path") << QStringList{"-w", "s.qlx"} << QByteArray("one\n");
-    QTest::newRow("missing file, quiet") << QStringList{"none.qlx"} << QByteArray();
-    QTest::newRow("not a script, quiet") << QStringList{"-w"} << QByteArray();
+    QTest::addColumn<QByteArray>("err");
+    QTest::addColumn<int>("exitCode");
+    QTest::newRow("path") << QStringList{"s.qlx"} << QByteArray("one\n") << QByteArray() << 0;
+    QTest::newRow("-w and a path")
+        << QStringList{"-w", "s.qlx"} << QByteArray("one\n") << QByteArray() << 0;
+    // A script that cannot be read is a failure, whatever "-comment" would say.
+    QTest::newRow("missing file") << QStringList{"none.qlx"} << QByteArray()
+                                  << QByteArray(
+                                         "File Open Error: none.qlx: No such file or directory\n")
+                                  << 1;
+    QTest::newRow("-w and a missing file")
+        << QStringList{"-w", "none.qlx"} << QByteArray()
+        << QByteArray("File Open Error: none.qlx: No such file or directory\n") << 1;
+    QTest::newRow("a folder") << QStringList{"."} << QByteArray()
+                              << QByteArray("File Open Error: .: file to open is a directory\n")
+                              << 1;
+    QTest::newRow("-w alone is a path")
+        << QStringList{"-w"} << QByteArray()
+        << QByteArray("File Open Error: -w: No such file or directory\n") << 1;
 }
 
 // A script file from the working directory; "-w" waits for a key, which a
@@ -144,7 +159,13 @@ void TestQuillexUtility::scriptFiles()
     QVERIFY(script.open(QIODevice::WriteOnly));
     script.write("-print one\r\n-bogus\r\n");
     script.close();
-    QTEST(runQuillex(args, QString()), "out");
+    QProcess p;
+    startQuillex(p, args, QString());
+    QVERIFY(p.waitForFinished(30000));
+    QCOMPARE(p.exitStatus(), QProcess::NormalExit);
+    QTEST(p.readAllStandardOutput(), "out");
+    QTEST(p.readAllStandardError(), "err");
+    QTEST(p.exitCode(), "exitCode");
 }
 
 void TestQuillexUtility::flashBoard_data()
