@@ -27,6 +27,24 @@ const struct
     {EIO, IoDevice},
     {ETIMEDOUT, Timeout},
 };
+const struct
+{
+    int code;
+    const char *text;
+} codeTexts[] = {
+    {InvalidFunction, " Not a serial port\n"},
+    {FileNotFound, " No such port\n"},
+    {AccessDenied, " Access denied: the port is in use, or the user may not open it (group "
+                   "dialout)\n"},
+    {InvalidHandle, " The port is not open\n"},
+    {GenFailure, " The port failed\n"},
+    {InvalidParameter, " Settings the port cannot take\n"},
+    {FilenameTooLong, " Port name too long\n"},
+    {OperationAborted, " The line was closed while waiting\n"},
+    {IoDevice, " I/O error on the port\n"},
+    {Timeout, " Timeout\n"},
+    {Overflow, " Received bytes lost: nobody read them in time\n"},
+};
 } // namespace
 
 void set(int code)
@@ -45,6 +63,14 @@ int fromErrno(int err)
         if (e.err == err)
             return e.code;
     return GenFailure;
+}
+
+const char *text(int code)
+{
+    for (const auto &t : codeTexts)
+        if (t.code == code)
+            return t.text;
+    return nullptr;
 }
 
 } // namespace lasterror

@@ -27,6 +27,10 @@ void set(int code);
 int get();
 // The code for an errno value; never 0, so a failure always stays one.
 int fromErrno(int err);
+// The built-in text of a code of the enumeration above, in the form of a
+// line of the error-text file (a blank, the text, a line end); null for
+// any other code. Used where the file is missing or lacks the code.
+const char *text(int code);
 
 } // namespace lasterror
 

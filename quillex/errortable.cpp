@@ -1,5 +1,7 @@
 #include "quillex/errortable.h"
 
+#include "platform/lasterror.h"
+
 #include <cstdio>
 #include <cstring>
 
@@ -72,6 +74,12 @@ int ErrorTable::lookup(int code)
             show(r.text);
             return 0;
         }
+    }
+    // Most sites keep no error file: the codes the line layer sets itself
+    // still get a text that says what went wrong.
+    if (const char *builtIn = lasterror::text(code)) {
+        show(builtIn);
+        return 0;
     }
     show("Unknown error");
     return -1;

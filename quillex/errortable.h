@@ -5,8 +5,9 @@
 
 // Error texts for last-error codes, from a text file of lines "code text"
 // (the code in hexadecimal, the text kept as it stands, the blank before it
-// and the line end included). Texts land in the caller's buffer, which must
-// hold at least 100 bytes.
+// and the line end included), with built-in texts for the line layer's own
+// codes behind it. Texts land in the caller's buffer, which must hold at
+// least 100 bytes.
 class ErrorTable
 {
 public:
@@ -15,7 +16,8 @@ public:
     // 0 when the file was read, -1 (and "No error file" in the buffer) when
     // it could not be opened.
     int load(const char *path);
-    // 0 with the code's text in the buffer, -1 with "Unknown error".
+    // 0 with the code's text in the buffer: the file's, else the built-in
+    // one of a code the line layer sets; -1 with "Unknown error".
     int lookup(int code);
     void setTextBuffer(char *buffer) { m_textBuffer = buffer; }
     int count() const { return static_cast<int>(m_records.size()); }

@@ -102,9 +102,9 @@ void TestCom::shortReadKeepsBytes_data()
     QTest::addColumn<QByteArray>("file");
     QTest::addColumn<QByteArray>("text");
     QTest::newRow("with time-out text") << errorFile << QByteArray(" Timeout\n");
-    QTest::newRow("without error file") << QByteArray() << QByteArray("Unknown error");
+    QTest::newRow("without error file") << QByteArray() << QByteArray(" Timeout\n");
     QTest::newRow("code not in file")
-        << QByteArray("5 Access denied\n") << QByteArray("Unknown error");
+        << QByteArray("5 Access denied\n") << QByteArray(" Timeout\n");
 }
 
 void TestCom::shortReadKeepsBytes()
@@ -190,6 +190,8 @@ void TestCom::echo()
         QCOMPARE(QByteArray(buf, bytes.size()), bytes);
 }
 
+// Without an error file, as most sites run: every reason a port does not
+// open has a text of its own.
 void TestCom::openFailures_data()
 {
     QTest::addColumn<QByteArray>("name");
@@ -199,15 +201,19 @@ void TestCom::openFailures_data()
                                   << QByteArray(" No such port\n");
     QTest::newRow("COM outside the map")
         << QByteArray("com9") << 2 << QByteArray(" No such port\n");
-    QTest::newRow("busy") << QByteArray("busy") << 5 << QByteArray(" Access denied\n");
+    QTest::newRow("busy") << QByteArray("busy") << 5
+                          << QByteArray(" Access denied: the port is in use, or the user may not "
+                                        "open it (group dialout)\n");
     QTest::newRow("name too long")
-        << QByteArray("/dev/" + QByteArray(300, 'x')) << 206 << QByteArray(" Name too long\n");
-    QTest::newRow("not a port") << QByteArray("/dev/null") << 1 << QByteArray("Unknown error");
+        << QByteArray("/dev/" + QByteArray(300, 'x')) << 206 << QByteArray(" Port name too long\n");
+    QTest::newRow("not a port") << QByteArray("/dev/null") << 1
+                                << QByteArray(" Not a serial port\n");
 }
 
 void TestCom::openFailures()
 {
     QFETCH(QByteArray, name);
+    writeErrorFile(QByteArray());
     PtyPair pty;
     qputenv("TERVANE_COM_PORTS", pty.slavePath().toLocal8Bit());
     COM holder(m_text);
@@ -332,7 +338,7 @@ void TestCom::failureWithoutCodeIsFailure()
     line.errorTable = &table;
     char buf[1];
     QCOMPARE(line.readBytes(buf, 1), 0);
-    QCOMPARE(QByteArray(text), QByteArray("Unknown error"));
+    QCOMPARE(QByteArray(text), QByteArray(" The port failed\n"));
     QCOMPARE(line.openLine("-p com1"), 0);
     QCOMPARE(line.opened, 0);
     line.errorTable = nullptr;

@@ -23,8 +23,15 @@ void TestErrorTable::lookup_data()
     const QByteArray usual = "2 No such port\n5 Access denied\nfffffffe Timeout\n";
     QTest::newRow("found") << usual << 5 << 5 << 0 << QByteArray(" Access denied\n");
     QTest::newRow("time-out code") << usual << 5 << -2 << 0 << QByteArray(" Timeout\n");
-    QTest::newRow("not in file") << usual << 5 << 87 << -1 << QByteArray("Unknown error");
-    QTest::newRow("beyond capacity") << usual << 2 << -2 << -1 << QByteArray("Unknown error");
+    // Codes the line layer sets itself have a text of their own where the
+    // file lacks them; any other code has none.
+    QTest::newRow("layer's code not in file")
+        << usual << 5 << 87 << 0 << QByteArray(" Settings the port cannot take\n");
+    QTest::newRow("other code not in file")
+        << usual << 5 << 0x7b << -1 << QByteArray("Unknown error");
+    QTest::newRow("beyond capacity") << usual << 2 << -2 << 0 << QByteArray(" Timeout\n");
+    QTest::newRow("file's text wins")
+        << QByteArray("fffffffe Zeit\n") << 5 << -2 << 0 << QByteArray(" Zeit\n");
     QTest::newRow("first record wins")
         << QByteArray("5 first\n5 second\n") << 5 << 5 << 0 << QByteArray(" first\n");
     QTest::newRow("last line without end")
@@ -62,7 +69,9 @@ void TestErrorTable::missingFile()
     ErrorTable table("/nonexistent/COMERRORS.txt", 5, text);
     QCOMPARE(QByteArray(text), QByteArray("No error file"));
     QCOMPARE(table.count(), 0);
-    QCOMPARE(table.lookup(-2), -1);
+    QCOMPARE(table.lookup(-2), 0);
+    QCOMPARE(QByteArray(text), QByteArray(" Timeout\n"));
+    QCOMPARE(table.lookup(0x7b), -1);
     QCOMPARE(QByteArray(text), QByteArray("Unknown error"));
 }
 

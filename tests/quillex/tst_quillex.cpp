@@ -136,7 +136,7 @@ void TestQuillex::scripts_data()
         << QByteArray("Count 300 too big, 256 bytes read\nok\n") << empty;
     QTest::newRow("get on a silent line reports the time-out")
         << openCom1 + "-get 2" + report() << none << "" << 1 << empty << empty
-        << QByteArray("Unknown errorbad\n") << empty;
+        << QByteArray(" Timeout\nbad\n") << empty;
     QTest::newRow("errors off") << openCom1 + "-errors off\n-get 2" + report() << none << "" << 1
                                 << empty << empty << QByteArray("bad\n") << empty;
     QTest::newRow("cmp longer than the buffer")
@@ -215,7 +215,7 @@ void TestQuillex::scripts_data()
                                << empty << QByteArray("Unknown IO\nx\n") << empty;
     QTest::newRow("iopatch on a missing port")
         << QByteArray("-iopatch COM -p com3 -b 9600\n") + report() + "-send \"x\"" << none << ""
-        << 1 << empty << empty << QByteArray("Unknown errorbad\nIO unknoun. Use -iopatch \n")
+        << 1 << empty << empty << QByteArray(" No such port\nbad\nIO unknoun. Use -iopatch \n")
         << empty;
     QTest::newRow("iopatch with another word drops the line")
         << openCom1 + "-iopatch USB" + report() + "-send \"x\"" << none << "" << 1 << empty << empty
@@ -230,7 +230,7 @@ void TestQuillex::scripts_data()
     QTest::newRow("wet drops what arrives")
         << openCom1 + "-send \"q\"\n-wait 2 \"a\"\n-wet\n-get 1" + report()
         << QByteArrayList{nul("q\r"), "abc"} << "" << 1 << empty << nul("q\r")
-        << QByteArray("Unknown errorbad\n") << empty;
+        << QByteArray(" Timeout\nbad\n") << empty;
     QTest::newRow("option messages of the line pass through")
         << QByteArray("-iopatch COM -p com1 -b\n") + report() << none << "" << 1 << empty << empty
         << QByteArray("ok\n") << QByteArray("No baud");
