@@ -17,10 +17,13 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 
 namespace {
 
-QTemporaryDir *work;
+// Freed at exit, which removes the folder (run.sh also points TMPDIR at its
+// own work folder, so a crashed run leaves nothing behind either).
+std::unique_ptr<QTemporaryDir> work;
 QSqlDatabase *database;
 
 int samples(QSqlDatabase *db, long limit)
@@ -48,7 +51,7 @@ extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
 {
     std::freopen("/dev/null", "w", stdout);
     new QCoreApplication(*argc, *argv);
-    work = new QTemporaryDir;
+    work = std::make_unique<QTemporaryDir>();
     QDir::setCurrent(work->path()); // no cadres.xml here: the built-in table
     database = new QSqlDatabase(QSqlDatabase::addDatabase(QStringLiteral("QSQLITE")));
     database->setDatabaseName(QStringLiteral(":memory:"));

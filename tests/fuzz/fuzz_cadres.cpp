@@ -12,10 +12,13 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 
 namespace {
 
-QTemporaryDir *work;
+// Freed at exit, which removes the folder (run.sh also points TMPDIR at its
+// own work folder, so a crashed run leaves nothing behind either).
+std::unique_ptr<QTemporaryDir> work;
 
 QByteArray frame(quint32 cadr, quint32 data)
 {
@@ -32,7 +35,7 @@ QByteArray frame(quint32 cadr, quint32 data)
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
 {
     std::freopen("/dev/null", "w", stdout);
-    work = new QTemporaryDir;
+    work = std::make_unique<QTemporaryDir>();
     QDir::setCurrent(work->path());
     QDir().mkdir(QStringLiteral("archive"));
     return 0;
