@@ -27,12 +27,20 @@ QList<ModbusTransferUnit> polledByAddress(const QList<ModbusTransferUnit> &cells
     return polled;
 }
 
-std::unique_ptr<ModbusData> readRequest(const ModbusTransferUnit &first, int lastAddress,
-                                        int period)
+// One read request over the polled cells [first, last] (sorted by address).
+ModbusWatcher::PolledRequest readRequest(const QList<ModbusTransferUnit> &polled, int first,
+                                         int last, int period)
 {
-    return std::make_unique<ModbusData>(
-        nullptr, quint8(first.requestFunctionCode()), first.registerAddress(),
-        quint16(lastAddress - first.cellAddress + 1), int(ModbusData::ReadMode), period);
+    ModbusWatcher::PolledRequest request;
+    request.data = std::make_unique<ModbusData>(
+        nullptr, quint8(polled[first].requestFunctionCode()), polled[first].registerAddress(),
+        quint16(polled[last].cellAddress - polled[first].cellAddress + 1),
+        int(ModbusData::ReadMode), period);
+    for (int i = first; i <= last; ++i)
+        if (request.cellAddresses.isEmpty() ||
+            request.cellAddresses.last() != polled[i].cellAddress)
+            request.cellAddresses << polled[i].cellAddress;
+    return request;
 }
 
 } // namespace
@@ -59,7 +67,7 @@ ModbusWatcher::Requests ModbusWatcher::groupRequests(const QList<ModbusTransferU
                 previous - polled[first].cellAddress > maxGroupSpan ||
                 polled[i].typeByte() != polled[first].typeByte()) {
                 requests.push_back(readRequest(
-                    polled[first], previous,
+                    polled, first, i - 1,
                     period == onDemandPeriodMs ? polled[i - 1].updatingTimeMs : period));
                 first = i;
                 period = onDemandPeriodMs;
@@ -70,7 +78,7 @@ ModbusWatcher::Requests ModbusWatcher::groupRequests(const QList<ModbusTransferU
     }
     if (!polled.isEmpty())
         requests.push_back(
-            readRequest(polled[first], polled.last().cellAddress,
+            readRequest(polled, first, polled.size() - 1,
                         period == onDemandPeriodMs ? polled.last().updatingTimeMs : period));
     return requests;
 }
@@ -78,8 +86,9 @@ ModbusWatcher::Requests ModbusWatcher::groupRequests(const QList<ModbusTransferU
 ModbusWatcher::Requests ModbusWatcher::singleRequests(const QList<ModbusTransferUnit> &cells)
 {
     Requests requests;
-    for (const ModbusTransferUnit &cell : polledByAddress(cells))
-        requests.push_back(readRequest(cell, cell.cellAddress, onDemandPeriodMs));
+    const QList<ModbusTransferUnit> polled = polledByAddress(cells);
+    for (int i = 0; i < polled.size(); ++i)
+        requests.push_back(readRequest(polled, i, i, onDemandPeriodMs));
     return requests;
 }
 
@@ -168,7 +177,7 @@ bool ModbusWatcher::updatePending() const
     return m_pendingMode != 0;
 }
 
-void ModbusWatcher::pollRequest(ModbusData *request, GenericModbusDevice *device)
+void ModbusWatcher::pollRequest(const PolledRequest &request, GenericModbusDevice *device)
 {
     const QList<quint16> changed = request->poll(device);
     if (changed.isEmpty())
@@ -179,14 +188,17 @@ void ModbusWatcher::pollRequest(ModbusData *request, GenericModbusDevice *device
         std::lock_guard<std::mutex> lock(m_cellsLock);
         for (quint16 address : changed) {
             const int value = request->registerValue(address);
-            const int key = request->functionCode() * 65536 + address;
-            for (ModbusTransferUnit &cell : m_cells) {
-                if (cell.cellAddress != key)
+            for (qint32 key : request.cellAddresses) {
+                if (quint16(key) != address)
                     continue;
-                cell.data = QByteArray(2, '\0');
-                cell.data[0] = char(value & 0xff);
-                cell.data[1] = char((value >> 8) & 0xff);
-                units << TransferUnit(cell);
+                for (ModbusTransferUnit &cell : m_cells) {
+                    if (cell.cellAddress != key)
+                        continue;
+                    cell.data = QByteArray(2, '\0');
+                    cell.data[0] = char(value & 0xff);
+                    cell.data[1] = char((value >> 8) & 0xff);
+                    units << TransferUnit(cell);
+                }
             }
             qCDebug(lcModbus).noquote() << address << "- " << value;
         }
@@ -213,18 +225,18 @@ void ModbusWatcher::serveUpdate(GenericModbusDevice *device)
     for (const auto &request : requests) {
         if (stopRequested())
             break;
-        pollRequest(request.get(), device);
+        pollRequest(request, device);
         qCDebug(lcModbus) << "update in update_mb_cells2";
     }
 }
 
-ModbusData *ModbusWatcher::dueFirst() const
+const ModbusWatcher::PolledRequest *ModbusWatcher::dueFirst() const
 {
-    ModbusData *first = nullptr;
+    const PolledRequest *first = nullptr;
     const int now = ModbusData::now().msecsSinceStartOfDay();
-    for (const auto &request : m_requests)
-        if (!first || request->isDueBefore(*first, now))
-            first = request.get();
+    for (const PolledRequest &request : m_requests)
+        if (!first || request->isDueBefore(*first->data, now))
+            first = &request;
     return first;
 }
 
@@ -242,7 +254,7 @@ void ModbusWatcher::run()
         for (const auto &request : m_requests) {
             if (stopRequested())
                 break;
-            pollRequest(request.get(), &device);
+            pollRequest(request, &device);
         }
     const auto somethingToDo = [this] { return updatePending() || !isPaused(); };
     const auto pollingChanged = [this] { return updatePending() || isPaused() || !isCyclic(); };
@@ -260,17 +272,17 @@ void ModbusWatcher::run()
             continue;
         }
         // Without periodic requests the loop still serves updates and pause.
-        ModbusData *next = dueFirst();
+        const PolledRequest *next = dueFirst();
         if (!next) {
             sleepUnless(idleStepMs, pollingChanged);
             continue;
         }
         // An update or a pause ends the wait for the next due request.
-        const int ms = next->msecsToNextPoll();
+        const int ms = next->data->msecsToNextPoll();
         if (ms >= dueSlackMs && sleepUnless(ms, pollingChanged))
             continue;
         if (!stopRequested())
-            pollRequest(next, &device);
+            pollRequest(*next, &device);
     }
     m_requests.clear();
 }

@@ -23,7 +23,16 @@ class ModbusWatcher : public TransferUnitWatcher
 {
     Q_OBJECT
 public:
-    using Requests = std::vector<std::unique_ptr<ModbusData>>;
+    // A read request with the full addresses (type byte included) of the cells
+    // it reads: a type byte may carry bits beside the function code, so the
+    // cells to report cannot be found from the function code again.
+    struct PolledRequest
+    {
+        std::unique_ptr<ModbusData> data;
+        QList<qint32> cellAddresses;
+        ModbusData *operator->() const { return data.get(); }
+    };
+    using Requests = std::vector<PolledRequest>;
     enum { GroupedUpdate = 1, SingleUpdate = 2 };
     // The period of requests that are read on demand only.
     static const int onDemandPeriodMs = 0x3fffffff;
@@ -66,8 +75,8 @@ protected:
 private:
     bool updatePending() const;
     void serveUpdate(GenericModbusDevice *device);
-    void pollRequest(ModbusData *request, GenericModbusDevice *device);
-    ModbusData *dueFirst() const;
+    void pollRequest(const PolledRequest &request, GenericModbusDevice *device);
+    const PolledRequest *dueFirst() const;
     QList<ModbusTransferUnit> cellsOf(const QList<int> &paramIds) const;
 
     int m_pendingMode = 0;

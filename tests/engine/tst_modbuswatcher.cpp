@@ -16,6 +16,7 @@ private slots:
     void singleRequests();
     void setCellsKeys();
     void pollsAndReportsChanges();
+    void reportsCellsWithExtraTypeBits();
     void writesWhilePolling();
     void failedWriteIsReportedAndReread();
     void updateModes_data();
@@ -152,6 +153,8 @@ void TestModbusWatcher::grouping_data()
     QTest::newRow("unsorted input")
         << QList<int>{0x30009, 0x30001, 0x30002} << QList<int>{1, 1, 1} << "3/1/2/1;3/9/1/1";
     QTest::newRow("no cells") << QList<int>() << QList<int>() << "";
+    QTest::newRow("extra type bits read with the function, in a group of their own")
+        << QList<int>{0x130005, 0x130006, 0x30007} << QList<int>{1, 1, 1} << "3/7/1/1;3/5/2/1";
 }
 
 void TestModbusWatcher::grouping()
@@ -232,6 +235,38 @@ void TestModbusWatcher::pollsAndReportsChanges()
     QCOMPARE(rig.receiver.units[3].data, QByteArray::fromHex("2143"));
     QCOMPARE(rig.watcher.cells(1).first().data, QByteArray::fromHex("2143"));
     QVERIFY(readsSeen(rig.slave).count("3/10/2") >= 4);
+}
+
+// Bits 4-6 of a type byte are not part of the function code: such a cell is
+// read with the function alone and still reported, apart from a plain cell
+// on the same register. Periodic polling and both kinds of update alike.
+void TestModbusWatcher::reportsCellsWithExtraTypeBits()
+{
+    Rig rig;
+    rig.slave.setHoldingRegister(0x10, 0x1234);
+    QVERIFY(rig.open());
+    rig.watcher.appendCell(cell(0x130010, 1, 50));
+    rig.watcher.appendCell(cell(0x230010, 2, 50));
+    rig.watcher.appendCell(cell(0x030010, 3, 50));
+    rig.watcher.start();
+    QTRY_COMPARE(rig.receiver.units.size(), 3);
+    QSet<int> ids;
+    for (const TransferUnit &u : rig.receiver.units) {
+        ids << u.paramId;
+        QCOMPARE(u.data, QByteArray::fromHex("3412"));
+    }
+    QCOMPARE(ids, QSet<int>({1, 2, 3}));
+    QCOMPARE(rig.watcher.cells(1).first().data, QByteArray::fromHex("3412"));
+    rig.watcher.pause();
+    for (int mode : {1, 2}) {
+        rig.receiver.units.clear();
+        rig.watcher.requestUpdate({1}, mode);
+        QTRY_COMPARE(rig.receiver.units.size(), 1);
+        QCOMPARE(rig.receiver.units[0].paramId, 1);
+        QCOMPARE(rig.receiver.units[0].toString(), QString("130010"));
+    }
+    QVERIFY(readsSeen(rig.slave).contains("3/10/1"));
+    QVERIFY(!readsSeen(rig.slave).contains("19/10/1"));
 }
 
 void TestModbusWatcher::writesWhilePolling()
