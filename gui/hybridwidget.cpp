@@ -1,0 +1,113 @@
+#include "gui/hybridwidget.h"
+
+#include "gui/hexspinbox.h"
+#include "gui/regeditmodel.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QTableView>
+#include <QVBoxLayout>
+
+namespace {
+
+QSpinBox *offsetBox(int maximum, const QString &suffix, QWidget *parent)
+{
+    auto box = new QSpinBox(parent);
+    box->setRange(0, maximum);
+    box->setSuffix(suffix);
+    box->setSpecialValueText(QStringLiteral("По умолч."));
+    return box;
+}
+
+// The number between the first separator and the next one (or the end);
+// the text keeps what stands before the first. 0 without a separator.
+int takeOffset(QString &key, QChar separator)
+{
+    const int at = key.indexOf(separator);
+    if (at < 0)
+        return 0;
+    const int offset = key.mid(at + 1).section(separator, 0, 0).toInt();
+    key.truncate(at);
+    return offset;
+}
+
+} // namespace
+
+HybridWidget::HybridWidget(QWidget *parent)
+    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                          Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint),
+      fieldsRow(new QHBoxLayout), buttonsRow(new QHBoxLayout), mainColumn(new QVBoxLayout(this)),
+      functionBox(new HexSpinBox(this)), registerBox(new HexSpinBox(this)),
+      bitOffsetBox(offsetBox(15, QStringLiteral(" бит"), this)),
+      paramOffsetBox(offsetBox(65535, QStringLiteral(" байт"), this)),
+      addButton(new QPushButton(QStringLiteral("Добавить"), this)),
+      delButton(new QPushButton(QStringLiteral("Удалить"), this)),
+      registerView(new QTableView(this)), registerModel(new RegEditModel(this))
+{
+    functionBox->setRange(1, 43);
+    registerBox->setRange(0, 65535);
+    static const char *const labels[4] = {"Функция", "Регистр", "Бит. смещ.",
+                                          "Смещ. в параметре"};
+    QWidget *const fields[4] = {functionBox, registerBox, bitOffsetBox, paramOffsetBox};
+    for (int i = 0; i < 4; ++i) {
+        fieldColumns[i] = new QVBoxLayout;
+        fieldLabels[i] = new QLabel(QString::fromUtf8(labels[i]), this);
+        fieldColumns[i]->addWidget(fieldLabels[i]);
+        fieldColumns[i]->addWidget(fields[i]);
+        fieldsRow->addLayout(fieldColumns[i]);
+    }
+    buttonsRow->addWidget(addButton);
+    buttonsRow->addWidget(delButton);
+    registerView->setModel(registerModel);
+    mainColumn->addLayout(fieldsRow);
+    mainColumn->addLayout(buttonsRow);
+    mainColumn->addWidget(registerView);
+    // At least 300 by 250, and never so small that the fields' texts are cut.
+    setMinimumSize(QSize(300, 250).expandedTo(mainColumn->minimumSize()));
+
+    connect(addButton, SIGNAL(pressed()), this, SLOT(addRegister()));
+    connect(delButton, SIGNAL(pressed()), this, SLOT(delRegister()));
+    connect(registerView, SIGNAL(clicked(QModelIndex)), this, SLOT(copyToEdit(QModelIndex)));
+}
+
+void HybridWidget::setValue(const QMap<QString, QVariant> &map)
+{
+    registerModel->setRegisterMap(map);
+    registerView->resizeRowsToContents();
+}
+
+QMap<QString, QVariant> HybridWidget::value() const
+{
+    return registerModel->registerMap();
+}
+
+void HybridWidget::addRegister()
+{
+    QString key = QString::number(functionBox->value(), 16) +
+                  QString::number(registerBox->value(), 16).rightJustified(4, QLatin1Char('0'));
+    if (bitOffsetBox->value() != 0)
+        key += QLatin1Char(':') + QString::number(bitOffsetBox->value());
+    if (paramOffsetBox->value() != 0)
+        key += QLatin1Char('|') + QString::number(paramOffsetBox->value());
+    registerModel->addKey(key);
+    registerView->resizeRowsToContents();
+}
+
+void HybridWidget::delRegister()
+{
+    const QModelIndex current = registerView->currentIndex();
+    if (current.isValid())
+        registerModel->removeKeyAt(current.row());
+}
+
+void HybridWidget::copyToEdit(QModelIndex index)
+{
+    // Parsed as the watcher parses keys: "|" first, then ":".
+    QString key = registerModel->data(registerModel->index(index.row(), 0)).toString();
+    paramOffsetBox->setValue(takeOffset(key, QLatin1Char('|')));
+    bitOffsetBox->setValue(takeOffset(key, QLatin1Char(':')));
+    const uint address = key.toUInt(nullptr, 16);
+    registerBox->setValue(int(address & 0xffff));
+    functionBox->setValue(int(address >> 16));
+}

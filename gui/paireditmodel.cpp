@@ -1,0 +1,169 @@
+#include "gui/paireditmodel.h"
+
+#include <cmath>
+
+namespace {
+
+// The low bytes of a two's-complement integer, least significant first;
+// bytes beyond the eighth stay 0.
+QByteArray keyBytes(qint64 v, int length)
+{
+    QByteArray key(length, '\0');
+    for (int i = 0; i < length && i < 8; ++i)
+        key[i] = char((quint64(v) >> (8 * i)) & 0xff);
+    return key;
+}
+
+// A floating-point value rounds to the nearest integer; false for what is
+// no number.
+bool toInteger(const QVariant &value, qint64 *out)
+{
+    bool ok = false;
+    if (value.type() == QVariant::Double || value.type() == QVariant::String) {
+        const double d = value.toDouble(&ok);
+        if (!ok || !std::isfinite(d) || std::fabs(d) >= 9.2e18)
+            return false;
+        *out = std::llround(d);
+        return true;
+    }
+    *out = value.toLongLong(&ok);
+    if (!ok && value.type() == QVariant::ULongLong)
+        *out = qint64(value.toULongLong(&ok));
+    return ok;
+}
+
+} // namespace
+
+PairEditModel::PairEditModel(QObject *parent) : QAbstractTableModel(parent) {}
+
+QModelIndex PairEditModel::index(int row, int column, const QModelIndex &parent) const
+{
+    if (!hasIndex(row, column, parent))
+        return QModelIndex();
+    return createIndex(row, column, const_cast<ParamDescriptor *>(&editedDescriptor));
+}
+
+int PairEditModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : pairRows.size();
+}
+
+int PairEditModel::columnCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : 2;
+}
+
+QVariant PairEditModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation != Qt::Horizontal || (role != Qt::DisplayRole && role != Qt::ToolTipRole))
+        return QVariant();
+    if (section == 0)
+        return QStringLiteral("Значение");
+    if (section == 1)
+        return QStringLiteral("Строка");
+    return QVariant();
+}
+
+QVariant PairEditModel::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid() || index.row() >= pairRows.size() ||
+        (role != Qt::DisplayRole && role != Qt::EditRole))
+        return QVariant();
+    const ParamDescriptor::Pair &pair = pairRows[index.row()];
+    if (index.column() == 0)
+        return editedDescriptor.valueToText(pair.first);
+    if (index.column() == 1)
+        return pair.second;
+    return QVariant();
+}
+
+Qt::ItemFlags PairEditModel::flags(const QModelIndex &index) const
+{
+    // The table's background takes nothing: no flags, as views expect.
+    if (!index.isValid())
+        return Qt::NoItemFlags;
+    return QAbstractTableModel::flags(index) | Qt::ItemIsEditable;
+}
+
+bool PairEditModel::setData(const QModelIndex &index, const QVariant &value, int role)
+{
+    if (!index.isValid() || role != Qt::EditRole || index.row() >= pairRows.size())
+        return false;
+    ParamDescriptor::Pair &pair = pairRows[index.row()];
+    if (index.column() == 0) {
+        qint64 v = 0;
+        if (!toInteger(value, &v))
+            return false;
+        pair.first = keyBytes(v, editedDescriptor.byteLength());
+    } else if (index.column() == 1) {
+        if (!value.isValid())
+            return false;
+        pair.second = value.toString();
+    } else {
+        return false;
+    }
+    syncPairs();
+    emit dataChanged(index, index);
+    return true;
+}
+
+bool PairEditModel::insertRows(int row, int count, const QModelIndex &parent)
+{
+    if (parent.isValid() || row < 0 || row > rowCount() || count < 1)
+        return false;
+    beginInsertRows(parent, row, row + count - 1);
+    endInsertRows();
+    return true;
+}
+
+bool PairEditModel::removeRows(int row, int count, const QModelIndex &parent)
+{
+    if (parent.isValid() || row < 0 || count < 1 || row + count > rowCount())
+        return false;
+    beginRemoveRows(parent, row, row + count - 1);
+    endRemoveRows();
+    return true;
+}
+
+void PairEditModel::setDescriptor(const ParamDescriptor &descriptor)
+{
+    beginResetModel();
+    editedDescriptor = descriptor;
+    pairRows = descriptor.pairList;
+    endResetModel();
+}
+
+void PairEditModel::addPair(int row)
+{
+    if (row < 0 || row > pairRows.size())
+        row = pairRows.size();
+    // A line shows the value 0 from the start; its key must hold that value,
+    // or a line whose text alone was typed would be dropped.
+    beginInsertRows(QModelIndex(), row, row);
+    pairRows.insert(row, {QByteArray(editedDescriptor.byteLength(), '\0'), QString()});
+    syncPairs();
+    endInsertRows();
+}
+
+void PairEditModel::removePair(int row)
+{
+    if (row < 0 || row >= pairRows.size())
+        return;
+    beginRemoveRows(QModelIndex(), row, row);
+    pairRows.removeAt(row);
+    syncPairs();
+    endRemoveRows();
+}
+
+ParamDescriptor PairEditModel::descriptor()
+{
+    for (int row = pairRows.size() - 1; row >= 0; --row)
+        if (pairRows[row].first.isEmpty() || pairRows[row].second.isEmpty())
+            removePair(row);
+    return editedDescriptor;
+}
+
+void PairEditModel::syncPairs()
+{
+    editedDescriptor.pairList = pairRows;
+}
