@@ -1,6 +1,8 @@
 #include "gui/binspinbox.h"
 #include "gui/hexspinbox.h"
 
+#include "tests/support/guitestmain.h"
+
 #include <QLineEdit>
 #include <QtTest>
 
@@ -126,5 +128,5 @@ void TestSpinBoxes::typing()
     QCOMPARE(b.value(), 5);
 }
 
-QTEST_MAIN(TestSpinBoxes)
+TERVANE_GUITEST_MAIN(TestSpinBoxes)
 #include "tst_spinboxes.moc"
