@@ -81,8 +81,10 @@ bool FolderReader::openNextFile()
         ++m_next;
         // A file that does not open is left out of table files, so that a
         // later run tries it again; the files after it are still read.
-        if (!openEntry(entry, resumeAt))
+        if (!openEntry(entry, resumeAt)) {
+            m_unreadFiles << entry.fileName();
             continue;
+        }
         emit percent(int(float(m_next) / float(m_files.size()) * 100.0f));
         if (!m_file.atEnd())
             return true;

@@ -8,6 +8,7 @@
 #include <QFileInfoList>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 
@@ -35,6 +36,9 @@ public:
     // was read since the import began must not be kept, or the files it
     // came from would be read and stored again by the next run.
     bool bookkeepingFailed() const { return m_bookkeepingFailed; }
+    // Archive files that did not open in this pass (names without the
+    // folder): their frames are missing from what was handed out.
+    QStringList unreadFiles() const { return m_unreadFiles; }
 
 signals:
     void log(const QString &text);
@@ -54,6 +58,7 @@ private:
     QFile m_file;
     int m_next = 0;
     bool m_bookkeepingFailed = false;
+    QStringList m_unreadFiles;
 
     ArchiveClock m_clock;
     QString m_fileName;    // name of the current file, without the folder

@@ -25,6 +25,11 @@ ParameterReader::ParameterReader(const QString &folder, QObject *parent)
 {
 }
 
+bool ParameterReader::complete() const
+{
+    return !m_loadFailed && !m_bytesLeftOut && unreadFiles().isEmpty() && !bookkeepingFailed();
+}
+
 int ParameterReader::countElements(const QString &name)
 {
     const std::unique_ptr<QFile> file = openCadresDescription();
@@ -103,6 +108,7 @@ void ParameterReader::readCadres()
                              .arg(number)
                              .arg(parameter)
                              .arg(byte));
+                m_bytesLeftOut = true;
                 continue;
             }
             cadr.dataBytes[number].parameter = parameter;

@@ -25,6 +25,11 @@ public:
 
     // The frame table did not load: no frame can be decoded in this pass.
     bool descriptionFailed() const { return m_loadFailed; }
+    // Everything this pass met was read as the frame table says: the table
+    // loaded whole (no data byte left out), every archive file opened, and
+    // table files took every row. A frame cut short at the end of a file does
+    // not count against it: that frame is read once the file has grown.
+    bool complete() const;
 
     const std::vector<CadrParameter> &parameters() const { return m_parameters; }
     const std::vector<CadrDescriptor> &cadres() const { return m_cadres; }
@@ -37,6 +42,7 @@ private:
     QXmlStreamReader m_xml;
     bool m_loaded = false;
     bool m_loadFailed = false;
+    bool m_bytesLeftOut = false; // the table named a data byte that cannot be placed
     std::vector<CadrParameter> m_parameters;
     std::vector<CadrDescriptor> m_cadres;
 };

@@ -15,24 +15,14 @@ text_converter_thread::text_converter_thread(const QString &folder, int flags,
                                              const QTime &interval, char separator,
                                              const QDateTime &start, const QDateTime &stop,
                                              QObject *parent)
-    : QThread(parent), m_interval(interval), m_folder(folder), m_flags(flags), m_start(start),
+    : ConversionThread(parent), m_interval(interval), m_folder(folder), m_flags(flags), m_start(start),
       m_stop(stop), m_separator(separator)
 {
 }
 
-void text_converter_thread::ilog(QString text)
-{
-    emit log(text);
-}
-
-void text_converter_thread::ppercent(int value)
-{
-    emit percent(value);
-}
-
 void text_converter_thread::run()
 {
-    m_succeeded = false;
+    setSucceeded(false);
     m_warned = false;
     if (QSqlDatabase::drivers().isEmpty())
         reportMissingDrivers();
@@ -46,7 +36,7 @@ void text_converter_thread::run()
         emit log(tr("[!!]Конвертация прервана"));
     else
         emit log(tr("[!!]Конвертация завершена с ошибками"));
-    m_succeeded = ok;
+    setSucceeded(ok);
 }
 
 // Runs in the worker: the box is shown by the GUI thread when there is one,

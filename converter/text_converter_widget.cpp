@@ -1,5 +1,6 @@
 #include "converter/text_converter_widget.h"
 
+#include "converter/sorvat_converter_thread.h"
 #include "converter/text_converter_thread.h"
 #include "ui_text_converter_widget.h"
 
@@ -51,12 +52,16 @@ text_converter_widget::text_converter_widget(QWidget *parent)
     time_period_selectedSLOT(ui->time_period_combobox->currentIndex());
 }
 
+// Qt aborts when a running thread is destroyed, and a daily archive export
+// still holds records in its file's buffer: every conversion this panel
+// started ends between two samples and is waited for.
 text_converter_widget::~text_converter_widget()
 {
-    if (m_thread && m_thread->isRunning()) {
-        m_thread->requestInterruption();
-        m_thread->wait();
-    }
+    const QList<QThread *> threads = findChildren<QThread *>(QString(), Qt::FindDirectChildrenOnly);
+    for (QThread *thread : threads)
+        thread->requestInterruption();
+    for (QThread *thread : threads)
+        thread->wait();
     delete ui;
 }
 
@@ -84,10 +89,7 @@ void text_converter_widget::start()
     const bool human = ui->to_human_text->isChecked();
     const bool rebuild = ui->check_update_database->isChecked();
     if (ui->to_sva->isChecked()) {
-        // The daily archive export of the other control station is not
-        // part of this build; its choice stays disabled.
-        log(tr("[!!]Конвертация в суточные архивы СУ пока недоступна"));
-        stopped();
+        startSorvatConversion();
         return;
     }
     const int flags = (spreadsheet ? text_converter_thread::Spreadsheet : 0) +
@@ -99,11 +101,24 @@ void text_converter_widget::start()
         ui->stop_unbounded->isChecked() ? QDateTime() : ui->stopTimeEdit->dateTime();
     m_thread = new text_converter_thread(m_folder, flags, ui->readInterval->time(), separator,
                                          start, stop, this);
-    connect(m_thread, &text_converter_thread::log, ui->progress, &QTextEdit::append);
-    connect(m_thread, &text_converter_thread::percent, ui->progress_bar, &QProgressBar::setValue);
-    connect(m_thread, &QThread::finished, this, &text_converter_widget::stopped);
     emit conversionCreated(m_thread);
-    m_thread->start(QThread::InheritPriority);
+    watch(m_thread);
+}
+
+// The export into the other control station's daily archive files takes
+// only the folder: period, interval, rebuild and separator do not apply.
+void text_converter_widget::startSorvatConversion()
+{
+    watch(new sorvat_converter_thread(m_folder, this));
+}
+
+// The log, progress bar and Start follow the conversion from its start.
+void text_converter_widget::watch(ConversionThread *thread)
+{
+    connect(thread, &ConversionThread::log, ui->progress, &QTextEdit::append);
+    connect(thread, &ConversionThread::percent, ui->progress_bar, &QProgressBar::setValue);
+    connect(thread, &QThread::finished, this, &text_converter_widget::stopped);
+    thread->start(QThread::InheritPriority);
 }
 
 // A running conversion ends only with the window: Start stays disabled while

@@ -9,6 +9,7 @@
 namespace Ui {
 class text_converter_widget;
 }
+class ConversionThread;
 class text_converter_thread;
 
 // The converter's panel: export options, the period, Start, progress and log.
@@ -48,6 +49,8 @@ protected:
     void changeEvent(QEvent *event) override;
 
 private:
+    void startSorvatConversion();
+    void watch(ConversionThread *thread);
     void connectStart(bool toStart);
     void applyUnboundedStop();
 

@@ -98,8 +98,11 @@ void TestConverterWindow::startState()
     QVERIFY(!child<QDateTimeEdit>(panel, "stopTimeEdit")->isEnabled());
     QVERIFY(child<QCheckBox>(panel, "stop_unbounded")->isChecked());
     QVERIFY(child<QRadioButton>(panel, "to_excel_text")->isChecked());
-    QVERIFY(!child<QRadioButton>(panel, "to_sva")->isEnabled());
-    QVERIFY(child<QRadioButton>(panel, "to_sva")->toolTip().contains("пока недоступно"));
+    QVERIFY(child<QRadioButton>(panel, "to_sva")->isEnabled());
+    QVERIFY(!child<QRadioButton>(panel, "to_sva")->isChecked());
+    QCOMPARE(child<QRadioButton>(panel, "to_sva")->toolTip(),
+             QString("Конвертировать для просмотра графиков \nв программе коммуникации "
+                     "Sorvat-pc v.9.25"));
     QCOMPARE(child<QComboBox>(panel, "separator_box")->currentIndex(), 1);
     QCOMPARE(child<QPushButton>(panel, "button_start")->text(), QString("Старт"));
     for (const char *name : {"dirView", "to_human_text", "readInterval", "check_update_database",

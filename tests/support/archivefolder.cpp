@@ -1,7 +1,9 @@
 #include "archivefolder.h"
 
+#include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QTemporaryDir>
 
 namespace ArchiveFolder {
 
@@ -84,6 +86,24 @@ QVector<Row> expectedRows(const QString &folder, QString *error)
             rows.append({fields[0].toLongLong(), fields[1].toLongLong(), fields[2].toDouble()});
     }
     return rows;
+}
+
+QMap<QString, QByteArray> expectedDailyFiles(const QString &folder, const QString &templatePath,
+                                             QString *error)
+{
+    QMap<QString, QByteArray> files;
+    QTemporaryDir out;
+    if (!run({QStringLiteral("sva"), folder, out.path(), QStringLiteral("--template"),
+              templatePath},
+             nullptr, error))
+        return files;
+    const QDir dir(out.path());
+    for (const QString &name : dir.entryList(QDir::Files)) {
+        QFile file(dir.filePath(name));
+        if (file.open(QIODevice::ReadOnly))
+            files.insert(name, file.readAll());
+    }
+    return files;
 }
 
 } // namespace ArchiveFolder

@@ -6,6 +6,7 @@
 // independent decoder also says which history rows a folder must give.
 
 #include <QByteArray>
+#include <QMap>
 #include <QString>
 #include <QStringList>
 #include <QVector>
@@ -43,6 +44,13 @@ struct Row
 
 // The rows that a complete import of the folder stores, in import order.
 QVector<Row> expectedRows(const QString &folder, QString *error = nullptr);
+
+// The other control station's daily archive files (name -> content) that
+// exporting the folder writes, each built on the template file, as the
+// generator's own writer makes them. Empty, with the reason in *error, when
+// the writer fails.
+QMap<QString, QByteArray> expectedDailyFiles(const QString &folder, const QString &templatePath,
+                                             QString *error = nullptr);
 
 } // namespace ArchiveFolder
 

@@ -9,6 +9,7 @@ library only, so it shares no code with the program it checks.
                   [--start EPOCH] [--step S] [--inject KIND,...]
     archivegen.py append FILE [--seed N] [--frames M] [--start EPOCH] [--step S]
     archivegen.py decode FOLDER [--csv]
+    archivegen.py sva FOLDER OUT --template FILE
     archivegen.py table
 
 generate writes K archive files ("0000.arc", "0001.arc", ...) of M frames
@@ -26,6 +27,8 @@ append adds M frames to FILE, as a device does while it records.
 decode prints the rows "parameter_id|time|value" that a complete import of
 the folder stores (value as a Python float repr, time in seconds since 1970),
 with --csv "parameter_id,time,value" for the sqlite3 program's .import.
+sva writes into OUT the daily archive files of the other control station that
+exporting the folder gives, each built on the template FILE.
 table prints the built-in frame table as the decoder knows it.
 
 Local time is the process's (pin TZ). Frames are never split across files; a
@@ -208,7 +211,9 @@ def frames_of(data):
         pos = at + 15
 
 
-def decode(folder):
+def samples(folder):
+    """The samples a complete reading of the folder hands out, in order:
+    (parameter, packed time word, time in seconds since 1970, raw value)."""
     raws = [bytearray(4) for _ in PARAMETERS]
     for name in archive_files(folder):
         with open(os.path.join(folder, name), "rb") as f:
@@ -226,10 +231,105 @@ def decode(folder):
                 raws[p][b] = (value >> (8 * k)) & 0xFF
                 touched.add(p)
             for p in sorted(touched):
-                _, length, signed, mul = PARAMETERS[p]
+                _, length, signed, _mul = PARAMETERS[p]
                 raw = bytes(raws[p][:length])
-                number = int.from_bytes(raw, "little", signed=bool(signed))
-                yield p, t, number / mul
+                yield p, word, t, int.from_bytes(raw, "little", signed=bool(signed))
+
+
+def decode(folder):
+    for p, _word, t, number in samples(folder):
+        yield p, t, number / PARAMETERS[p][3]
+
+
+# The other control station's daily archive files: parameter -> record word.
+SVA_WORDS = {8: 16, 9: 17, 6: 18, 7: 19, 3: 20, 4: 21, 5: 22}
+SVA_START = 2504    # the first record's byte in a file
+SVA_LIMIT = 63728   # a file whose records end past this goes on in the next
+SVA_RECORD = 56
+
+
+class SvaFiles:
+    """The daily files of one export, built in memory: name -> content."""
+
+    def __init__(self, template):
+        self.template = template
+        self.files = {}
+        self.where = {}     # day -> (continuation, position) of a day left
+        self.day = None
+        self.continuation = 0
+        self.pos = 0
+
+    def name(self):
+        year, month, day = self.day
+        suffix = "_%d" % self.continuation if self.continuation else ""
+        return "%02d.%02d.%02d%s.sva" % (day, month, year % 100, suffix)
+
+    def fresh(self):
+        self.files[self.name()] = bytearray(self.template)
+        self.pos = SVA_START
+
+    def open_day(self, day):
+        if self.day is not None:
+            self.where[self.day] = (self.continuation, self.pos)
+        self.day = day
+        if day in self.where:
+            self.continuation, self.pos = self.where[day]
+            if self.pos > SVA_LIMIT:
+                self.continuation += 1
+                self.fresh()
+        else:
+            self.continuation = 0
+            self.fresh()
+
+    def write(self, record):
+        content = self.files[self.name()]
+        content[self.pos:self.pos + SVA_RECORD] = record
+        self.pos += SVA_RECORD
+
+
+def reading(word):
+    return (2000 + (word >> 26), (word >> 22) & 0xF, (word >> 17) & 0x1F,
+            (word >> 12) & 0x1F, (word >> 6) & 0x3F, word & 0x3F)
+
+
+def sva_export(folder, template):
+    """The daily files that exporting the folder writes: one record per
+    moment (a time word), written when the next moment begins; a day that
+    comes back goes on where it stopped."""
+    out = SvaFiles(template)
+    record = bytearray(SVA_RECORD)
+    previous = None
+    pending = False
+    for p, word, _t, number in samples(folder):
+        year, month, day, hour, minute, second = reading(word)
+        date = (year, month, day)
+        if out.day is None:
+            out.open_day(date)
+        if word != previous and pending:
+            out.write(record)
+            pending = False
+            if date == out.day and out.pos > SVA_LIMIT:
+                out.continuation += 1
+                out.fresh()
+        if date != out.day:
+            out.open_day(date)
+        record[0:6] = bytes((day, month, year % 100, hour, minute, second))
+        if p in SVA_WORDS:
+            struct.pack_into(">H", record, 2 * SVA_WORDS[p], number & 0xFFFF)
+            pending = True
+        previous = word
+    if pending:
+        out.write(record)
+    return out.files
+
+
+def cmd_sva(args):
+    with open(args.template, "rb") as f:
+        template = f.read()
+    os.makedirs(args.out, exist_ok=True)
+    for name, content in sva_export(args.folder, template).items():
+        with open(os.path.join(args.out, name), "wb") as out:
+            out.write(content)
 
 
 def cmd_decode(args):
@@ -269,6 +369,11 @@ def main():
     d.add_argument("folder")
     d.add_argument("--csv", action="store_true")
     d.set_defaults(run=cmd_decode)
+    v = sub.add_parser("sva")
+    v.add_argument("folder")
+    v.add_argument("out")
+    v.add_argument("--template", required=True)
+    v.set_defaults(run=cmd_sva)
     t = sub.add_parser("table")
     t.set_defaults(run=cmd_table)
     args = parser.parse_args()

@@ -1,0 +1,38 @@
+#ifndef CONVERSIONTHREAD_H
+#define CONVERSIONTHREAD_H
+
+#include <QString>
+#include <QThread>
+
+#include <atomic>
+
+// The thread of one conversion. Its workers live on the stack of run and emit
+// in the worker thread; connected to ilog and ppercent, their lines and
+// progress come out of this object's own log and percent in the thread the
+// object lives in (the window's), queued.
+class ConversionThread : public QThread
+{
+    Q_OBJECT
+public:
+    using QThread::QThread;
+
+    // After the thread has finished: true when the conversion as a whole
+    // worked. Written by the worker, read once it has ended.
+    bool succeeded() const { return m_succeeded; }
+
+signals:
+    void log(QString text);
+    void percent(int value);
+
+public slots:
+    void ilog(QString text);
+    void ppercent(int value);
+
+protected:
+    void setSucceeded(bool ok) { m_succeeded = ok; }
+
+private:
+    std::atomic_bool m_succeeded{false};
+};
+
+#endif

@@ -1,0 +1,85 @@
+#ifndef MANAGER_SORVAT_H
+#define MANAGER_SORVAT_H
+
+#include "converter/sorvatrecord.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QFile>
+#include <QHash>
+#include <QObject>
+#include <QString>
+
+class ParameterReader;
+struct ParameterSample;
+
+// Writes the samples of an archive folder into the daily archive files of the
+// other control station, in that folder: one record per moment, appended to
+// "dd.MM.yy.sva" of the moment's day, which goes on in "dd.MM.yy_1.sva",
+// "_2" ... once it holds 1094 records. Each file starts as a copy of the
+// template "header.dat" of the working directory; records overwrite it from
+// byte 2504 on.
+//
+// Moments and days are the device clock's reading of each sample, not the
+// instant it stands for: a frame stamped inside the hour a zone skips keeps
+// its 02:30, and a day is what the device wrote.
+//
+// Runs in the calling thread (the export's worker, or the console) and
+// speaks through log and percent. A day written earlier in the same run is
+// appended to, never replaced; a day first written by this run replaces its
+// file and the continuations an earlier run left. A thread interruption
+// request ends the export between two samples, with whole records only.
+class manager_sorvat : public QObject
+{
+    Q_OBJECT
+public:
+    static constexpr qint64 recordsStart = 2504; // byte of a daily file's first record
+    static constexpr qint64 fileLimit = 63728;   // a file past this goes on in the next one
+
+    explicit manager_sorvat(QObject *parent = nullptr);
+
+    // The whole export of the folder: true when every sample was written and
+    // every file closed cleanly, false when a file could not be prepared or
+    // written, the reader could not read all of the folder, or the thread was
+    // asked to stop. Files written so far stay.
+    bool process(const QString &folder);
+    bool convert();
+    // Starts the named file of the folder afresh from the template, ready for
+    // its first record.
+    bool openTarget(const QString &name);
+    void splitDateTime(SorvatRecord &record, const QDateTime &time);
+    bool writeRecord(const SorvatRecord &record);
+    bool closeTarget();
+
+signals:
+    void log(QString text);
+    void percent(int value);
+
+public slots:
+    void ilog(QString text);
+    void ppercent(int value);
+
+private:
+    // Where a day that this run has written goes on.
+    struct DayEnd
+    {
+        int continuation;
+        qint64 position;
+    };
+
+    bool openDay(const QDate &day);
+    bool openContinuation();
+    bool reopenTarget(const QString &name, qint64 position);
+    bool removeContinuations(const QDate &day);
+    bool reportWriteFailure();
+    static QString fileName(const QDate &day, int continuation);
+
+    QString m_folder;
+    QFile m_target;
+    int m_continuation = 0;
+    QDate m_day;                 // the day of the records in m_target
+    QHash<QDate, DayEnd> m_days; // every day written in this run
+    bool m_writeFailed = false;  // m_target refused a write (reported once)
+};
+
+#endif

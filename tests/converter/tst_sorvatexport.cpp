@@ -1,0 +1,470 @@
+#include "converter/manager_sorvat.h"
+#include "tests/support/archivefolder.h"
+#include "tests/support/stdcapture.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <csignal>
+#include <functional>
+#include <sys/resource.h>
+
+using namespace ArchiveFolder;
+
+// The export into the other control station's daily archive files, byte for
+// byte against the independent writer of archivegen.py: moments, days, full
+// files, days that come back, an earlier run's files, and each way it fails.
+// The working directory holds the template "header.dat".
+class TestSorvatExport : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void matchesIndependentWriter_data();
+    void matchesIndependentWriter();
+    void recordLayout();
+    void templateFile_data();
+    void templateFile();
+    void frameTable_data();
+    void frameTable();
+    void unreadableArchiveFile();
+    void stopBetweenSamples();
+    void writeFailure();
+    void console_data();
+    void console();
+};
+
+namespace {
+
+const quint32 cadrFC03 = 0x0103FC03; // parameter 0, not exported
+const quint32 cadrFC0B = 0x0103FC0B; // parameters 3 and 4: words 20 and 21
+const quint32 cadrFC13 = 0x0103FC13; // parameters 7 and 8: words 19 and 16
+const QDate june15(2020, 6, 15);
+const QDate june16(2020, 6, 16);
+const QDate june17(2020, 6, 17);
+const char templateName[] = "header.dat";
+
+// Longer than the header, in a pattern no record makes, so that the files
+// show what the records overwrote and what they left.
+QByteArray templateBytes(int size = 2700)
+{
+    QByteArray bytes(size, Qt::Uninitialized);
+    for (int i = 0; i < size; ++i)
+        bytes[i] = char((i * 7 + 3) & 0xff);
+    return bytes;
+}
+
+QByteArray at(quint32 cadr, const QDate &day, const QTime &time, quint32 data)
+{
+    return frame(cadr, packTime(day.year(), day.month(), day.day(), time.hour(), time.minute(),
+                                time.second()),
+                 data);
+}
+
+// count moments, one second apart, each with one vibration value: one
+// record each.
+QByteArray vibrations(const QDate &day, const QTime &from, int count)
+{
+    QByteArray bytes;
+    for (int i = 0; i < count; ++i)
+        bytes += at(cadrFC0B, day, from.addSecs(i), quint32(0x00010000 + i));
+    return bytes;
+}
+
+bool writeArchive(const QString &folder, const QByteArrayList &files)
+{
+    for (int i = 0; i < files.size(); ++i)
+        if (!writeFile(QStringLiteral("%1/%2.arc").arg(folder).arg(i, 4, 16, QLatin1Char('0')),
+                       files[i]))
+            return false;
+    return true;
+}
+
+QByteArray earlierRun(const QString &name)
+{
+    return QByteArray("written by an earlier run: ") + name.toLatin1() + QByteArray(70000, 'x');
+}
+
+QMap<QString, QByteArray> dailyFiles(const QString &folder)
+{
+    QMap<QString, QByteArray> files;
+    const QDir dir(folder);
+    for (const QString &name : dir.entryList({"*.sva"}, QDir::Files)) {
+        QFile file(dir.filePath(name));
+        if (file.open(QIODevice::ReadOnly))
+            files.insert(name, file.readAll());
+    }
+    return files;
+}
+
+QMap<QString, QByteArray> expectedFiles(const QString &folder)
+{
+    QString error;
+    const auto files = expectedDailyFiles(folder, QDir::current().filePath(templateName), &error);
+    if (!error.isEmpty())
+        qWarning("%s", qPrintable(error));
+    return files;
+}
+
+struct Export
+{
+    bool ok = false;
+    QStringList log;
+    QByteArray out; // standard output
+};
+
+// One export in the test's thread; onLog sees every log line as it comes.
+Export exportFolder(const QString &folder,
+                    const std::function<void(const QString &)> &onLog = {})
+{
+    Export result;
+    manager_sorvat manager;
+    QObject::connect(&manager, &manager_sorvat::log, [&](const QString &text) {
+        result.log << text;
+        if (onLog)
+            onLog(text);
+    });
+    StdCapture capture;
+    result.ok = manager.process(folder);
+    capture.finish();
+    result.out = capture.out();
+    return result;
+}
+
+// Compares file by file, so that a failure names the file.
+void compareFiles(const QMap<QString, QByteArray> &actual, const QMap<QString, QByteArray> &expected)
+{
+    QCOMPARE(actual.keys(), expected.keys());
+    for (auto it = expected.cbegin(); it != expected.cend(); ++it)
+        QVERIFY2(actual.value(it.key()) == it.value(), qPrintable(it.key()));
+}
+
+// Runs the console export as a program of its own, with a limit on the size
+// of every file it writes; a write past it fails instead of ending the
+// program.
+class LimitedProcess : public QProcess
+{
+public:
+    rlim_t fileSizeLimit = RLIM_INFINITY;
+
+protected:
+    void setupChildProcess() override
+    {
+        std::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{fileSizeLimit, fileSizeLimit};
+        setrlimit(RLIMIT_FSIZE, &limit);
+    }
+};
+
+} // namespace
+
+// Every test starts with the template in place and no frame table of its
+// own in the working directory.
+void TestSorvatExport::init()
+{
+    QDir().rmdir(templateName);
+    QVERIFY(writeFile(templateName, templateBytes()));
+}
+
+void TestSorvatExport::cleanup()
+{
+    QFile::remove("cadres.xml");
+}
+
+void TestSorvatExport::matchesIndependentWriter_data()
+{
+    QTest::addColumn<QByteArrayList>("archive");
+    QTest::addColumn<QStringList>("generator"); // archivegen.py generate, in place of archive
+    QTest::addColumn<QStringList>("before");    // daily files of an earlier run
+    QTest::addColumn<QStringList>("kept");      // those of them that stay as they were
+    QTest::addColumn<QStringList>("names");     // files that must be among the new ones
+
+    const QTime ten(10, 0, 0);
+    QTest::newRow("one moment, then a later one")
+        << QByteArrayList{at(cadrFC13, june15, QTime(12, 0, 0), 0x12340000) +
+                          at(cadrFC0B, june15, QTime(12, 0, 0), 0x0000abcd) +
+                          at(cadrFC03, june15, QTime(12, 0, 1), 7)}
+        << QStringList() << QStringList() << QStringList() << QStringList{"15.06.20.sva"};
+    QTest::newRow("only a parameter the station has no input for")
+        << QByteArrayList{at(cadrFC03, june15, ten, 1) + at(cadrFC03, june15, ten.addSecs(1), 2)}
+        << QStringList() << QStringList() << QStringList() << QStringList{"15.06.20.sva"};
+    QTest::newRow("midnight")
+        << QByteArrayList{vibrations(june15, QTime(23, 59, 58), 2) + vibrations(june16, QTime(0, 0), 2)}
+        << QStringList() << QStringList() << QStringList()
+        << QStringList{"15.06.20.sva", "16.06.20.sva"};
+    QTest::newRow("1094 records fill one file")
+        << QByteArrayList{vibrations(june15, ten, 1094)} << QStringList() << QStringList()
+        << QStringList() << QStringList{"15.06.20.sva"};
+    QTest::newRow("the 1095th record goes on in _1")
+        << QByteArrayList{vibrations(june15, ten, 1095)} << QStringList() << QStringList()
+        << QStringList() << QStringList{"15.06.20.sva", "15.06.20_1.sva"};
+    QTest::newRow("a day that comes back")
+        << QByteArrayList{vibrations(june15, ten, 3) + vibrations(june16, ten, 2),
+                          vibrations(june15, QTime(11, 0), 3)}
+        << QStringList() << QStringList() << QStringList()
+        << QStringList{"15.06.20.sva", "16.06.20.sva"};
+    QTest::newRow("a full day that comes back")
+        << QByteArrayList{vibrations(june15, ten, 1094) + vibrations(june16, ten, 2),
+                          vibrations(june15, QTime(20, 0), 3)}
+        << QStringList() << QStringList() << QStringList()
+        << QStringList{"15.06.20.sva", "15.06.20_1.sva", "16.06.20.sva"};
+    QTest::newRow("an earlier run's files")
+        << QByteArrayList{vibrations(june15, ten, 5)} << QStringList()
+        << QStringList{"15.06.20.sva",    "15.06.20_1.sva", "15.06.20_2.sva", "15.06.20_12.sva",
+                       "15.06.20_01.sva", "15.06.20_x.sva", "16.06.20_1.sva"}
+        << QStringList{"15.06.20_01.sva", "15.06.20_x.sva", "16.06.20_1.sva"}
+        << QStringList{"15.06.20.sva"};
+    QTest::newRow("generated, with faults and an hour the zone skips")
+        << QByteArrayList()
+        << QStringList{"--frames", "30000", "--inject", "stray,badtime,unknown,truncated,other,dstgap"}
+        << QStringList() << QStringList()
+        << QStringList{"01.01.10.sva", "01.01.10_2.sva", "02.01.10_1.sva", "28.03.10.sva"};
+    QTest::newRow("generated, two weeks")
+        << QByteArrayList() << QStringList{"--frames", "60000", "--files", "4", "--step", "40"}
+        << QStringList() << QStringList() << QStringList{"01.01.10.sva", "25.01.10.sva"};
+}
+
+void TestSorvatExport::matchesIndependentWriter()
+{
+    QFETCH(QByteArrayList, archive);
+    QFETCH(QStringList, generator);
+    QFETCH(QStringList, before);
+    QFETCH(QStringList, kept);
+    QFETCH(QStringList, names);
+
+    QTemporaryDir dir;
+    if (generator.isEmpty()) {
+        QVERIFY(writeArchive(dir.path(), archive));
+    } else {
+        QString error;
+        QVERIFY2(generate(QStringList{"generate", dir.path()} + generator, &error),
+                 qPrintable(error));
+    }
+    QMap<QString, QByteArray> expected = expectedFiles(dir.path());
+    QVERIFY(!expected.isEmpty());
+    for (const QString &name : before)
+        QVERIFY(writeFile(dir.filePath(name), earlierRun(name)));
+    for (const QString &name : kept)
+        expected.insert(name, earlierRun(name));
+
+    const Export result = exportFolder(dir.path());
+    QVERIFY2(result.ok, qPrintable(result.log.join('\n')));
+    const QMap<QString, QByteArray> actual = dailyFiles(dir.path());
+    for (const QString &name : names)
+        QVERIFY2(actual.contains(name), qPrintable(name));
+    compareFiles(actual, expected);
+}
+
+// The record of the first case, spelled out: the moment of its samples (not
+// that of the sample after it), the two inputs in their words high byte
+// first, zeros elsewhere, over the template from byte 2504 on.
+void TestSorvatExport::recordLayout()
+{
+    QTemporaryDir dir;
+    QVERIFY(writeArchive(dir.path(), {at(cadrFC13, june15, QTime(12, 0, 0), 0x12340000) +
+                                      at(cadrFC0B, june15, QTime(12, 0, 0), 0x0000abcd) +
+                                      at(cadrFC03, june15, QTime(12, 0, 1), 7)}));
+    const Export result = exportFolder(dir.path());
+    QVERIFY(result.ok);
+    const QByteArray record = QByteArray::fromHex("0f06140c0000") + QByteArray(26, 0) +
+                              QByteArray::fromHex("1234000000000000abcd00000000") +
+                              QByteArray(10, 0);
+    QCOMPARE(record.size(), 56);
+    const QByteArray file = templateBytes().left(2504) + record + templateBytes().mid(2504 + 56);
+    QCOMPARE(dailyFiles(dir.path()), (QMap<QString, QByteArray>{{"15.06.20.sva", file}}));
+    QCOMPARE(result.log, QStringList({"Обработка файла: 0000.arc", "Генерация файла: 15.06.20.sva"}));
+}
+
+void TestSorvatExport::templateFile_data()
+{
+    QTest::addColumn<int>("size"); // -1: no template, -2: a folder of that name
+    QTest::addColumn<bool>("accepted");
+    QTest::newRow("missing") << -1 << false;
+    QTest::newRow("a folder of that name") << -2 << false;
+    QTest::newRow("shorter than the header") << 2503 << false;
+    QTest::newRow("just the header") << 2504 << true;
+}
+
+void TestSorvatExport::templateFile()
+{
+    QFETCH(int, size);
+    QFETCH(bool, accepted);
+    QFile::remove(templateName);
+    if (size == -2)
+        QVERIFY(QDir().mkdir(templateName));
+    else if (size >= 0)
+        QVERIFY(writeFile(templateName, templateBytes(size)));
+
+    QTemporaryDir dir;
+    QVERIFY(writeArchive(dir.path(), {vibrations(june15, QTime(10, 0), 3)}));
+    const QMap<QString, QByteArray> before{{"15.06.20.sva", earlierRun("15.06.20.sva")}};
+    QVERIFY(writeFile(dir.filePath("15.06.20.sva"), before.first()));
+
+    const Export result = exportFolder(dir.path());
+    QCOMPARE(result.ok, accepted);
+    if (accepted) {
+        QCOMPARE(dailyFiles(dir.path()).value("15.06.20.sva").size(), 2504 + 3 * 56);
+        return;
+    }
+    // Nothing is written, and the earlier file stays.
+    QCOMPARE(dailyFiles(dir.path()), before);
+    QVERIFY2(result.out.endsWith("unable to open template file"), result.out.constData());
+    QCOMPARE(result.log.mid(1), QStringList({"Генерация файла: 15.06.20.sva",
+                                             "Неудаётся открыть файл шаблона"}));
+}
+
+void TestSorvatExport::frameTable_data()
+{
+    QTest::addColumn<QByteArray>("table");
+    QTest::addColumn<QString>("warning");
+    QTest::addColumn<QStringList>("files");
+    QTest::newRow("no parameters")
+        << QByteArray("<history><cadres><cadr id=\"0103FC0B\"/></cadres><parameters/></history>")
+        << "[!!]Описание кадров не загружено, кадры не расшифрованы" << QStringList();
+    // Parameter 3 is exported; the third data byte names a parameter the
+    // table does not have.
+    QTest::newRow("a data byte that cannot be placed")
+        << QByteArray("<history><cadres><cadr id=\"0103FC0B\">"
+                      "<data_byte data_byte_number=\"0\" parameter=\"3\" parameter_byte=\"0\"/>"
+                      "<data_byte data_byte_number=\"1\" parameter=\"3\" parameter_byte=\"1\"/>"
+                      "<data_byte data_byte_number=\"2\" parameter=\"9\" parameter_byte=\"0\"/>"
+                      "</cadr></cadres><parameters>"
+                      "<parameter length=\"2\" mul=\"1\">a</parameter>"
+                      "<parameter length=\"2\" mul=\"1\">b</parameter>"
+                      "<parameter length=\"2\" mul=\"1\">c</parameter>"
+                      "<parameter length=\"2\" mul=\"1\">d</parameter>"
+                      "</parameters></history>")
+        << "[!!]Кадр 103fc0b: байт данных 2 не может быть размещён (параметр 9, байт 0), пропущен"
+        << QStringList{"15.06.20.sva"};
+}
+
+// A frame table that does not load, or not whole, makes the export end with
+// errors: the files would miss what the table could not decode.
+void TestSorvatExport::frameTable()
+{
+    QFETCH(QByteArray, table);
+    QFETCH(QString, warning);
+    QFETCH(QStringList, files);
+    QVERIFY(writeFile("cadres.xml", table));
+    QTemporaryDir dir;
+    QVERIFY(writeArchive(dir.path(), {vibrations(june15, QTime(10, 0), 3)}));
+    const Export result = exportFolder(dir.path());
+    QVERIFY(!result.ok);
+    QVERIFY2(result.log.contains(warning), qPrintable(result.log.join('\n')));
+    QCOMPARE(dailyFiles(dir.path()).keys(), files);
+}
+
+// A file that does not open leaves its frames out; the others are exported
+// all the same, and the export ends with errors.
+void TestSorvatExport::unreadableArchiveFile()
+{
+    QTemporaryDir dir;
+    QVERIFY(writeArchive(dir.path(), {vibrations(june15, QTime(10, 0), 3),
+                                      vibrations(june15, QTime(11, 0), 3),
+                                      vibrations(june16, QTime(10, 0), 3)}));
+    const QString second = dir.filePath("0001.arc");
+    // Gone between the listing of the folder and its turn.
+    const Export result = exportFolder(dir.path(), [second](const QString &text) {
+        if (text == "Обработка файла: 0001.arc")
+            QFile::remove(second);
+    });
+    QVERIFY(!result.ok);
+    QVERIFY2(result.log.contains("Не удаётся открыть файл\r\n " + second),
+             qPrintable(result.log.join('\n')));
+    compareFiles(dailyFiles(dir.path()), expectedFiles(dir.path()));
+}
+
+// Asked to stop, the export ends before the next sample: the moment in hand
+// is not written, every record before it is, whole.
+void TestSorvatExport::stopBetweenSamples()
+{
+    QTemporaryDir dir;
+    QTemporaryDir firstOnly;
+    const QByteArray first = vibrations(june15, QTime(10, 0), 300);
+    QVERIFY(writeArchive(dir.path(), {first, vibrations(june15, QTime(11, 0), 300)}));
+    QVERIFY(writeArchive(firstOnly.path(), {first}));
+
+    bool ok = true;
+    QThread *thread = QThread::create([&ok, &dir] {
+        manager_sorvat manager;
+        QObject::connect(&manager, &manager_sorvat::log, [](const QString &text) {
+            if (text == "Обработка файла: 0001.arc")
+                QThread::currentThread()->requestInterruption();
+        });
+        ok = manager.process(dir.path());
+    });
+    thread->start();
+    QVERIFY(thread->wait(60000));
+    delete thread;
+    QVERIFY(!ok);
+    compareFiles(dailyFiles(dir.path()), expectedFiles(firstOnly.path()));
+}
+
+// A file that cannot grow (a full disk, a size limit) ends the export with
+// errors; what was written before stays, and no later day is begun.
+void TestSorvatExport::writeFailure()
+{
+    QTemporaryDir dir;
+    QVERIFY(writeArchive(dir.path(), {vibrations(june15, QTime(10, 0), 50) +
+                                      vibrations(june16, QTime(10, 0), 200) +
+                                      vibrations(june17, QTime(10, 0), 10)}));
+    const QMap<QString, QByteArray> expected = expectedFiles(dir.path());
+    const int limit = 8192; // inside the 102nd record of the second day
+
+    LimitedProcess process;
+    process.fileSizeLimit = limit;
+    process.start(SORVATEXPORT, {dir.path()});
+    QVERIFY(process.waitForFinished(60000));
+    QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(process.exitCode(), 1);
+    const QByteArray out = process.readAllStandardOutput();
+    QVERIFY2(out.endsWith("unable to write target file"), out.constData());
+
+    const QMap<QString, QByteArray> actual = dailyFiles(dir.path());
+    QCOMPARE(actual.keys(), QStringList({"15.06.20.sva", "16.06.20.sva"}));
+    QCOMPARE(actual["15.06.20.sva"], expected["15.06.20.sva"]);
+    QCOMPARE(actual["16.06.20.sva"], expected["16.06.20.sva"].left(limit));
+}
+
+void TestSorvatExport::console_data()
+{
+    QTest::addColumn<bool>("giveFolder");
+    QTest::addColumn<bool>("withTemplate");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QByteArray>("outputEnd");
+    QTest::newRow("no folder") << false << true << 0 << QByteArray("No patch to history folder");
+    QTest::newRow("a folder") << true << true << 0 << QByteArray("No more cadres\r\n");
+    QTest::newRow("no template") << true << false << 1
+                                 << QByteArray("\r\nunable to open template file");
+}
+
+void TestSorvatExport::console()
+{
+    QFETCH(bool, giveFolder);
+    QFETCH(bool, withTemplate);
+    QFETCH(int, exitCode);
+    QFETCH(QByteArray, outputEnd);
+    QTemporaryDir dir;
+    QTemporaryDir emptyWorkingDirectory;
+    QVERIFY(writeArchive(dir.path(), {vibrations(june15, QTime(10, 0), 3)}));
+
+    QProcess process;
+    process.setWorkingDirectory(withTemplate ? QDir::currentPath() : emptyWorkingDirectory.path());
+    process.start(SORVATEXPORT, giveFolder ? QStringList{dir.path()} : QStringList());
+    QVERIFY(process.waitForFinished(60000));
+    QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(process.exitCode(), exitCode);
+    const QByteArray out = process.readAllStandardOutput();
+    QVERIFY2(out.endsWith(outputEnd), out.constData());
+    if (giveFolder && exitCode == 0)
+        compareFiles(dailyFiles(dir.path()), expectedFiles(dir.path()));
+    else
+        QVERIFY(dailyFiles(dir.path()).isEmpty());
+}
+
+QTEST_GUILESS_MAIN(TestSorvatExport)
+#include "tst_sorvatexport.moc"
