@@ -3,6 +3,7 @@
 #include "converter/sorvat_converter_widget.h"
 #include "converter/text_converter_widget.h"
 #include "tests/support/archivefolder.h"
+#include "tests/support/guitestmain.h"
 #include "tests/support/screenshot.h"
 
 #include <QCheckBox>
@@ -189,14 +190,5 @@ void TestSorvatPanel::exportPanelForm()
     QCOMPARE(labels, QStringList({"Обработка:", "Сохранить в файл:"}));
 }
 
-// The application object lives until the process ends, as in the program:
-// Qt 5.15's platform plugins do not free their screens when it is destroyed,
-// and the leak checker would report that.
-int main(int argc, char **argv)
-{
-    static QApplication *app = new QApplication(argc, argv);
-    app->setAttribute(Qt::AA_Use96Dpi, true);
-    TestSorvatPanel test;
-    return QTest::qExec(&test, argc, argv);
-}
+TERVANE_GUITEST_MAIN(TestSorvatPanel)
 #include "tst_sorvatpanel.moc"
