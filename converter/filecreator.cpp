@@ -61,6 +61,7 @@ bool FileCreator::create(const QString &folder, bool spreadsheet, bool human, co
     m_start = start;
     m_stop = stop;
     m_separator = separator;
+    m_periodEmpty = false;
     if (!readParameters() || !writeData())
         return false;
     emit log(tr("Записан файл:  %1").arg(m_output.fileName()));
@@ -119,6 +120,7 @@ bool FileCreator::writeData()
     }
     const qint64 count = summary.value(0).toLongLong();
     if (count == 0 || !query.next()) {
+        m_periodEmpty = !query.lastError().isValid();
         std::fputs("Database is empity \r\n", stdout);
         emit log(tr("Данные отсутствуют"));
         return false;

@@ -31,6 +31,10 @@ public:
     QString cellText(const QString &text) const;
     bool openOutputFile(const QDateTime &first, const QDateTime &last);
 
+    // After create: the period held no data, so no file was written. That
+    // is an answer, not a failure: an old archive has nothing in the last
+    // days.
+    bool periodEmpty() const { return m_periodEmpty; }
     // The output file's path, set by openOutputFile.
     QString fileName() const { return m_output.fileName(); }
     // The data statement for a period (invalid bounds: none), as it is
@@ -63,6 +67,7 @@ private:
     QDateTime m_start;
     QDateTime m_stop;
     char m_separator = '.';
+    bool m_periodEmpty = false;
 };
 
 #endif

@@ -32,6 +32,14 @@ const TableTemplate tables[] = {
     {"create table %1(%2 text, %3 int)", {"files", "name", "size", nullptr}, 3},
 };
 
+QString createStatement(const TableTemplate &table)
+{
+    QString text = QString::fromLatin1(table.text);
+    for (int i = 0; i < table.nameCount; ++i)
+        text = text.arg(QLatin1String(table.names[i]));
+    return text;
+}
+
 } // namespace
 
 Manager::Manager(const QString &folder, QObject *parent)
@@ -45,15 +53,31 @@ bool Manager::createTables()
 {
     QSqlQuery query;
     for (const TableTemplate &table : tables) {
-        QString text = QString::fromLatin1(table.text);
-        for (int i = 0; i < table.nameCount; ++i)
-            text = text.arg(QLatin1String(table.names[i]));
-        if (!query.exec(text)) {
+        if (!query.exec(createStatement(table))) {
             std::fputs("Can not create table in database\n", stdout);
             return false;
         }
     }
     return true;
+}
+
+bool Manager::completeTables()
+{
+    const QStringList present = QSqlDatabase::database().tables();
+    QSqlQuery query;
+    for (const TableTemplate &table : tables) {
+        if (present.contains(QLatin1String(table.names[0])))
+            continue;
+        if (!query.exec(createStatement(table))) {
+            std::fputs("Can not create table in database\n", stdout);
+            return false;
+        }
+    }
+    if (!query.exec(QStringLiteral("select count(*) from parameters")) || !query.next())
+        return false;
+    const bool named = query.value(0).toLongLong() > 0;
+    query.finish();
+    return named || importParameterNames();
 }
 
 bool Manager::insertParameter(int id, const QString &name)

@@ -15,7 +15,8 @@ class QSqlQuery;
 // connection of the calling thread. A database update runs:
 //
 //     Manager manager(folder);            // connect log
-//     if (created || rebuild) { manager.createTables(); manager.importParameterNames(); }
+//     if (created || rebuild) manager.createTables();
+//     manager.completeTables();
 //     ParameterReader reader(folder, &db); // connect log and percent
 //     manager.importArchive(reader);
 //
@@ -30,6 +31,11 @@ public:
 
     bool createTables();
     bool importParameterNames();
+    // Creates the tables that the database lacks and names the parameters
+    // when table parameters holds none: a first run killed before the names
+    // were committed, or made with a frame table without parameters, would
+    // otherwise leave a database that never exports.
+    bool completeTables();
     bool insertParameter(int id, const QString &name);
     bool insertSample(const ParameterSample &sample);
 

@@ -125,10 +125,9 @@ bool text_converter_thread::importFolder(bool created)
     Manager manager(m_folder);
     connect(&manager, &Manager::log, this, &text_converter_thread::ilog);
     watchForWarnings(&manager, &Manager::log);
-    if (created || (m_flags & Rebuild)) {
+    if (created || (m_flags & Rebuild))
         manager.createTables();
-        manager.importParameterNames();
-    }
+    manager.completeTables();
     QSqlDatabase database = QSqlDatabase::database();
     ParameterReader reader(m_folder, &database);
     connect(&reader, &ParameterReader::log, this, &text_converter_thread::ilog);
@@ -151,7 +150,8 @@ bool text_converter_thread::exportText()
     watchForWarnings(&creator, &FileCreator::log);
     connect(&creator, &FileCreator::percent, this, &text_converter_thread::ppercent);
     if (creator.create(m_folder, m_flags & Spreadsheet, (m_flags >> 1) & 1, m_interval, m_start,
-                       m_stop, m_separator))
+                       m_stop, m_separator) ||
+        creator.periodEmpty())
         return true;
     if (!isInterruptionRequested())
         emit log(tr("[!!]Текстовый файл не записан"));

@@ -157,10 +157,11 @@ void TestFileCreator::noFile_data()
     QTest::addColumn<QString>("fixture");
     QTest::addColumn<QDateTime>("start");
     QTest::addColumn<QString>("lastLog");
-    QTest::newRow("no parameters") << "noparameters.sql" << QDateTime() << QString();
-    QTest::newRow("no data") << "nodata.sql" << QDateTime() << "Данные отсутствуют";
+    QTest::addColumn<bool>("periodEmpty");
+    QTest::newRow("no parameters") << "noparameters.sql" << QDateTime() << QString() << false;
+    QTest::newRow("no data") << "nodata.sql" << QDateTime() << "Данные отсутствуют" << true;
     QTest::newRow("no data in the period")
-        << "three.sql" << at("2026-03-10 10:00:21") << "Данные отсутствуют";
+        << "three.sql" << at("2026-03-10 10:00:21") << "Данные отсутствуют" << true;
 }
 
 void TestFileCreator::noFile()
@@ -168,6 +169,7 @@ void TestFileCreator::noFile()
     QFETCH(QString, fixture);
     QFETCH(QDateTime, start);
     QFETCH(QString, lastLog);
+    QFETCH(bool, periodEmpty);
     FixtureConnection db(fixture);
     QVERIFY2(db.error().isEmpty(), qPrintable(db.error()));
     FileCreator creator;
@@ -175,6 +177,7 @@ void TestFileCreator::noFile()
     QVERIFY(!creator.create(db.folder(), false, false, QTime(0, 0), start, QDateTime(), '.'));
     QCOMPARE(db.exported(), QStringList());
     QCOMPARE(logs.isEmpty() ? QString() : logs.last().at(0).toString(), lastLog);
+    QCOMPARE(creator.periodEmpty(), periodEmpty);
 }
 
 void TestFileCreator::unwritableFolder()

@@ -13,6 +13,7 @@ private slots:
     void convert_data();
     void convert();
     void missingFolder();
+    void oldArchive();
 };
 
 namespace {
@@ -105,6 +106,24 @@ void TestMerkoncnvConsole::missingFolder()
              out);
     QVERIFY(out.endsWith("---\n"));
     QVERIFY(!QFileInfo::exists(folder));
+}
+
+// Nothing in the five days before today: the import worked, the export has
+// nothing to write, and that is no failure.
+void TestMerkoncnvConsole::oldArchive()
+{
+    QTemporaryDir dir;
+    const QString error = generateArchive(dir.path(), {"--files", "2", "--frames", "200"});
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+    QProcess p;
+    p.setProcessEnvironment(withoutDisplay());
+    p.start(TERVANE_BIN, QStringList{"Merkoncnv", dir.path(), "-ih"});
+    QVERIFY(p.waitForFinished(60000));
+    const QByteArray out = p.readAllStandardOutput();
+    QCOMPARE(p.exitStatus(), QProcess::NormalExit);
+    QVERIFY2(p.exitCode() == 0, out);
+    QVERIFY2(out.contains("Database is empity \r\n"), out);
+    QCOMPARE(QDir(dir.path()).entryList({"История*"}, QDir::Files), QStringList());
 }
 
 QTEST_GUILESS_MAIN(TestMerkoncnvConsole)

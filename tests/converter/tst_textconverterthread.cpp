@@ -14,9 +14,11 @@ class TestTextConverterThread : public QObject
     Q_OBJECT
 private slots:
     void createUpdateRebuild();
-    void failureEndsWithWarning_data();
-    void failureEndsWithWarning();
+    void exportOutcome_data();
+    void exportOutcome();
     void warningInImportEndsWithWarning();
+    void missingNamesAreRestored_data();
+    void missingNamesAreRestored();
     void unusableHistoryFile_data();
     void unusableHistoryFile();
     void stopDuringImport();
@@ -120,38 +122,43 @@ void TestTextConverterThread::createUpdateRebuild()
     QCOMPARE(scalar(folder, "select count(*) from parameters").toInt(), 40);
 }
 
-void TestTextConverterThread::failureEndsWithWarning_data()
+void TestTextConverterThread::exportOutcome_data()
 {
     QTest::addColumn<QString>("fixture");
     QTest::addColumn<QString>("subfolder");
     QTest::addColumn<QString>("cause");
+    QTest::addColumn<bool>("succeeds");
+    QTest::addColumn<int>("files");
+    // An old archive has nothing in the period: said plainly, not a failure.
     QTest::newRow("no data to export") << "nodata.sql"
                                        << ""
-                                       << "Данные отсутствуют";
-    QTest::newRow("no parameters") << "noparameters.sql"
+                                       << "Данные отсутствуют" << true << 0;
+    QTest::newRow("names missing") << "noparameters.sql"
                                    << ""
-                                   << "[!!]Текстовый файл не записан";
-    QTest::newRow("database cannot be opened") << ""
-                                               << "/missing"
-                                               << "[!!]Не удаётся открыть базу данных";
+                                   << "Генерация текстового файла" << true << 1;
+    QTest::newRow("database cannot be opened")
+        << ""
+        << "/missing"
+        << "[!!]Не удаётся открыть базу данных" << false << 0;
 }
 
-void TestTextConverterThread::failureEndsWithWarning()
+void TestTextConverterThread::exportOutcome()
 {
     QFETCH(QString, fixture);
     QFETCH(QString, subfolder);
     QFETCH(QString, cause);
+    QFETCH(bool, succeeds);
+    QFETCH(int, files);
     QTemporaryDir dir;
     if (!fixture.isEmpty()) {
         const QString error = buildFixtureDatabase(dir.filePath("history.sqlite"), fixture);
         QVERIFY2(error.isEmpty(), qPrintable(error));
     }
     Conversion run = convert(dir.path() + subfolder, allFlags);
-    QVERIFY(!run.succeeded);
+    QCOMPARE(run.succeeded, succeeds);
     QVERIFY2(run.log.contains(cause), qPrintable(run.log.join('|')));
-    QVERIFY(!run.log.contains("Готово"));
-    QCOMPARE(run.log.last(), QString("[!!]Конвертация завершена с ошибками"));
-    QCOMPARE(exported(dir.path()), QStringList());
+    QCOMPARE(run.log.last(), QString(succeeds ? "Готово" : "[!!]Конвертация завершена с ошибками"));
+    QCOMPARE(exported(dir.path()).size(), files);
 }
 
 void TestTextConverterThread::warningInImportEndsWithWarning()
@@ -167,6 +174,55 @@ void TestTextConverterThread::warningInImportEndsWithWarning()
     QCOMPARE(run.log.last(), QString("[!!]Конвертация завершена с ошибками"));
     // Everything else was stored and exported.
     QCOMPARE(exported(dir.path()).size(), 1);
+}
+
+void TestTextConverterThread::missingNamesAreRestored_data()
+{
+    QTest::addColumn<bool>("convertFirst");
+    QTest::addColumn<QStringList>("damage"); // run on the database before the conversion
+    const QString parameters =
+        "create table parameters(id int primary key, parameter_name varchar(40), "
+        "parameter_show int)";
+    const QString data = "create table data(parameter_id int, time int, data float)";
+    const QString files = "create table files(name text, size int)";
+    // What a first run killed before its names were committed leaves, or one
+    // made where the frame table has no parameters.
+    QTest::newRow("tables without names") << false << QStringList{parameters, data, files};
+    QTest::newRow("killed after the first table") << false << QStringList{parameters};
+    QTest::newRow("names deleted after a conversion")
+        << true << QStringList{"delete from parameters"};
+}
+
+void TestTextConverterThread::missingNamesAreRestored()
+{
+    QFETCH(bool, convertFirst);
+    QFETCH(QStringList, damage);
+    QTemporaryDir dir;
+    const QString folder = dir.path();
+    const QString error =
+        generateArchive(folder, {"--files", "2", "--frames", "300", "--start", "1773126000"});
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+    if (convertFirst)
+        QVERIFY(convert(folder, allFlags).succeeded);
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "damage");
+        db.setDatabaseName(folder + "/history.sqlite");
+        QVERIFY(db.open());
+        for (const QString &statement : damage)
+            QVERIFY2(QSqlQuery(db).exec(statement), qPrintable(statement));
+        db.close();
+    }
+    QSqlDatabase::removeDatabase("damage");
+    for (const QString &file : exported(folder))
+        QVERIFY(QFile::remove(QDir(folder).filePath(file)));
+
+    Conversion run = convert(folder, allFlags);
+    QVERIFY2(run.succeeded, qPrintable(run.log.join('|')));
+    QCOMPARE(scalar(folder, "select count(*) from parameters").toInt(), 40);
+    QCOMPARE(scalar(folder, "select parameter_name from parameters where id = 39").toString(),
+             QString("CadrType"));
+    QCOMPARE(scalar(folder, "select count(*) from data").toInt(), decodedRowCount(folder));
+    QCOMPARE(exported(folder).size(), 1);
 }
 
 void TestTextConverterThread::unusableHistoryFile_data()

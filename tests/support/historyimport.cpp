@@ -39,10 +39,9 @@ int main(int argc, char **argv)
         QObject::connect(&manager, &Manager::log, [](const QString &text) {
             std::fprintf(stderr, "%s\n", qPrintable(text));
         });
-        if (created) {
+        if (created)
             manager.createTables();
-            manager.importParameterNames();
-        }
+        manager.completeTables();
         ParameterReader reader(folder, &database);
         QObject::connect(&reader, &FolderReader::log, [](const QString &text) {
             std::fprintf(stderr, "%s\n", qPrintable(text));
