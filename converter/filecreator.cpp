@@ -279,24 +279,32 @@ QString FileCreator::outputName(const QDateTime &first, const QDateTime &last,
 bool FileCreator::openOutputFile(const QDateTime &first, const QDateTime &last)
 {
     if (m_output.isOpen())
-        m_output.close();
+        discardFile();
     m_output.setFileName(m_folder + '/' +
                          outputName(first, last, m_interval, m_spreadsheet, m_human));
     // A file that cannot be opened shows as a failed write of the first row.
-    return m_output.open(QIODevice::WriteOnly | QIODevice::Truncate);
+    return m_output.open(QIODevice::WriteOnly);
 }
 
-// Data held in the file's buffer can still fail to reach the disk; an
-// export that was stopped leaves no file that could pass for a whole one.
+// Only a complete file takes the final name; data that fails to reach the
+// disk on the way (a full disk) fails the export like a failed row.
 bool FileCreator::finishFile(bool ok)
 {
-    if (ok && m_output.isOpen() && !m_output.flush()) {
-        std::fputs("Can not write to file \r\n", stdout);
-        emit log(tr("[!!]Не удаётся записать в файл"));
-        ok = false;
+    if (!ok) {
+        discardFile();
+        return false;
     }
-    m_output.close();
-    if (interrupted() && m_output.exists())
-        m_output.remove();
-    return ok;
+    if (m_output.commit())
+        return true;
+    std::fputs("Can not write to file \r\n", stdout);
+    emit log(tr("[!!]Не удаётся записать в файл"));
+    return false;
+}
+
+void FileCreator::discardFile()
+{
+    if (!m_output.isOpen())
+        return;
+    m_output.cancelWriting();
+    m_output.commit(); // removes the unfinished file
 }

@@ -4,8 +4,8 @@
 #include "converter/exportcell.h"
 
 #include <QDateTime>
-#include <QFile>
 #include <QObject>
+#include <QSaveFile>
 #include <QString>
 #include <QTime>
 #include <vector>
@@ -53,6 +53,7 @@ private:
     bool closeGroup(const QDateTime &t, int intervalSeconds, int &rowsSinceHeader);
     bool writeLine(const QString &line);
     bool finishFile(bool ok);
+    void discardFile();
 
     bool m_spreadsheet = false;
     bool m_human = false;
@@ -60,7 +61,9 @@ private:
     QString m_folder;
     QDateTime m_windowStart;
     QTime m_interval;
-    QFile m_output;
+    // Written beside the final name and renamed once complete, so that a
+    // failed or killed export never replaces an earlier one of that name.
+    QSaveFile m_output;
     std::vector<ExportCell> m_committed;
     std::vector<ExportCell> m_gathering;
     int m_parameterCount = 0;

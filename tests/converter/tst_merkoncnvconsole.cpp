@@ -1,9 +1,16 @@
 #include "exportfixture.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QProcess>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QtTest>
+
+#include <csignal>
+#include <sys/resource.h>
 
 // "Tervane Merkoncnv FOLDER [-ih] [-fs]" on a machine with no display.
 class TestMerkoncnvConsole : public QObject
@@ -14,6 +21,8 @@ private slots:
     void convert();
     void missingFolder();
     void oldArchive();
+    void failedExportKeepsEarlierFile_data();
+    void failedExportKeepsEarlierFile();
 };
 
 namespace {
@@ -24,6 +33,40 @@ QProcessEnvironment withoutDisplay()
     for (const char *var : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
         env.remove(var);
     return env;
+}
+
+// A conversion whose files may not grow past a limit, as on a full disk:
+// writes beyond it fail instead of ending the process.
+class LimitedProcess : public QProcess
+{
+public:
+    rlim_t fileSizeLimit = RLIM_INFINITY;
+
+protected:
+    void setupChildProcess() override
+    {
+        const rlimit limit{fileSizeLimit, fileSizeLimit};
+        setrlimit(RLIMIT_FSIZE, &limit);
+        signal(SIGXFSZ, SIG_IGN);
+    }
+};
+
+// Waits until the process holds a file open in the folder other than the
+// database and its journal: the export being written, under no name yet.
+bool waitForOpenFile(qint64 pid, const QString &folder)
+{
+    const QString fds = QString("/proc/%1/fd").arg(pid);
+    QElapsedTimer waited;
+    waited.start();
+    while (waited.elapsed() < 60000 && QDir(fds).exists()) {
+        for (const QFileInfo &fd : QDir(fds).entryInfoList(QDir::Files | QDir::System)) {
+            const QString target = fd.symLinkTarget();
+            if (target.startsWith(folder) && !target.contains("history.sqlite"))
+                return true;
+        }
+        QThread::usleep(200);
+    }
+    return false;
 }
 
 } // namespace
@@ -124,6 +167,66 @@ void TestMerkoncnvConsole::oldArchive()
     QVERIFY2(p.exitCode() == 0, out);
     QVERIFY2(out.contains("Database is empity \r\n"), out);
     QCOMPARE(QDir(dir.path()).entryList({"История*"}, QDir::Files), QStringList());
+}
+
+void TestMerkoncnvConsole::failedExportKeepsEarlierFile_data()
+{
+    QTest::addColumn<bool>("kill");
+    QTest::newRow("disk full") << false;
+    QTest::newRow("killed while writing") << true;
+}
+
+// An export that does not end leaves an earlier export of the same name as
+// it was, and nothing unfinished under that name.
+void TestMerkoncnvConsole::failedExportKeepsEarlierFile()
+{
+    QFETCH(bool, kill);
+    QTemporaryDir dir;
+    const QString database = dir.filePath("history.sqlite");
+    const QString error = buildFixtureDatabase(database, "recent.sql");
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+    qint64 first = 0, last = 0;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "range");
+        db.setDatabaseName(database);
+        QVERIFY(db.open());
+        QSqlQuery query(db);
+        // A full disk meets the export, not the sorting of a large query.
+        if (!kill)
+            QVERIFY(query.exec("delete from data where rowid > 20000"));
+        QVERIFY(query.exec("select min(time), max(time) from data") && query.next());
+        first = query.value(0).toLongLong();
+        last = query.value(1).toLongLong();
+    }
+    QSqlDatabase::removeDatabase("range");
+    const QString name = QString("История c %1 по %2.txt")
+                             .arg(QDateTime::fromSecsSinceEpoch(first).toString("dd-MM-yyyy"),
+                                  QDateTime::fromSecsSinceEpoch(last).toString("dd-MM-yyyy"));
+    const QByteArray earlier = "an earlier export\r\n";
+    QFile file(dir.filePath(name));
+    QVERIFY(file.open(QIODevice::WriteOnly) && file.write(earlier) == earlier.size());
+    file.close();
+
+    LimitedProcess p;
+    p.setProcessEnvironment(withoutDisplay());
+    p.fileSizeLimit = kill ? RLIM_INFINITY : 64 * 1024;
+    p.start(TERVANE_BIN, QStringList{"Merkoncnv", dir.path(), "-ih", "-fs"});
+    QVERIFY(p.waitForStarted());
+    if (kill) {
+        QVERIFY(waitForOpenFile(p.processId(), dir.path() + "/"));
+        p.kill();
+    }
+    QVERIFY(p.waitForFinished(60000));
+    const QByteArray out = p.readAllStandardOutput();
+    if (kill && p.exitStatus() == QProcess::NormalExit)
+        QSKIP("the export ended before it could be killed");
+    if (!kill) {
+        QCOMPARE(p.exitCode(), 1);
+        QVERIFY2(out.contains("Can not write to file \r\n"), out);
+    }
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), earlier);
+    QCOMPARE(QDir(dir.path()).entryList({"История*"}, QDir::Files), QStringList{name});
 }
 
 QTEST_GUILESS_MAIN(TestMerkoncnvConsole)
