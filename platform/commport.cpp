@@ -47,6 +47,14 @@ bool CommPort::failWith(int code)
     return false;
 }
 
+bool CommPort::failIo(int err)
+{
+    if (!m_port.checkGone())
+        return failWith(lasterror::fromErrno(err));
+    m_error = m_port.errorString();
+    return failWith(lasterror::DeviceRemoved);
+}
+
 bool CommPort::open(const std::string &name)
 {
     close();
@@ -118,21 +126,14 @@ CommPort::WaitResult CommPort::waitFor(short events, long long deadlineNs)
         }
         if (fds[1].revents & POLLIN)
             return Cancelled;
-        if (fds[0].revents & events)
-            return Ready;
-        if (fds[0].revents & (POLLERR | POLLNVAL)) {
-            failWith(lasterror::IoDevice);
+        if (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) {
+            failIo(EIO);
             return Failed;
         }
+        if (fds[0].revents & events)
+            return Ready;
         if (deadlineNs >= 0 && monotonicNs() >= deadlineNs)
             return TimedOut;
-        // A hang-up without data (a pseudo-terminal whose other end is gone)
-        // is silence on the line; wait a little, still cancellable.
-        if (fds[0].revents & POLLHUP) {
-            pollfd cancel = {m_cancelFd, POLLIN, 0};
-            if (::poll(&cancel, 1, 1) > 0)
-                return Cancelled;
-        }
     }
 }
 
@@ -159,8 +160,8 @@ bool CommPort::read(char *buf, size_t n, size_t *got, int waitMs)
             lastByte = monotonicNs();
             continue;
         }
-        if (r < 0 && errno != EAGAIN && errno != EINTR && errno != EIO)
-            return failWith(lasterror::fromErrno(errno));
+        if (r < 0 && errno != EAGAIN && errno != EINTR)
+            return failIo(errno);
         if (immediate)
             break;
         long long end = total;
@@ -214,7 +215,7 @@ bool CommPort::write(const char *buf, size_t n, size_t *written, int waitMs)
             continue;
         }
         if (w < 0 && errno != EAGAIN && errno != EINTR)
-            return failWith(lasterror::fromErrno(errno));
+            return failIo(errno);
         const WaitResult r = waitFor(POLLOUT, deadline);
         if (r == Cancelled)
             return failWith(lasterror::OperationAborted);
@@ -230,7 +231,7 @@ bool CommPort::purgeInput()
 {
     if (!isOpen())
         return failWith(lasterror::InvalidHandle);
-    return m_port.clearInput() || failWith(lasterror::fromErrno(m_port.lastErrno()));
+    return m_port.clearInput() || failIo(m_port.lastErrno());
 }
 
 void CommPort::cancelIo()

@@ -50,7 +50,11 @@ public:
     void close();
     bool isOpen() const { return m_port.isOpen(); }
     const std::string &path() const { return m_port.path(); }
-    // Why the last open() or setState() failed, for showing to the user.
+    // True once the line went away (see TermiosPort::gone()); its reads and
+    // writes then fail with lasterror::DeviceRemoved.
+    bool gone() const { return m_port.gone(); }
+    // Why the last open() or setState() failed, or that the line went away,
+    // for showing to the user.
     const std::string &errorString() const { return m_error; }
 
     bool setState(const CommState &state);
@@ -84,6 +88,9 @@ private:
     WaitResult waitFor(short events, long long deadlineNs);
     bool waitOutputDrained(long long deadlineNs);
     bool failWith(int code);
+    // Fails with lasterror::DeviceRemoved when the line went away, else with
+    // the code for err.
+    bool failIo(int err);
 
     TermiosPort m_port;
     int m_cancelFd = -1;

@@ -42,6 +42,7 @@ const struct
     {FilenameTooLong, " Port name too long\n"},
     {OperationAborted, " The line was closed while waiting\n"},
     {IoDevice, " I/O error on the port\n"},
+    {DeviceRemoved, " The port went away\n"},
     {Timeout, " Timeout\n"},
     {Overflow, " Received bytes lost: nobody read them in time\n"},
 };

@@ -18,6 +18,7 @@ enum Code {
     FilenameTooLong = 206,
     OperationAborted = 995, // the line was closed while waiting
     IoDevice = 1117,
+    DeviceRemoved = 1617, // the port went away (an adapter pulled out)
     // The layer's own codes (written fffffffe, fffffffd in the file).
     Timeout = -2,
     Overflow = -3 // received bytes were lost: nobody read them in time

@@ -48,6 +48,8 @@ public:
     bool clearInput();
     // Wakes a read or write that waits in another thread.
     void interrupt() { m_port.interrupt(); }
+    // True once the line went away; reads and writes fail from then on.
+    bool gone() const { return m_port.gone(); }
 
     TermiosPort &port() { return m_port; }
 

@@ -67,10 +67,36 @@ bool TermiosPort::fail(const std::string &what, int err)
     return false;
 }
 
+bool TermiosPort::failGone()
+{
+    m_gone = true;
+    m_errno = EIO;
+    m_error = "the port " + m_path + " went away";
+    return false;
+}
+
+// A line that went away reports hang-up and error together (with "data
+// ready" as well), and a read then returns nothing: without this look every
+// wait would be over at once and every loop over the line would spin.
+bool TermiosPort::checkGone()
+{
+    if (m_gone)
+        return true;
+    if (m_fd < 0)
+        return false;
+    pollfd p = {m_fd, 0, 0};
+    if (::poll(&p, 1, 0) > 0 && (p.revents & (POLLHUP | POLLERR | POLLNVAL))) {
+        failGone();
+        return true;
+    }
+    return false;
+}
+
 bool TermiosPort::open(const std::string &path)
 {
     close();
     m_errno = 0;
+    m_gone = false;
     m_error.clear();
     if (path.empty())
         return fail("cannot open an empty port name", ENOENT);
@@ -124,6 +150,7 @@ void TermiosPort::close()
     flock(m_fd, LOCK_UN);
     ::close(m_fd);
     m_fd = -1;
+    m_gone = false;
 }
 
 bool TermiosPort::setBaudRate(int baud)
@@ -190,22 +217,14 @@ TermiosPort::WaitResult TermiosPort::waitFor(short events, long long deadlineNs)
         }
         if (m_wakeFd >= 0 && (fds[1].revents & POLLIN))
             return Interrupted;
-        if (fds[0].revents & events)
-            return Ready;
-        if (fds[0].revents & (POLLERR | POLLNVAL)) {
-            fail("the line " + m_path + " failed", EIO);
+        if (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) {
+            failGone();
             return Failed;
         }
-        // POLLHUP without data: a pseudo-terminal whose other end is gone;
-        // treat it like silence so the caller's deadline decides.
-        if (n == 0 || (fds[0].revents & POLLHUP)) {
-            if (deadlineNs >= 0 && monotonicNs() >= deadlineNs)
-                return TimedOut;
-            if (fds[0].revents & POLLHUP) {
-                timespec pause = {0, 1000000};
-                nanosleep(&pause, nullptr);
-            }
-        }
+        if (fds[0].revents & events)
+            return Ready;
+        if (deadlineNs >= 0 && monotonicNs() >= deadlineNs)
+            return TimedOut;
     }
 }
 
@@ -224,8 +243,9 @@ long TermiosPort::read(char *buf, size_t n, int timeoutMs)
             got += static_cast<size_t>(r);
             continue;
         }
-        if (r < 0 && errno != EAGAIN && errno != EINTR && errno != EIO) {
-            fail("reading from " + m_path + " failed", errno);
+        if (r < 0 && errno != EAGAIN && errno != EINTR) {
+            if (!checkGone())
+                fail("reading from " + m_path + " failed", errno);
             return got ? static_cast<long>(got) : -1;
         }
         WaitResult w = waitFor(POLLIN, deadline);
@@ -273,7 +293,8 @@ long TermiosPort::write(const char *buf, size_t n, int timeoutMs)
             continue;
         }
         if (w < 0 && errno != EAGAIN && errno != EINTR) {
-            fail("writing to " + m_path + " failed", errno);
+            if (!checkGone())
+                fail("writing to " + m_path + " failed", errno);
             return done ? static_cast<long>(done) : -1;
         }
         WaitResult r = waitFor(POLLOUT, deadline);
@@ -307,7 +328,7 @@ bool TermiosPort::clearInput()
     if (m_fd < 0)
         return fail("the port is not open", EBADF);
     if (tcflush(m_fd, TCIFLUSH) != 0)
-        return fail("cannot clear the input of " + m_path, errno);
+        return checkGone() ? false : fail("cannot clear the input of " + m_path, errno);
     char sink[256];
     while (readAvailable(sink, sizeof sink) > 0) {
     }

@@ -60,6 +60,13 @@ public:
     void clearInterrupt();
     bool interrupted() const;
 
+    // True once the line has gone away (an adapter pulled out, the other end
+    // of a pseudo-terminal closed): every read and write fails from then on,
+    // until the next open.
+    bool gone() const { return m_gone; }
+    // Looks whether the line has gone away without waiting; true marks it gone.
+    bool checkGone();
+
     // The reason of the last failure, for showing to the user.
     const std::string &errorString() const { return m_error; }
     // The errno of the last failure (0 after a time-out or success).
@@ -69,12 +76,14 @@ private:
     enum WaitResult { Ready, TimedOut, Interrupted, Failed };
     WaitResult waitFor(short events, long long deadlineNs);
     bool fail(const std::string &what, int err);
+    bool failGone();
 
     int m_fd = -1;
     int m_wakeFd = -1;
     std::string m_path;
     std::string m_error;
     int m_errno = 0;
+    bool m_gone = false;
 };
 
 // Monotonic clock in nanoseconds, the clock every deadline here is taken on.

@@ -21,6 +21,7 @@ COM::~COM()
 void COM::startReader()
 {
     m_stop.reset();
+    m_lost = false;
     threadDone.reset();
     readerThread = std::thread(&COM::readerLoop, this);
 }
@@ -43,6 +44,12 @@ void COM::readerLoop()
     while (!m_stop.isSet() && Basic_COM::isOpen()) {
         char byte;
         if (!Basic_COM::read(&byte, 1)) {
+            if (lasterror::get() == lasterror::DeviceRemoved) {
+                // What came before stays for the script to read.
+                m_lost = true;
+                threadDone.set();
+                return;
+            }
             // A line fault must not spin the processor; the wait still ends
             // at once when the line closes.
             m_stop.wait(10);
@@ -82,6 +89,10 @@ void COM::close()
 int COM::read(char *buffer, int count)
 {
     for (int i = 0; i < count; ++i) {
+        if (m_lost && ring->available() == 0) {
+            lasterror::set(lasterror::DeviceRemoved);
+            return 0;
+        }
         const int r = ring->get(&buffer[i]);
         if (r <= 0) {
             lasterror::set(r == 0 ? lasterror::Timeout : lasterror::Overflow);

@@ -5,13 +5,16 @@
 #include "quillex/basic_com.h"
 #include "quillex/ioline.h"
 
+#include <atomic>
 #include <thread>
 
 class RingBuffer;
 
 // A serial line of the interpreter: a reader thread moves every received
 // byte into a ring buffer, from which reads take them with a time-out of
-// 100 ms per byte.
+// 100 ms per byte. When the line goes away the reader ends, and reads fail
+// at once with lasterror::DeviceRemoved once the bytes that came before are
+// taken.
 class COM : public IOline, public Basic_COM
 {
 public:
@@ -28,6 +31,7 @@ public:
     void clearInput() override;
     void setSendEcho(int mode) override;
     void setGetEcho(int mode) override;
+    int lost() override { return m_lost ? 1 : 0; }
 
     RingBuffer *ring;
     SyncEvent threadDone{SyncEvent::ManualReset, true};
@@ -39,6 +43,7 @@ private:
 
     std::thread readerThread;
     SyncEvent m_stop{SyncEvent::ManualReset, false};
+    std::atomic<bool> m_lost{false}; // set by the reader thread
 };
 
 #endif

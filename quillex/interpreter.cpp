@@ -107,6 +107,8 @@ FILE *Interpreter::openForReading(const char *path, std::string *why)
 
 void Interpreter::run(FILE *file)
 {
+    m_failed = false;
+    m_lostLine = nullptr;
     script.attach(file);
     dispatch();
     script.close();
@@ -137,7 +139,22 @@ void Interpreter::dispatch()
             (this->*found->run)();
         else
             std::fprintf(m_err, "\n'%s' - No such command \n", word.c_str());
+        noteLostLine();
     }
+}
+
+// Commands only touch the current slot's line, so looking at it after each
+// one sees every line that goes away while a script uses it. The script goes
+// on (its commands fail at once and its failure branches run), but the run
+// counts as failed.
+void Interpreter::noteLostLine()
+{
+    if (!line() || !line()->lost())
+        return;
+    if (line() != m_lostLine)
+        std::fprintf(m_err, "\nIO%d: the port went away\n", curIo + 1);
+    m_lostLine = line();
+    m_failed = true;
 }
 
 void Interpreter::closeAllLines()

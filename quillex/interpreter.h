@@ -54,6 +54,9 @@ public:
     // Ends the run at the next command or at the next wait; any thread.
     void requestStop() { m_stop = true; }
     bool stopRequested() const { return m_stop; }
+    // True when the last run met a failure that no script can handle (a line
+    // that went away); its message went to the error stream.
+    bool failed() const { return m_failed; }
 
 private:
     using Command = int (Interpreter::*)();
@@ -74,6 +77,7 @@ private:
     IOline *needLine();
     IOline *needOpenLine();
     void reportLineError();
+    void noteLostLine();
     void dropLine();
     void pause(int ms);
 
@@ -140,6 +144,8 @@ private:
     long m_commandLimit = 0;
     long m_chatterLimitMs = defaultChatterLimitMs;
     std::atomic<bool> m_stop{false};
+    bool m_failed = false;
+    const IOline *m_lostLine = nullptr; // the last lost line reported
 };
 
 #endif

@@ -38,6 +38,11 @@ void IOline::setSendEcho(int) {}
 
 void IOline::setGetEcho(int) {}
 
+int IOline::lost()
+{
+    return 0;
+}
+
 int IOline::openLine(const char *options)
 {
     lasterror::set(lasterror::Success);

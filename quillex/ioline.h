@@ -26,6 +26,8 @@ public:
     virtual void clearInput();
     virtual void setSendEcho(int mode);
     virtual void setGetEcho(int mode);
+    // 1 once the line went away under the script (an adapter pulled out).
+    virtual int lost();
 
     int openLine(const char *options);
     int reconfigure(const char *options);

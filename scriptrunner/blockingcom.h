@@ -37,6 +37,8 @@ public:
     // (at most a few seconds).
     void drainUntilQuiet(int quietMs);
     const CommTimeouts &timeouts() const { return port.timeouts(); }
+    // True once the line went away; every read and write fails from then on.
+    bool gone() const { return port.gone(); }
     // Why open() failed.
     const std::string &errorString() const { return m_error; }
 

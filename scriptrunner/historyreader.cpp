@@ -185,8 +185,9 @@ bool HistoryReader::downloadFile()
         if (n == 0)
             return closeLocal();
         if (n < 0) {
-            std::fprintf(stderr, "INCOMPLETE FILE %s: no valid answer after %ld bytes\r\n",
-                         m_localPath.c_str(), copied);
+            std::fprintf(stderr, "INCOMPLETE FILE %s: %s after %ld bytes\r\n",
+                         m_localPath.c_str(), line.gone() ? "the port went away" : "no valid answer",
+                         copied);
             break;
         }
         if (std::fwrite(record, 1, static_cast<size_t>(n), file) != static_cast<size_t>(n)) {
@@ -216,6 +217,8 @@ int HistoryReader::run(int argc, char **argv)
     }
     int failures = 0;
     for (unsigned offset = 0;; offset += recordLength) {
+        if (line.gone())
+            break;
         if (offset > lastRecordNumber) {
             std::fprintf(stderr, "The listing of %s is longer than %u bytes\r\n", folder.c_str(),
                          lastRecordNumber + 1);
@@ -261,6 +264,10 @@ int HistoryReader::run(int argc, char **argv)
         }
         if (!openLocal(name) || !downloadFile())
             ++failures;
+    }
+    if (line.gone()) {
+        std::fprintf(stderr, "The port %s went away\r\n", line.settings.portName.c_str());
+        ++failures;
     }
     closeLocal();
     line.close();

@@ -73,6 +73,7 @@ int ScriptRunner::run(QIODevice *source)
         return -1;
     }
     m_stop = false;
+    m_failure.clear();
     {
         std::lock_guard<std::mutex> lock(m_portsLock);
         for (auto &port : m_ports)
@@ -94,6 +95,17 @@ int ScriptRunner::run(QIODevice *source)
     }
     m_buffer.close();
     return 0;
+}
+
+// A port that went away fails the reads and writes of the commands at once,
+// so the script goes on to its failure branches; the run has failed all the
+// same.
+void ScriptRunner::noteLostPort()
+{
+    if (!m_cur->gone() || !m_failure.isEmpty())
+        return;
+    m_failure = m_cur->errorString();
+    say("\t" + m_failure.toLocal8Bit() + "\n");
 }
 
 void ScriptRunner::stop()

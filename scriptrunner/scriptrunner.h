@@ -38,6 +38,9 @@ public:
 
     // Result of the last checking command.
     bool ok() const { return m_ok; }
+    // Why the last run failed in a way no script can handle (a port that
+    // went away under it); empty when it did not.
+    QString failure() const { return m_failure; }
     bool verbose() const { return m_verbose; }
     bool echo() const { return m_echo; }
     ScriptSerialPort *currentPort() const { return m_cur; }
@@ -68,6 +71,7 @@ private:
     static const CommandWord commandTable[34];
 
     void execute(const QByteArray &word, const QByteArray &args);
+    void noteLostPort();
     void print(const QByteArray &text);
     void say(const QByteArray &text);
     bool stopped() const { return m_stop.load(); }
@@ -110,6 +114,7 @@ private:
     std::vector<std::unique_ptr<ScriptSerialPort>> m_ports;
     QIODevice *m_out = nullptr;
     int m_chatterLimitMs = defaultChatterLimitMs;
+    QString m_failure;
     std::atomic<bool> m_stop{false};
     std::mutex m_portsLock; // stop() walks the ports from another thread
 };

@@ -42,15 +42,20 @@ void printScriptList()
         putText(QFile::encodeName(folder + QLatin1Char('/') + name) + "\n");
 }
 
-// False when the script could not be read; a script that ran is a success
-// whatever its commands met, since scripts report through what they print.
+// False when the script could not be read, or a port went away under it; a
+// script that ran is otherwise a success whatever its commands met, since
+// scripts report through what they print.
 bool runScript(const char *path)
 {
     ScriptRunner runner;
-    if (runner.runFile(QFile::decodeName(path)) == 0)
+    if (runner.runFile(QFile::decodeName(path)) != 0) {
+        std::fprintf(stderr, "File Open Error: %s: %s\n", path,
+                     runner.errorString().toLocal8Bit().constData());
+        return false;
+    }
+    if (runner.failure().isEmpty())
         return true;
-    std::fprintf(stderr, "File Open Error: %s: %s\n", path,
-                 runner.errorString().toLocal8Bit().constData());
+    std::fprintf(stderr, "%s\n", runner.failure().toLocal8Bit().constData());
     return false;
 }
 

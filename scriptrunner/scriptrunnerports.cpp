@@ -57,7 +57,10 @@ bool ScriptRunner::openCurrent(const QString &options)
 // takes nothing.
 bool ScriptRunner::readByte(char *c)
 {
-    return m_cur->isOpen() && m_cur->read(c, 1) == 1;
+    if (m_cur->isOpen() && m_cur->read(c, 1) == 1)
+        return true;
+    noteLostPort();
+    return false;
 }
 
 bool ScriptRunner::sendBytes(const QByteArray &bytes)
@@ -71,6 +74,7 @@ bool ScriptRunner::sendBytes(const QByteArray &bytes)
     if (m_cur->write(bytes) == bytes.size())
         return true;
     say("\tWrite error: " + m_cur->errorString().toLocal8Bit() + "\n");
+    noteLostPort();
     return false;
 }
 

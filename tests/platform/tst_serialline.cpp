@@ -21,6 +21,7 @@ private slots:
     void lockedWritersNeverInterleave();
     void missingPortIsReported();
     void interruptWakesBlockedRead();
+    void lineThatGoesAway();
 };
 
 namespace {
@@ -181,6 +182,33 @@ void TestSerialLine::interruptWakesBlockedRead()
     QCOMPARE(line.read(4), QByteArray());
     QVERIFY(timer.elapsed() < 1000);
     waker.join();
+}
+
+// A line that goes away (its adapter pulled out) fails every read and wait
+// at once with its reason, even those that would wait without bound, and
+// every write after them.
+void TestSerialLine::lineThatGoesAway()
+{
+    PtyPair pty;
+    SerialLine line;
+    QVERIFY(openLine(line, pty));
+    line.setReadTimeout(-1);
+    QVERIFY(pty.writeMaster("ab"));
+    QCOMPARE(line.read(2), QByteArray("ab"));
+    QVERIFY(!line.gone());
+    pty.hangUp();
+    const QString reason = "the port " + pty.slavePath() + " went away";
+    QElapsedTimer timer;
+    timer.start();
+    char c;
+    QCOMPARE(line.read(&c, 1), qint64(-1));
+    QVERIFY(line.gone());
+    QCOMPARE(line.errorString(), reason);
+    QVERIFY(!line.waitForReadyRead(-1));
+    QCOMPARE(line.write("x", 1), qint64(-1));
+    QCOMPARE(line.errorString(), reason);
+    QVERIFY(!line.clearInput());
+    QVERIFY2(timer.elapsed() < 1000, qPrintable(QString::number(timer.elapsed())));
 }
 
 QTEST_GUILESS_MAIN(TestSerialLine)

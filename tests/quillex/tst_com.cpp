@@ -2,6 +2,7 @@
 #include "quillex/com.h"
 #include "quillex/errortable.h"
 #include "quillex/ringbuffer.h"
+#include "tests/support/cputime.h"
 #include "tests/support/ptypair.h"
 #include "tests/support/stdcapture.h"
 
@@ -47,6 +48,7 @@ private slots:
     void writeTimesOutWithCode();
     void reopenKeepsReading();
     void failureWithoutCodeIsFailure();
+    void lineThatGoesAway();
 
 private:
     void writeErrorFile(const QByteArray &content);
@@ -342,6 +344,38 @@ void TestCom::failureWithoutCodeIsFailure()
     QCOMPARE(line.openLine("-p com1"), 0);
     QCOMPARE(line.opened, 0);
     line.errorTable = nullptr;
+}
+
+// A line that goes away ends the reader thread without a spin; the bytes that
+// came before are still read, then every read and write fails at once.
+void TestCom::lineThatGoesAway()
+{
+    PtyPair pty;
+    COM com(m_text);
+    QCOMPARE(com.openLine(options(pty).constData()), 1);
+    QVERIFY(pty.writeMaster("ab"));
+    QTRY_COMPARE(com.ring->available(), 2);
+    QCOMPARE(com.lost(), 0);
+    pty.hangUp();
+    QVERIFY(com.threadDone.wait(2000));
+    QCOMPARE(com.lost(), 1);
+    const long long cpu = processCpuUs();
+    QTest::qWait(300);
+    QVERIFY2(processCpuUs() - cpu < 100000, "a thread works on the dead line");
+
+    char buf[2];
+    QCOMPARE(com.readBytes(buf, 2), 1);
+    QCOMPARE(QByteArray(buf, 2), QByteArray("ab"));
+    QElapsedTimer t;
+    t.start();
+    QCOMPARE(com.readBytes(buf, 1), 0);
+    QCOMPARE(lasterror::get(), int(lasterror::DeviceRemoved));
+    QCOMPARE(com.writeBytes("x", 1), 0);
+    QCOMPARE(lasterror::get(), int(lasterror::DeviceRemoved));
+    QVERIFY2(t.elapsed() < 50, qPrintable(QString::number(t.elapsed())));
+    t.restart();
+    com.closeLine();
+    QVERIFY(t.elapsed() < 200);
 }
 
 QTEST_GUILESS_MAIN(TestCom)

@@ -20,6 +20,7 @@ private slots:
     void missingScript_data();
     void missingScript();
     void fourSlots();
+    void lineThatGoesAway();
 
 private:
     struct Result
@@ -372,6 +373,28 @@ void TestQuillex::fourSlots()
     QCOMPARE(result.out, QByteArray("IO unknoun. Use -iopatch \n"));
     QCOMPARE(one.received(), nul("a\r"));
     QCOMPARE(two.received(), nul("b\r"));
+}
+
+// The device goes away in the middle of a wait that would last 10 s on a
+// silent line: the wait ends at once, the script goes on without the line,
+// and the program says what happened and fails.
+void TestQuillex::lineThatGoesAway()
+{
+    ScriptPeer peer;
+    peer.setHangUpAfter(nul("x\r"));
+    peer.start();
+    QElapsedTimer timer;
+    timer.start();
+    const Result result = run(openCom1 + "-errors off\n-send \"x\"\n-wait 100 \"never\"\n"
+                                         "-print after\n-send \"y\"" +
+                                  report(),
+                              {peer.portPath()});
+    const qint64 elapsed = timer.elapsed();
+    peer.stop();
+    QCOMPARE(result.exitCode, 1);
+    QCOMPARE(result.out, QByteArray("after\nbad\n"));
+    QCOMPARE(result.err, QByteArray("\nIO1: the port went away\n"));
+    QVERIFY2(elapsed < 5000, qPrintable(QString::number(elapsed)));
 }
 
 QTEST_GUILESS_MAIN(TestQuillex)

@@ -1,4 +1,5 @@
 #include "scriptrunner/historyreader.h"
+#include "tests/support/cputime.h"
 #include "tests/support/historydevice.h"
 #include "tests/support/stdcapture.h"
 
@@ -61,6 +62,7 @@ private slots:
     void pathLengthLimit_data();
     void pathLengthLimit();
     void linkInLocalFolder();
+    void deviceGoesAway();
 
 private:
     Result run(const QStringList &args);
@@ -413,6 +415,29 @@ void TestHistoryReader::linkInLocalFolder()
     QFile f2("HISTORY/F2");
     QVERIFY(f2.open(QIODevice::ReadOnly));
     QCOMPARE(f2.readAll(), QByteArray("more"));
+}
+
+// The device goes away in the middle of a file: the download ends at once
+// (no loop goes on over the dead line), says why and fails; the files copied
+// before it are whole.
+void TestHistoryReader::deviceGoesAway()
+{
+    addFiles();
+    m_device->addFault(HistoryDevice::HangUp, "/history/B0000002", 10, 1);
+    QElapsedTimer timer;
+    timer.start();
+    const long long cpu = processCpuUs();
+    const Result r = run(portArgs());
+    QVERIFY2(timer.elapsed() < 5000, qPrintable(QString::number(timer.elapsed())));
+    QVERIFY(processCpuUs() - cpu < 1000000);
+    QCOMPARE(r.exitCode, 1);
+    QCOMPARE(r.err, "INCOMPLETE FILE ./HISTORY/B0000002: the port went away after 10 bytes\r\n"
+                    "The port " +
+                        m_pty->slavePath().toLocal8Bit() + " went away\r\n");
+    QFile a("HISTORY/A0000001");
+    QVERIFY(a.open(QIODevice::ReadOnly));
+    QCOMPARE(a.readAll(), deviceFiles().value("A0000001"));
+    QVERIFY(!QFile::exists("HISTORY/EMPTY"));
 }
 
 QTEST_GUILESS_MAIN(TestHistoryReader)

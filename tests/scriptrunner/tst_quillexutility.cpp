@@ -2,6 +2,7 @@
 #include "tests/support/linepeer.h"
 #include "tests/support/modbusechopeer.h"
 #include "tests/support/ptypair.h"
+#include "tests/support/scriptpeer.h"
 
 #include <QProcess>
 #include <QTemporaryDir>
@@ -29,6 +30,7 @@ private slots:
     void lineDeviceScripts_data();
     void lineDeviceScripts();
     void sensorUnitScripts();
+    void portThatGoesAway();
 
 private:
     QByteArray runQuillex(const QStringList &args, const QString &portMap);
@@ -342,6 +344,31 @@ void TestQuillexUtility::sensorUnitScripts()
         const QByteArray out = runs[i]->readAllStandardOutput();
         QVERIFY2(out.endsWith("cmd: -print\n[OK] Done.\ncmd: -jmp>\n"), out.constData());
     }
+}
+
+// A port that goes away under a script is a failure of the utility: the
+// reason goes to standard error and the exit code is 1.
+void TestQuillexUtility::portThatGoesAway()
+{
+    QFile script(m_dir.filePath(QStringLiteral("gone.qlx")));
+    QVERIFY(script.open(QIODevice::WriteOnly));
+    script.write("-openport COM *** -p=COM1 -rt=5000\n-send \"x\"\n-wait \"never\"\n"
+                 "-print [!!] Not answered\n");
+    script.close();
+    ScriptPeer peer;
+    peer.setHangUpAfter("x");
+    peer.start();
+    QProcess p;
+    QElapsedTimer timer;
+    timer.start();
+    startQuillex(p, {QStringLiteral("gone.qlx")}, peer.portPath());
+    QVERIFY(p.waitForFinished(30000));
+    QVERIFY2(timer.elapsed() < 5000, qPrintable(QString::number(timer.elapsed())));
+    QCOMPARE(p.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(p.exitCode(), 1);
+    QCOMPARE(p.readAllStandardOutput(), QByteArray("[!!] Not answered\n"));
+    QCOMPARE(p.readAllStandardError(),
+             "the port " + peer.portPath().toLocal8Bit() + " went away\n");
 }
 
 QTEST_GUILESS_MAIN(TestQuillexUtility)

@@ -2,6 +2,7 @@
 #include "tests/scriptrunner/scriptfixture.h"
 #include "tests/support/modbusechopeer.h"
 #include "tests/support/ptypair.h"
+#include "tests/support/scriptpeer.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -34,6 +35,7 @@ private slots:
     void openPortFailure();
     void sleepAndStop();
     void unreadableSource();
+    void portThatGoesAway();
 };
 
 namespace {
@@ -378,6 +380,31 @@ void TestScriptRunner::unreadableSource()
     QFile missing(QStringLiteral("/nonexistent/script.qlx"));
     QCOMPARE(f.runner.run(&missing), -1);
     QCOMPARE(f.output.data(), QByteArray("File Open Error\r\n"));
+}
+
+// The device goes away under a script whose reads would wait 5 s each on a
+// silent line: they end at once, the script goes on to its failure branch,
+// and the run reports the failure.
+void TestScriptRunner::portThatGoesAway()
+{
+    ScriptPeer peer;
+    peer.setHangUpAfter("x");
+    peer.start();
+    ScriptFixture f;
+    QElapsedTimer timer;
+    timer.start();
+    const QByteArray out = f.run(
+        "-openport COM *** -p=" + peer.portPath().toLocal8Bit() +
+        " -rt=5000\n-send \"x\"\n-wait \"never\"\n-jmpbad> BAD\n-print found\n@BAD:\n-rrb\n"
+        "-request 3 *** \"q\" *** \"a\"\n-print [!!] gone\n");
+    QVERIFY2(timer.elapsed() < 3000, qPrintable(QString::number(timer.elapsed())));
+    QCOMPARE(out, QByteArray("[!!] gone\n"));
+    QCOMPARE(f.runner.failure(), "the port " + peer.portPath() + " went away");
+    // The next run fails only when it meets the dead port.
+    f.run("-print again\n");
+    QCOMPARE(f.runner.failure(), QString());
+    f.run("-send \"z\"\n");
+    QCOMPARE(f.runner.failure(), "the port " + peer.portPath() + " went away");
 }
 
 QTEST_GUILESS_MAIN(TestScriptRunner)

@@ -29,6 +29,11 @@ void BootloaderPeer::onByte(char c)
         m_image.append(c);
         if (m_image.size() % 64 == 0) {
             const int block = m_image.size() / 64 - 1;
+            if (block == m_hangUpBlock) {
+                m_state = Done;
+                hangUp();
+                break;
+            }
             if (m_ackStop < 0 || block < m_ackStop)
                 send(".");
         }

@@ -14,7 +14,8 @@
 // between two blocks for longer than any gap short enough to keep tests fast.
 //
 // Faults: setPrompt(false) makes it never answer '?'; setAckStopBlock(k)
-// stops the confirmations from block k (counted from 0) on.
+// stops the confirmations from block k (counted from 0) on; setHangUpBlock(k)
+// makes the device go away when block k has arrived.
 class BootloaderPeer : public SimulatedPeer
 {
 public:
@@ -23,6 +24,8 @@ public:
 
     void setPrompt(bool on) { m_prompt = on; }
     void setAckStopBlock(int block) { m_ackStop = block; }
+    // Goes away (see SimulatedPeer::hangUp) when block k has arrived.
+    void setHangUpBlock(int block) { m_hangUpBlock = block; }
     void setImageSize(int bytes) { m_imageSize = bytes; }
     void setEndGapMs(int ms) { m_endGapNs = ms * 1000000LL; }
 
@@ -42,6 +45,7 @@ private:
 
     bool m_prompt = true;
     int m_ackStop = -1;
+    int m_hangUpBlock = -1;
     int m_imageSize = -1;
     long long m_endGapNs = 1000 * 1000000LL;
     State m_state = WaitingForQuery;

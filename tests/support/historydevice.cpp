@@ -148,6 +148,8 @@ void HistoryDevice::handle(const QByteArray &request)
     } else if (type == 0x06 && request.size() == 10 && word(request, 4) == 0x0020) {
         bool badCrc = false;
         QByteArray answer = readAnswer(word(request, 6), word(request, 8), &badCrc);
+        if (m_hangUp)
+            m_pty.hangUp();
         if (!answer.isEmpty())
             send(answer, badCrc);
     }
@@ -222,6 +224,9 @@ QByteArray HistoryDevice::readAnswer(int offset, int length, bool *badCrc)
     case OversizedCount:
         answer[2] = char(0xF0);
         return answer;
+    case HangUp:
+        m_hangUp = true;
+        return QByteArray();
     }
     return answer;
 }

@@ -27,7 +27,8 @@ public:
         Silence,       // no answer
         BadCrc,        // the answer's CRC is wrong
         Exception,     // function 0x94, code 04
-        OversizedCount // the byte count claims more than is sent
+        OversizedCount, // the byte count claims more than is sent
+        HangUp          // the device goes away (its adapter pulled out)
     };
 
     explicit HistoryDevice(PtyPair &pty, int baud = 57600);
@@ -77,6 +78,7 @@ private:
     QList<QByteArray> m_requests;
     mutable std::mutex m_lock;
     std::atomic<bool> m_silent{false};
+    bool m_hangUp = false;
     std::atomic<bool> m_stop{false};
     std::thread m_thread;
 };

@@ -21,6 +21,10 @@ PtyPair::PtyPair()
     cfmakeraw(&tio);
     tcsetattr(m_slave, TCSANOW, &tio);
     fcntl(m_master, F_SETFL, fcntl(m_master, F_GETFL) | O_NONBLOCK);
+    // A program the test starts must not hold the peer's side open too, or
+    // closing it here would not hang up the port.
+    fcntl(m_master, F_SETFD, FD_CLOEXEC);
+    fcntl(m_slave, F_SETFD, FD_CLOEXEC);
     // The slave descriptor stays open here, so the master never sees a hang-up
     // between two opens of the port by the program under test.
     m_slavePath = QString::fromLocal8Bit(name);
@@ -79,4 +83,11 @@ QByteArray PtyPair::drainMaster()
     while ((r = ::read(m_master, buf, sizeof buf)) > 0)
         out.append(buf, static_cast<int>(r));
     return out;
+}
+
+void PtyPair::hangUp()
+{
+    if (m_master >= 0)
+        ::close(m_master);
+    m_master = -1;
 }

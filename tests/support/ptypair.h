@@ -25,6 +25,9 @@ public:
     QByteArray readMaster(int n, int timeoutMs);
     // Whatever has arrived, without waiting.
     QByteArray drainMaster();
+    // Closes the peer's side, as pulling out an adapter does: the port the
+    // program opened is hung up. Only while no other thread uses the master.
+    void hangUp();
 
 private:
     int m_master = -1;

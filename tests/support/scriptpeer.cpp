@@ -20,6 +20,11 @@ void ScriptPeer::setBootloader(int blockSize, char ack)
 
 void ScriptPeer::onByte(char c)
 {
+    m_received += c;
+    if (!m_hangUpAfter.isEmpty() && m_received.endsWith(m_hangUpAfter)) {
+        hangUp();
+        return;
+    }
     QByteArray out;
     if (m_loopback)
         out += c;

@@ -14,6 +14,7 @@
 // - bootloader: after every full block of received bytes the device sends
 //   its acknowledgement byte.
 // Without any of them it is a device that takes everything and never answers.
+// It can also go away in the middle of a dialogue (setHangUpAfter).
 class ScriptPeer : public SimulatedPeer
 {
 public:
@@ -23,6 +24,8 @@ public:
     void addAnswer(const QByteArray &request, const QByteArray &reply);
     void setLoopback(bool on) { m_loopback = on; }
     void setBootloader(int blockSize, char ack);
+    // Goes away (see SimulatedPeer::hangUp) once it has received these bytes.
+    void setHangUpAfter(const QByteArray &request) { m_hangUpAfter = request; }
 
 protected:
     void onByte(char c) override;
@@ -34,6 +37,8 @@ private:
     char m_ack = '.';
     int m_blockFill = 0;
     QByteArray m_sinceAnswer;
+    QByteArray m_hangUpAfter;
+    QByteArray m_received;
 };
 
 #endif

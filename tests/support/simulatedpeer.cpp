@@ -73,6 +73,7 @@ void SimulatedPeer::send(const QByteArray &bytes)
 void SimulatedPeer::serve()
 {
     while (m_running) {
+        // After a hang-up the poll has nothing to watch and only paces onIdle.
         pollfd p = {m_pty.masterFd(), POLLIN, 0};
         const int n = ::poll(&p, 1, 5);
         char buf[256];

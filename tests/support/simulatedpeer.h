@@ -47,6 +47,8 @@ protected:
     virtual void onIdle(long long nowNs, long long lastByteNs);
     // Sends bytes to the program, paced at the baud rate.
     void send(const QByteArray &bytes);
+    // The device goes away (its adapter pulled out); from the peer's thread.
+    void hangUp() { m_pty.hangUp(); }
     long long characterNs() const { return m_charNs; }
 
 private:
