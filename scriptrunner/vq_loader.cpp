@@ -102,7 +102,7 @@ bool vq_loader::patch(QByteArray &image, const QString &number, bool verbose, Re
     return true;
 }
 
-void vq_loader::flash(bool verbose)
+QString vq_loader::flash(bool verbose)
 {
     ScriptRunner runner;
     if (verbose) {
@@ -112,6 +112,7 @@ void vq_loader::flash(bool verbose)
     }
     QFile script(QString::fromLatin1(flashScript));
     runner.run(&script);
+    return runner.failure();
 }
 
 void vq_loader::refuse(const Refusal &why)
@@ -150,5 +151,9 @@ void vq_loader::on_start_button_pressed()
                 QString::fromLatin1(temporaryImage)});
         return;
     }
-    flash(verbose);
+    const QString failure = flash(verbose);
+    if (!failure.isEmpty())
+        refuse({QStringLiteral("[!!] ") + failure + QStringLiteral(", flashing not finished\r\n"),
+                tr("Связь с контроллером потеряна во время прошивки, прошивка не завершена."),
+                failure});
 }

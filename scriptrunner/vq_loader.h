@@ -14,8 +14,9 @@ class vq_loader;
 // firmware image and flashes the patched image through the bootloader with
 // the flashing script of the resources. A press of "Старт" does the whole job
 // in the GUI thread and reads the image afresh each time. A job that ends
-// before flashing says why on standard output and in a warning box, since
-// the dialog is often started without a console to read.
+// before flashing, or whose port goes away while it flashes, says why on
+// standard output and in a warning box, since the dialog is often started
+// without a console to read.
 class vq_loader : public QDialog
 {
     Q_OBJECT
@@ -43,7 +44,8 @@ private:
 
     QString imagePath() const;
     bool patch(QByteArray &image, const QString &number, bool verbose, Refusal *why);
-    void flash(bool verbose);
+    // Why the port failed under the flashing script; empty when it did not.
+    QString flash(bool verbose);
     void refuse(const Refusal &why);
 
     Ui::vq_loader *ui;

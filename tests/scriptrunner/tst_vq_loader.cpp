@@ -35,6 +35,7 @@ private slots:
     void refuses();
     void temporaryImageReplacesWhatStands_data();
     void temporaryImageReplacesWhatStands();
+    void portGoesAwayWhileFlashing();
 
 private:
     struct Run
@@ -44,8 +45,9 @@ private:
         QByteArray flashed;
         QString box; // the warning box's text and details, "" without one
     };
-    // imageSize: the bytes the bootloader takes before it confirms the end.
-    Run press(vq_loader &dialog, int imageSize = -1);
+    // imageSize: the bytes the bootloader takes before it confirms the end;
+    // hangUpBlock: the block at which the device goes away (-1: never).
+    Run press(vq_loader &dialog, int imageSize = -1, int hangUpBlock = -1);
 };
 
 namespace {
@@ -80,12 +82,13 @@ void TestVqLoader::init()
     QFile::remove(vq_loader::temporaryImage);
 }
 
-TestVqLoader::Run TestVqLoader::press(vq_loader &dialog, int imageSize)
+TestVqLoader::Run TestVqLoader::press(vq_loader &dialog, int imageSize, int hangUpBlock)
 {
     auto peer = std::make_unique<BootloaderPeer>(115200);
     if (!peer->isValid())
         return {};
     peer->setImageSize(imageSize);
+    peer->setHangUpBlock(hangUpBlock);
     // COM1 is missing, so the script's port search has to go on to COM2.
     qputenv("TERVANE_COM_PORTS", "/nonexistent/ttyTEST0:" + peer->portPath().toLocal8Bit());
     peer->start();
@@ -101,8 +104,10 @@ TestVqLoader::Run TestVqLoader::press(vq_loader &dialog, int imageSize)
         run.box = box->text() + '|' + box->informativeText();
         if (box->windowTitle() != QString::fromUtf8("Конфигурация VQ580"))
             run.box = "wrong title: " + box->windowTitle();
+        const char *tag = QTest::currentDataTag();
         saveScreenshot(box, QStringLiteral("vq_loader_refusal_") +
-                                QString::fromLatin1(QTest::currentDataTag()).replace(' ', '_'));
+                                QString::fromLatin1(tag && *tag ? tag : QTest::currentTestFunction())
+                                    .replace(' ', '_'));
         box->button(QMessageBox::Ok)->click();
     });
     answer.start();
@@ -333,6 +338,28 @@ void TestVqLoader::temporaryImageReplacesWhatStands()
     }
     // No leftovers of the write beside it.
     QCOMPARE(QDir().entryList({path + ".*"}, QDir::Files | QDir::Hidden), QStringList());
+}
+
+// The controller's cable is pulled out in the middle of the image: the press
+// returns at once (the window would freeze otherwise), and the user learns
+// that the flashing did not end.
+void TestVqLoader::portGoesAwayWhileFlashing()
+{
+    vq_loader dialog;
+    child<QLineEdit>(dialog, "merkon_serial_number")->setText("123456");
+    QElapsedTimer timer;
+    timer.start();
+    const Run run = press(dialog, -1, 3);
+    QVERIFY2(timer.elapsed() < 5000, qPrintable(QString::number(timer.elapsed())));
+    QCOMPARE(run.flashed.size(), 4 * 64);
+    QVERIFY2(run.out.contains("[!!] Flashing failed"), run.out.constData());
+    const QString portPath = qEnvironmentVariable("TERVANE_COM_PORTS").section(':', 1);
+    QVERIFY2(run.out.endsWith("[!!] the port " + portPath.toLocal8Bit() +
+                              " went away, flashing not finished\r\n"),
+             run.out.constData());
+    QCOMPARE(run.box, QString::fromUtf8("Связь с контроллером потеряна во время прошивки, "
+                                        "прошивка не завершена.|the port ") +
+                          portPath + " went away");
 }
 
 // The application object lives until the process ends, as in the program
