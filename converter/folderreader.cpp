@@ -177,9 +177,13 @@ bool FolderReader::readFrameBytes(char *frame)
         const int n = got > 0 ? int(got) : 0;
         const int start = markerStart(frame, n);
         m_consumed = m_file.pos() - (n - start);
+        // Nothing is lost, so this is a note, not a failure of the run.
         if (start < n) {
-            std::printf("Truncated cadre at the end of file %s\r\n", qPrintable(m_fileName));
-            emit log(tr("[!!]Файл %1 кончается неполным кадром").arg(m_fileName));
+            std::printf("Incomplete cadre at the end of file %s, read once the file grows\r\n",
+                        qPrintable(m_fileName));
+            emit log(tr("Файл %1 кончается неполным кадром: он будет прочитан, когда файл "
+                        "дополнится")
+                         .arg(m_fileName));
         }
         finishFile();
     }

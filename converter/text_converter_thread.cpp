@@ -54,8 +54,8 @@ void text_converter_thread::reportMissingDrivers()
 }
 
 // A worker's "[!!]" line (a sample or a file record not stored, a frame
-// table that cannot be read, a file cut short) makes the whole conversion
-// end with a warning instead of "Готово". The flag is set in the worker.
+// table that cannot be read) makes the whole conversion end with a warning
+// instead of "Готово". The flag is set in the worker.
 template <typename Worker, typename Signal>
 void text_converter_thread::watchForWarnings(Worker *worker, Signal signal)
 {

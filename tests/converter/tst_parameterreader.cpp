@@ -482,7 +482,7 @@ void TestParameterReader::byteStream()
     QCOMPARE(data, found);
     int truncated = 0;
     for (const QList<QVariant> &args : logs)
-        truncated += args[0].toString().startsWith(QStringLiteral("[!!]Файл"));
+        truncated += args[0].toString().contains(QStringLiteral("кончается неполным кадром"));
     QCOMPARE(truncated, truncatedLogs);
 }
 

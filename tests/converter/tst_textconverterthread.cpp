@@ -1,5 +1,6 @@
 #include "converter/text_converter_thread.h"
 #include "exportfixture.h"
+#include "tests/support/archivefolder.h"
 
 #include <QDir>
 #include <QSqlDatabase>
@@ -19,6 +20,7 @@ private slots:
     void warningInImportEndsWithWarning();
     void missingNamesAreRestored_data();
     void missingNamesAreRestored();
+    void incompleteLastFrameIsANote();
     void unusableHistoryFile_data();
     void unusableHistoryFile();
     void stopDuringImport();
@@ -161,13 +163,25 @@ void TestTextConverterThread::exportOutcome()
     QCOMPARE(exported(dir.path()).size(), files);
 }
 
+// A frame table beside the program whose cadr names a parameter it lacks:
+// the frames are still read, but the run must not end "Готово".
 void TestTextConverterThread::warningInImportEndsWithWarning()
 {
     QTemporaryDir dir;
-    const QString error = generateArchive(dir.path(), {"--files", "2", "--frames", "300", "--start",
-                                                       "1773126000", "--inject", "truncated"});
+    const QString error =
+        generateArchive(dir.path(), {"--files", "2", "--frames", "300", "--start", "1773126000"});
     QVERIFY2(error.isEmpty(), qPrintable(error));
+    QFile table("cadres.xml");
+    QVERIFY(table.open(QIODevice::WriteOnly));
+    table.write("<history version=\"1.0\"><cadres><cadr id=\"0103FC03\">"
+                "<data_byte data_byte_number=\"0\" parameter=\"00\" parameter_byte=\"0\"/>"
+                "<data_byte data_byte_number=\"1\" parameter=\"07\" parameter_byte=\"0\"/>"
+                "</cadr></cadres><parameters>"
+                "<parameter id=\"0\" length=\"2\" signed=\"0\" mul=\"1\">Rizo</parameter>"
+                "</parameters></history>");
+    table.close();
     Conversion run = convert(dir.path(), allFlags);
+    QFile::remove("cadres.xml");
     QVERIFY(!run.succeeded);
     QCOMPARE(run.log.filter("[!!]").size(), 2);
     QVERIFY(!run.log.contains("Готово"));
@@ -223,6 +237,38 @@ void TestTextConverterThread::missingNamesAreRestored()
              QString("CadrType"));
     QCOMPARE(scalar(folder, "select count(*) from data").toInt(), decodedRowCount(folder));
     QCOMPARE(exported(folder).size(), 1);
+}
+
+// The device may still be writing the last frame: nothing is lost, so the
+// run ends "Готово", and the frame is stored once the file has grown.
+void TestTextConverterThread::incompleteLastFrameIsANote()
+{
+    using ArchiveFolder::frame;
+    const quint32 cadr = 0x0103FC03, time = ArchiveFolder::packTime(2026, 3, 10, 10, 0, 0);
+    const QByteArray last = frame(cadr, time + 1, 0x0002);
+    QTemporaryDir dir;
+    QVERIFY(
+        ArchiveFolder::writeFile(dir.filePath("0001"), frame(cadr, time, 0x0001) + last.left(9)));
+    const QString note =
+        "Файл 0001 кончается неполным кадром: он будет прочитан, когда файл дополнится";
+    const QString rowsOfLast = "select count(*) from data where data = 2";
+
+    Conversion first = convert(dir.path(), allFlags);
+    QVERIFY(first.succeeded);
+    QVERIFY2(first.log.contains(note), qPrintable(first.log.join('|')));
+    QCOMPARE(first.log.filter("[!!]"), QStringList());
+    QCOMPARE(first.log.last(), QString("Готово"));
+    QCOMPARE(scalar(dir.path(), "select count(*) from data").toInt(), 1);
+
+    QVERIFY(ArchiveFolder::appendFile(dir.filePath("0001"), last.mid(9)));
+    Conversion grown = convert(dir.path(), allFlags);
+    QVERIFY(grown.succeeded);
+    QVERIFY(!grown.log.contains(note));
+    QCOMPARE(scalar(dir.path(), rowsOfLast).toInt(), 1);
+    Conversion again = convert(dir.path(), allFlags);
+    QVERIFY(again.succeeded);
+    QCOMPARE(scalar(dir.path(), rowsOfLast).toInt(), 1);
+    QCOMPARE(scalar(dir.path(), "select count(*) from data").toInt(), 2);
 }
 
 void TestTextConverterThread::unusableHistoryFile_data()
