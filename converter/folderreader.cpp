@@ -49,14 +49,19 @@ QSqlQuery &prepared(std::unique_ptr<QSqlQuery> &query, QSqlDatabase *database, c
 } // namespace
 
 FolderReader::FolderReader(const QString &folder, QSqlDatabase *database, QObject *parent)
-    : QObject(parent), m_folder(QDir::cleanPath(folder) + QLatin1Char('/')), m_database(database)
+    : QObject(parent), m_folder(QDir::cleanPath(folder) + QLatin1Char('/')), m_database(database),
+      m_files(archiveFiles(m_folder))
 {
-    QDir dir(m_folder);
+}
+
+QFileInfoList FolderReader::archiveFiles(const QString &folder)
+{
+    QDir dir(QDir::cleanPath(folder) + QLatin1Char('/'));
     const QString hex = QStringLiteral("[1234567890abcdefABCDEF]");
     dir.setNameFilters({hex + hex + hex + hex + QLatin1Char('*')});
     dir.setFilter(QDir::Files);
     dir.setSorting(QDir::Name);
-    m_files = dir.entryInfoList();
+    return dir.entryInfoList();
 }
 
 FolderReader::~FolderReader() = default;

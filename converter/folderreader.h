@@ -27,6 +27,9 @@ public:
     FolderReader(const QString &folder, QSqlDatabase *database, QObject *parent = nullptr);
     ~FolderReader() override;
 
+    // The folder's archive files, in the order they are read.
+    static QFileInfoList archiveFiles(const QString &folder);
+
     bool openNextFile();
     bool readFrameBytes(char *frame);
     bool resync(char *frame);

@@ -15,8 +15,8 @@ text_converter_thread::text_converter_thread(const QString &folder, int flags,
                                              const QTime &interval, char separator,
                                              const QDateTime &start, const QDateTime &stop,
                                              QObject *parent)
-    : ConversionThread(parent), m_interval(interval), m_folder(folder), m_flags(flags), m_start(start),
-      m_stop(stop), m_separator(separator)
+    : ConversionThread(parent), m_interval(interval), m_folder(folder), m_flags(flags),
+      m_start(start), m_stop(stop), m_separator(separator)
 {
 }
 
@@ -24,6 +24,8 @@ void text_converter_thread::run()
 {
     setSucceeded(false);
     m_warned = false;
+    if (!hasInput())
+        return;
     if (QSqlDatabase::drivers().isEmpty())
         reportMissingDrivers();
     const bool ok = convert() && !m_warned;
@@ -37,6 +39,20 @@ void text_converter_thread::run()
     else
         emit log(tr("[!!]Конвертация завершена с ошибками"));
     setSucceeded(ok);
+}
+
+// A folder with neither archive files nor a history database is no archive
+// folder (often just the one the window opened on): it gets one line, and
+// nothing is written into it.
+bool text_converter_thread::hasInput()
+{
+    if (QFile::exists(m_folder + '/' + Manager::historyFileName) ||
+        !FolderReader::archiveFiles(m_folder).isEmpty())
+        return true;
+    std::fprintf(stderr, "No archive files in %s\n", qPrintable(m_folder));
+    std::fflush(stderr);
+    emit log(tr("[!!]В папке %1 нет архивных файлов").arg(m_folder));
+    return false;
 }
 
 // Runs in the worker: the box is shown by the GUI thread when there is one,

@@ -12,7 +12,8 @@
 // the stack of run; their log and percent reach the thread object's own
 // signals through ilog and ppercent. requestInterruption stops a conversion
 // between two samples or two rows: the import is rolled back, the database
-// closed, and no partial text file is left.
+// closed, and no partial text file is left. A folder with neither archive
+// files nor a history database is refused with one log line.
 class text_converter_thread : public ConversionThread
 {
     Q_OBJECT
@@ -29,6 +30,7 @@ protected:
     void run() override;
 
 private:
+    bool hasInput();
     bool convert();
     bool clearDatabase();
     bool importFolder(bool created);

@@ -34,6 +34,7 @@ private slots:
     void periods();
     void customPeriodEnablesEdits();
     void startDisabledWhileRunning();
+    void startAsOpenedWritesNothing();
     void closeDuringRun_data();
     void closeDuringRun();
     void spaceOpensFolder();
@@ -198,6 +199,25 @@ void TestConverterWindow::startDisabledWhileRunning()
     QVERIFY2(log.endsWith("Готово"), qPrintable(log));
     QCOMPARE(QDir(dir.path()).entryList({"История*"}),
              QStringList{"История c 10-03-2026 по 10-03-2026 (чтение через 00.05.00) для xls.txt"});
+}
+
+// Start pressed before any folder is chosen runs on the home folder, which
+// holds no archive: one line, and nothing written there.
+void TestConverterWindow::startAsOpenedWritesNothing()
+{
+    QTemporaryDir home;
+    const QByteArray realHome = qgetenv("HOME");
+    qputenv("HOME", QFile::encodeName(home.path()));
+    converter window;
+    qputenv("HOME", realHome);
+    text_converter_widget *panel = window.panel();
+    auto *button = child<QPushButton>(panel, "button_start");
+    QTest::mouseClick(button, Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(button->isEnabled(), 30000);
+    QCOMPARE(child<QTextEdit>(panel, "progress")->toPlainText(),
+             "[!!]В папке " + home.path() + " нет архивных файлов");
+    QCOMPARE(QDir(home.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             QStringList());
 }
 
 void TestConverterWindow::closeDuringRun_data()

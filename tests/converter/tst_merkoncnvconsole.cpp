@@ -19,7 +19,8 @@ class TestMerkoncnvConsole : public QObject
 private slots:
     void convert_data();
     void convert();
-    void missingFolder();
+    void noArchiveFiles_data();
+    void noArchiveFiles();
     void oldArchive();
     void failedExportKeepsEarlierFile_data();
     void failedExportKeepsEarlierFile();
@@ -133,11 +134,20 @@ void TestMerkoncnvConsole::convert()
     QVERIFY(exported.readLine().startsWith(headerStart));
 }
 
-// The log reaches no one on the console, so the reason is printed there.
-void TestMerkoncnvConsole::missingFolder()
+void TestMerkoncnvConsole::noArchiveFiles_data()
 {
+    QTest::addColumn<QString>("subfolder");
+    QTest::newRow("missing folder") << "no such folder";
+    QTest::newRow("empty folder") << "";
+}
+
+// The log reaches no one on the console, so the reason is printed there;
+// nothing is written into the folder.
+void TestMerkoncnvConsole::noArchiveFiles()
+{
+    QFETCH(QString, subfolder);
     QTemporaryDir dir;
-    const QString folder = dir.filePath("no such folder");
+    const QString folder = subfolder.isEmpty() ? dir.path() : dir.filePath(subfolder);
     QProcess p;
     p.setProcessEnvironment(withoutDisplay());
     p.start(TERVANE_BIN, QStringList{"Merkoncnv", folder, "-ih"});
@@ -145,10 +155,10 @@ void TestMerkoncnvConsole::missingFolder()
     const QByteArray out = p.readAllStandardOutput();
     QCOMPARE(p.exitStatus(), QProcess::NormalExit);
     QCOMPARE(p.exitCode(), 1);
-    QVERIFY2(out.contains("Can not open database " + folder.toLocal8Bit() + "/history.sqlite\n"),
-             out);
+    QCOMPARE(p.readAllStandardError(), "No archive files in " + folder.toLocal8Bit() + "\n");
     QVERIFY(out.endsWith("---\n"));
-    QVERIFY(!QFileInfo::exists(folder));
+    QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             QStringList());
 }
 
 // Nothing in the five days before today: the import worked, the export has

@@ -3,6 +3,7 @@
 #include "tests/support/archivefolder.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTemporaryDir>
@@ -21,6 +22,8 @@ private slots:
     void missingNamesAreRestored_data();
     void missingNamesAreRestored();
     void incompleteLastFrameIsANote();
+    void noArchiveFiles_data();
+    void noArchiveFiles();
     void unusableHistoryFile_data();
     void unusableHistoryFile();
     void stopDuringImport();
@@ -126,28 +129,23 @@ void TestTextConverterThread::createUpdateRebuild()
 
 void TestTextConverterThread::exportOutcome_data()
 {
-    QTest::addColumn<QString>("fixture");
-    QTest::addColumn<QString>("subfolder");
+    QTest::addColumn<QString>("fixture"); // "": a folder stands where the database would
     QTest::addColumn<QString>("cause");
     QTest::addColumn<bool>("succeeds");
     QTest::addColumn<int>("files");
     // An old archive has nothing in the period: said plainly, not a failure.
     QTest::newRow("no data to export") << "nodata.sql"
-                                       << ""
                                        << "Данные отсутствуют" << true << 0;
     QTest::newRow("names missing") << "noparameters.sql"
-                                   << ""
                                    << "Генерация текстового файла" << true << 1;
     QTest::newRow("database cannot be opened")
         << ""
-        << "/missing"
         << "[!!]Не удаётся открыть базу данных" << false << 0;
 }
 
 void TestTextConverterThread::exportOutcome()
 {
     QFETCH(QString, fixture);
-    QFETCH(QString, subfolder);
     QFETCH(QString, cause);
     QFETCH(bool, succeeds);
     QFETCH(int, files);
@@ -155,8 +153,10 @@ void TestTextConverterThread::exportOutcome()
     if (!fixture.isEmpty()) {
         const QString error = buildFixtureDatabase(dir.filePath("history.sqlite"), fixture);
         QVERIFY2(error.isEmpty(), qPrintable(error));
+    } else {
+        QVERIFY(QDir(dir.path()).mkdir("history.sqlite"));
     }
-    Conversion run = convert(dir.path() + subfolder, allFlags);
+    Conversion run = convert(dir.path(), allFlags);
     QCOMPARE(run.succeeded, succeeds);
     QVERIFY2(run.log.contains(cause), qPrintable(run.log.join('|')));
     QCOMPARE(run.log.last(), QString(succeeds ? "Готово" : "[!!]Конвертация завершена с ошибками"));
@@ -269,6 +269,43 @@ void TestTextConverterThread::incompleteLastFrameIsANote()
     QVERIFY(again.succeeded);
     QCOMPARE(scalar(dir.path(), rowsOfLast).toInt(), 1);
     QCOMPARE(scalar(dir.path(), "select count(*) from data").toInt(), 2);
+}
+
+void TestTextConverterThread::noArchiveFiles_data()
+{
+    QTest::addColumn<QStringList>("files");
+    QTest::newRow("empty folder") << QStringList();
+    QTest::newRow("other files only") << QStringList{"readme.txt", "x0001", "00ffdir/0001"};
+    QTest::newRow("missing folder") << QStringList{"-"};
+}
+
+// A folder that is no archive folder gets one line and keeps what it holds.
+void TestTextConverterThread::noArchiveFiles()
+{
+    QFETCH(QStringList, files);
+    QTemporaryDir dir;
+    QString folder = dir.path();
+    if (files == QStringList{"-"})
+        folder = dir.filePath("missing");
+    for (const QString &name : files) {
+        QVERIFY(QDir(folder).mkpath(QFileInfo(name).path()));
+        QVERIFY(ArchiveFolder::writeFile(dir.filePath(name), "text"));
+    }
+    const auto listing = [&dir] {
+        QStringList all;
+        QDirIterator it(dir.path(), QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext())
+            all << it.next();
+        all.sort();
+        return all;
+    };
+    const QStringList before = listing();
+
+    Conversion run = convert(folder, allFlags | text_converter_thread::Rebuild);
+    QVERIFY(!run.succeeded);
+    QCOMPARE(run.log, QStringList{"[!!]В папке " + folder + " нет архивных файлов"});
+    QCOMPARE(listing(), before);
 }
 
 void TestTextConverterThread::unusableHistoryFile_data()
