@@ -10,6 +10,9 @@
 // The descriptors of one device, used like a list held by value. Every
 // descriptor sits in its own allocation, so inserting or removing rows never
 // moves the others: parameter values and model indexes keep pointing at them.
+// A removed descriptor leaves the list but stays allocated until the list
+// itself goes: the device's values, the test table's rows and the history
+// table's copies may still point at it and go on receiving cells for it.
 class ParamDescriptorList
 {
     using Storage = std::vector<std::unique_ptr<ParamDescriptor>>;
@@ -59,8 +62,17 @@ public:
         auto it = items_.insert(items_.begin() + i, std::make_unique<ParamDescriptor>(d));
         return **it;
     }
-    void removeAt(int i) { items_.erase(items_.begin() + i); }
-    void clear() { items_.clear(); }
+    void removeAt(int i)
+    {
+        retired_.push_back(std::move(items_[size_t(i)]));
+        items_.erase(items_.begin() + i);
+    }
+    void clear()
+    {
+        for (auto &d : items_)
+            retired_.push_back(std::move(d));
+        items_.clear();
+    }
 
     iterator begin() { return iterator(items_.begin()); }
     iterator end() { return iterator(items_.end()); }
@@ -69,6 +81,7 @@ public:
 
 private:
     Storage items_;
+    Storage retired_;
 };
 
 #endif

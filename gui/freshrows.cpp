@@ -1,0 +1,95 @@
+#include "gui/freshrows.h"
+
+#include "engine/paramvalue.h"
+#include "engine/transferunit.h"
+#include "gui/liveclock.h"
+
+namespace {
+
+// The look after a row goes stale comes this much later, so that the row
+// reads stale when it comes.
+const int staleMarginMs = FreshRows::checkDelayMs - LiveClock::freshSeconds * 1000;
+
+int nowMsecs()
+{
+    return LiveClock::now().time().msecsSinceStartOfDay();
+}
+
+} // namespace
+
+FreshRows::FreshRows(QObject *parent) : QObject(parent)
+{
+    m_timer.setSingleShot(true);
+    m_timer.setTimerType(Qt::PreciseTimer);
+    connect(&m_timer, &QTimer::timeout, this, &FreshRows::checkDue);
+}
+
+void FreshRows::setValues(const QList<ParamValue *> &values)
+{
+    m_values = values;
+    m_shownFresh.fill(false, m_values.size());
+    const int now = nowMsecs();
+    for (int row = 0; row < m_values.size(); ++row)
+        m_shownFresh[row] = m_values[row] && LiveClock::isFresh(*m_values[row], now);
+    m_timer.start(checkDelayMs);
+}
+
+bool FreshRows::isFresh(int row) const
+{
+    const ParamValue *v = value(row);
+    return v && LiveClock::isFresh(*v, nowMsecs());
+}
+
+int FreshRows::rowOf(int paramId) const
+{
+    for (int row = 0; row < m_values.size(); ++row) {
+        const ParamValue *v = m_values[row];
+        if (v && v->descriptor && v->descriptor->paramId == paramId)
+            return row;
+    }
+    return -1;
+}
+
+int FreshRows::apply(const TransferUnit &unit, const QTime &time)
+{
+    const int row = rowOf(unit.paramId);
+    if (row < 0 || !m_values[row]->setFromTransferUnit(unit, time.msecsSinceStartOfDay()))
+        return -1;
+    const int now = nowMsecs();
+    if (LiveClock::isFresh(*m_values[row], now)) {
+        m_shownFresh[row] = true;
+        arm(LiveClock::msecsUntilStale(*m_values[row], now) + staleMarginMs);
+    }
+    return row;
+}
+
+QList<FreshRows::Run> FreshRows::runsToRepaint()
+{
+    QList<Run> runs;
+    const int now = nowMsecs();
+    int soonest = -1;
+    for (int row = 0; row < m_values.size(); ++row) {
+        const bool fresh = m_values[row] && LiveClock::isFresh(*m_values[row], now);
+        const bool repaint = fresh || m_shownFresh[row];
+        m_shownFresh[row] = fresh;
+        if (fresh) {
+            const int ms = LiveClock::msecsUntilStale(*m_values[row], now);
+            soonest = soonest < 0 ? ms : qMin(soonest, ms);
+        }
+        if (!repaint)
+            continue;
+        if (!runs.isEmpty() && runs.last().second == row - 1)
+            runs.last().second = row;
+        else
+            runs << Run(row, row);
+    }
+    if (soonest >= 0)
+        arm(soonest + staleMarginMs);
+    return runs;
+}
+
+void FreshRows::arm(int msecs)
+{
+    if (!m_timer.isActive() || m_timer.remainingTime() > msecs)
+        m_timer.start(msecs);
+}
