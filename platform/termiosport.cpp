@@ -1,6 +1,7 @@
 #include "platform/termiosport.h"
 
 #include "platform/baudrate.h"
+#include "platform/exclusiveline.h"
 
 #include <cerrno>
 #include <cstring>
@@ -8,7 +9,6 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/eventfd.h>
-#include <sys/file.h>
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
@@ -25,25 +25,6 @@ namespace {
 long long deadlineAfter(int timeoutMs)
 {
     return timeoutMs < 0 ? -1 : monotonicNs() + static_cast<long long>(timeoutMs) * 1000000LL;
-}
-
-std::string openErrorText(const std::string &path, int err)
-{
-    switch (err) {
-    case ENOENT:
-    case ENODEV:
-    case ENXIO:
-        return "cannot open " + path + ": no such port";
-    case EACCES:
-    case EPERM:
-        return "cannot open " + path +
-               ": permission denied (the user must be in the group dialout)";
-    case EBUSY:
-    case EWOULDBLOCK:
-        return "cannot open " + path + ": the port is busy (opened by another program)";
-    default:
-        return "cannot open " + path + ": " + std::strerror(err);
-    }
 }
 
 } // namespace
@@ -103,7 +84,7 @@ bool TermiosPort::open(const std::string &path)
     int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
         m_errno = errno;
-        m_error = openErrorText(path, m_errno);
+        m_error = serialOpenErrorText(path, m_errno);
         return false;
     }
     if (!isatty(fd)) {
@@ -112,16 +93,16 @@ bool TermiosPort::open(const std::string &path)
         m_error = "cannot open " + path + ": not a serial port";
         return false;
     }
-    if (flock(fd, LOCK_EX | LOCK_NB) != 0 || ioctl(fd, TIOCEXCL) != 0) {
-        m_errno = errno == EWOULDBLOCK ? EBUSY : errno;
-        m_error = openErrorText(path, m_errno);
+    if (int err = lockLineExclusive(fd)) {
+        m_errno = err;
+        m_error = serialOpenErrorText(path, m_errno);
         ::close(fd);
         return false;
     }
     termios tio;
     if (tcgetattr(fd, &tio) != 0) {
         m_errno = errno;
-        m_error = openErrorText(path, m_errno);
+        m_error = serialOpenErrorText(path, m_errno);
         ::close(fd);
         return false;
     }
@@ -133,7 +114,7 @@ bool TermiosPort::open(const std::string &path)
     tio.c_cc[VTIME] = 0;
     if (tcsetattr(fd, TCSANOW, &tio) != 0) {
         m_errno = errno;
-        m_error = openErrorText(path, m_errno);
+        m_error = serialOpenErrorText(path, m_errno);
         ::close(fd);
         return false;
     }
@@ -146,8 +127,7 @@ void TermiosPort::close()
 {
     if (m_fd < 0)
         return;
-    ioctl(m_fd, TIOCNXCL);
-    flock(m_fd, LOCK_UN);
+    unlockLine(m_fd);
     ::close(m_fd);
     m_fd = -1;
     m_gone = false;
