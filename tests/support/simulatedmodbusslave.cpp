@@ -101,11 +101,12 @@ void SimulatedModbusSlave::setBaudRate(int baud)
     m_baud = baud;
 }
 
-void SimulatedModbusSlave::setFault(int fault, int count)
+void SimulatedModbusSlave::setFault(int fault, int count, int after)
 {
     std::lock_guard<std::mutex> g(m_lock);
     m_fault = fault;
     m_faultCount = count;
+    m_faultAfter = after;
 }
 
 void SimulatedModbusSlave::setExceptionCode(quint8 code)
@@ -254,9 +255,14 @@ void SimulatedModbusSlave::handleFrame(const QByteArray &frame, long long startN
         address = m_address;
         if (frame.size() < 4 || crc16(frame) != 0 || quint8(frame[0]) != address)
             return;
-        fault = m_fault;
-        if (m_faultCount > 0 && --m_faultCount == 0)
-            m_fault = NoFault;
+        if (m_faultAfter > 0) {
+            --m_faultAfter;
+            fault = NoFault;
+        } else {
+            fault = m_fault;
+            if (m_faultCount > 0 && --m_faultCount == 0)
+                m_fault = NoFault;
+        }
         notBefore = startNs + frame.size() * charNs();
         lateMs = m_lateMs;
         exceptionCode = m_exceptionCode;
@@ -285,6 +291,8 @@ void SimulatedModbusSlave::handleFrame(const QByteArray &frame, long long startN
 QByteArray SimulatedModbusSlave::answerTo(const QByteArray &pdu)
 {
     const int function = quint8(pdu[0]);
+    if (function == 16)
+        return writeRegisters(pdu);
     if (function < 1 || function > 6 || pdu.size() != 5)
         return exception(function, 1);
     const quint16 first = word(pdu, 1);
@@ -320,6 +328,24 @@ QByteArray SimulatedModbusSlave::answerTo(const QByteArray &pdu)
     for (int i = 0; i < second; ++i)
         appendWord(out, table[first + i]);
     return out;
+}
+
+QByteArray SimulatedModbusSlave::writeRegisters(const QByteArray &pdu)
+{
+    const int function = quint8(pdu[0]);
+    if (pdu.size() < 6)
+        return exception(function, 3);
+    const quint16 first = word(pdu, 1);
+    const quint16 count = word(pdu, 3);
+    const int bytes = quint8(pdu[5]);
+    if (count < 1 || count > 123 || bytes != 2 * count || pdu.size() != 6 + bytes)
+        return exception(function, 3);
+    if (first + count > 65536)
+        return exception(function, 2);
+    std::lock_guard<std::mutex> g(m_lock);
+    for (int i = 0; i < count; ++i)
+        m_holding[first + i] = word(pdu, 6 + 2 * i);
+    return pdu.left(5);
 }
 
 void SimulatedModbusSlave::send(const QByteArray &bytes, long long notBefore)

@@ -23,9 +23,9 @@
 //     slave.waitForRequests(1, 1000);
 //     QCOMPARE(slave.requests().first(), QByteArray::fromHex("0103002000017..."));
 //
-// It answers functions 1 to 6 from its coils, discrete inputs, holding and
-// input registers (all 65536 of each), with exception 01 for other functions
-// and 02/03 for bad addresses and quantities. Every frame received and sent is
+// It answers functions 1 to 6 and 16 from its coils, discrete inputs, holding
+// and input registers (all 65536 of each), with exception 01 for other
+// functions and 02/03 for bad addresses and quantities. Every frame received and sent is
 // logged with CLOCK_MONOTONIC times (monotonicNs()). Faults can be switched on
 // for the next n requests addressed to it, or until switched off; a paced
 // slave takes one character time (10/baud s) per byte on receiving and sending.
@@ -66,8 +66,9 @@ public:
     void setAddress(quint8 address);
     // 0: no pacing.
     void setBaudRate(int baud);
-    // count < 0: until setFault(NoFault).
-    void setFault(int faults, int count = -1);
+    // count < 0: until setFault(NoFault). after: requests addressed to the
+    // slave that are still answered well before the faults begin.
+    void setFault(int faults, int count = -1, int after = 0);
     void setExceptionCode(quint8 code);
     void setLateMs(int ms);
 
@@ -89,6 +90,7 @@ private:
     void run();
     void handleFrame(const QByteArray &frame, long long startNs, long long endNs);
     QByteArray answerTo(const QByteArray &pdu);
+    QByteArray writeRegisters(const QByteArray &pdu);
     void send(const QByteArray &bytes, long long notBeforeNs);
     int frameLength(const QByteArray &rx) const;
     long long charNs() const;
@@ -104,6 +106,7 @@ private:
     int m_baud = 0;
     int m_fault = NoFault;
     int m_faultCount = -1;
+    int m_faultAfter = 0;
     quint8 m_exceptionCode = 4;
     int m_lateMs = 400;
     std::vector<quint8> m_coils;

@@ -1,0 +1,61 @@
+#ifndef VUR_MAINWINDOW_H
+#define VUR_MAINWINDOW_H
+
+#include "vur/testplan.h"
+
+#include <QMainWindow>
+
+namespace Ui {
+class vur_MainWindow;
+}
+class CreatePlanDialog;
+class OpenFileDialog;
+class PlanRun;
+struct LineSettings;
+
+// The Modbus test bench window: line settings and slave address, a loaded
+// test plan, its runs and what they read.
+//
+// Lives in the GUI thread. A run goes to a PlanRun thread of its own, so that
+// a silent device does not freeze the window for as long as the plan's
+// requests wait; its lines come back queued, and "Тест" stays disabled until
+// it ends. Closing the window stops a run after its current request and
+// waits for it. The line settings are kept in "settings.ini" in the working
+// directory, read when the window is built and written when it closes.
+class vur_MainWindow : public QMainWindow
+{
+    Q_OBJECT
+public:
+    explicit vur_MainWindow(QWidget *parent = nullptr);
+    ~vur_MainWindow() override;
+
+public slots:
+    void on_openPlan_clicked();
+    void on_BeginTest_clicked();
+    // Loads the plan path + ".tpl"; a plan that cannot be read is refused
+    // with a message and the loaded one stays.
+    void openFile(const QString &path);
+    void createPlan();
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+    void changeEvent(QEvent *event) override;
+
+private:
+    void fillComboBoxes();
+    void readSettings();
+    void writeSettings();
+    LineSettings lineSettings() const;
+    void runTest();
+    void runFinished();
+    void stopRun();
+
+    Ui::vur_MainWindow *ui;
+    int m_requestCount = 1;
+    TestPlan m_plan;
+    OpenFileDialog *m_openDialog = nullptr;
+    CreatePlanDialog *m_planDialog = nullptr;
+    PlanRun *m_run = nullptr;
+};
+
+#endif

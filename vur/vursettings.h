@@ -1,0 +1,30 @@
+#ifndef VURSETTINGS_H
+#define VURSETTINGS_H
+
+#include <QString>
+
+// The bench window's line settings and their file "settings.ini" in the
+// working directory: a QDataStream in its default settings (big-endian), the
+// slave address as qint32, then the texts of port, baud rate, parity, data
+// bits and stop bits as QStrings (quint32 byte count, UTF-16 big-endian; a
+// null text has the count 0xFFFFFFFF). The request count is not stored.
+// Plain data; not thread-aware.
+struct VurSettings
+{
+    static constexpr const char *fileName = "settings.ini";
+
+    qint32 address = 1;
+    QString port = QStringLiteral("COM1");
+    QString baudRate = QStringLiteral("1200");
+    QString parity = QStringLiteral("None");
+    QString dataBits = QStringLiteral("8");
+    QString stopBits = QStringLiteral("1");
+
+    // A missing or empty file leaves the defaults and is no failure. A file
+    // that cannot be opened or is cut short leaves them too, and says why.
+    bool read(const QString &path, QString *error);
+    // Replaces the file only once everything is written.
+    bool write(const QString &path, QString *error) const;
+};
+
+#endif
