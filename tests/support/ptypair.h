@@ -17,6 +17,8 @@ public:
 
     bool isValid() const { return m_master >= 0; }
     int masterFd() const { return m_master; }
+    // The pair's own descriptor of the slave side, open as long as the pair.
+    int slaveFd() const { return m_slave; }
     QString slavePath() const { return m_slavePath; }
 
     // Peer side helpers on the master descriptor.

@@ -62,6 +62,10 @@ public:
     void stop();
     // The device path the master opens.
     QString portPath() const { return m_pty.slavePath(); }
+    // A descriptor of the port the program under test opens, kept open by
+    // the slave: its line settings (the baud rate, for one) are those the
+    // program set. The master side has settings of its own.
+    int portFd() const { return m_pty.slaveFd(); }
 
     void setAddress(quint8 address);
     // 0: no pacing.

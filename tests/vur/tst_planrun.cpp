@@ -1,0 +1,395 @@
+#include "platform/baudrate.h"
+#include "platform/termiosport.h"
+#include "tests/support/libmodbusslave.h"
+#include "tests/support/simulatedmodbusslave.h"
+#include "tests/vur/benchtestsupport.h"
+#include "vur/planrun.h"
+
+#include <QtTest>
+
+#include <algorithm>
+#include <memory>
+
+Q_DECLARE_METATYPE(TestPlan)
+
+// Runs of a plan through libmodbus against the simulated slave (whose log
+// shows every request) and libmodbus's own slave: the order of the requests,
+// what the pane and the debug output get, that writes leave the device as it
+// was, and what happens when requests or the line fail.
+class TestPlanRun : public QObject
+{
+    Q_OBJECT
+private slots:
+    void runsInOrder_data();
+    void runsInOrder();
+    void skipsWritesAfterFailedRead_data();
+    void skipsWritesAfterFailedRead();
+    void reportsFailedRequests_data();
+    void reportsFailedRequests();
+    void stopsWithoutLine_data();
+    void stopsWithoutLine();
+    void setsBaudRate_data();
+    void setsBaudRate();
+    void logsRequestTimes();
+    void stopsOnRequest();
+};
+
+namespace {
+
+quint16 pattern(int function, int address)
+{
+    return quint16((function * 7919 + address * 104729) & 0xffff);
+}
+
+// A request in short: function, first register, then the count of a read or
+// a 16 write, or the value of a 06 write ("06 32 =1").
+QString describe(const QByteArray &frame)
+{
+    const auto word = [&](int at) { return quint8(frame[at]) << 8 | quint8(frame[at + 1]); };
+    const int function = quint8(frame[1]);
+    QString text = QStringLiteral("%1 %2 ").arg(function, 2, 10, QLatin1Char('0')).arg(word(2));
+    return text + (function == 6 ? "=" : "n") + QString::number(word(4));
+}
+
+QStringList described(const QList<QByteArray> &frames)
+{
+    QStringList out;
+    for (const QByteArray &f : frames)
+        out << describe(f);
+    return out;
+}
+
+QStringList repeated(const QStringList &items, int times)
+{
+    QStringList out;
+    for (int i = 0; i < times; ++i)
+        out += items;
+    return out;
+}
+
+// Debug lines with their milliseconds replaced by "#".
+QStringList withoutTimes(const QStringList &lines)
+{
+    QStringList out;
+    for (QString line : lines)
+        out << line.replace(QRegularExpression("/ \\d+$"), "/ #");
+    return out;
+}
+
+struct RunResult
+{
+    QStringList pane;
+    QStringList debug;
+    QStringList failures;
+};
+
+RunResult runPlan(const TestPlan &plan, int count, const LineSettings &line)
+{
+    DebugCapture debug;
+    PlanRun run(plan, count, line);
+    QSignalSpy pane(&run, &PlanRun::paneLine);
+    QSignalSpy failed(&run, &PlanRun::failed);
+    run.start();
+    run.wait();
+    RunResult result;
+    for (const QList<QVariant> &args : pane)
+        result.pane << args.first().toString();
+    for (const QList<QVariant> &args : failed)
+        result.failures << args.first().toString();
+    result.debug = debug.lines();
+    return result;
+}
+
+LineSettings lineTo(const QString &port, int slave = 17)
+{
+    LineSettings line;
+    line.port = port;
+    line.baudRate = 115200;
+    line.parity = 'N';
+    line.slave = slave;
+    return line;
+}
+
+// Register maps alike in both slaves: each register's value from its address.
+template <class Slave> void fill(Slave &slave)
+{
+    for (int a = 0; a < 100; ++a) {
+        slave.setHoldingRegister(a, pattern(3, a));
+        slave.setInputRegister(a, pattern(4, a));
+    }
+}
+
+TestPlan fullPlan()
+{
+    TestPlan plan;
+    plan.ranges16 << RegRange{40, 42};
+    plan.regs06 << 32;
+    plan.ranges04 << RegRange{5, 7};
+    plan.ranges03 << RegRange{10, 12} << RegRange{20, 21};
+    return plan;
+}
+
+} // namespace
+
+void TestPlanRun::runsInOrder_data()
+{
+    QTest::addColumn<bool>("simulated");
+    QTest::newRow("simulated slave") << true;
+    QTest::newRow("libmodbus slave") << false;
+}
+
+void TestPlanRun::runsInOrder()
+{
+    QFETCH(bool, simulated);
+    SimulatedModbusSlave simulatedSlave(17);
+    LibmodbusSlave libmodbusSlave(17);
+    QString port;
+    if (simulated) {
+        fill(simulatedSlave);
+        QVERIFY(simulatedSlave.start());
+        port = simulatedSlave.portPath();
+    } else {
+        fill(libmodbusSlave);
+        QVERIFY2(libmodbusSlave.start(), qPrintable(libmodbusSlave.errorString()));
+        port = libmodbusSlave.portPath();
+    }
+
+    const RunResult result = runPlan(fullPlan(), 3, lineTo(port));
+
+    QCOMPARE(result.failures, QStringList());
+    const QString four = QStringLiteral("%1 %2 %3 ")
+                             .arg(pattern(4, 5))
+                             .arg(pattern(4, 6))
+                             .arg(pattern(4, 7));
+    QCOMPARE(result.pane, repeated({QString::number(pattern(3, 10))}, 3) +
+                              repeated({QString::number(pattern(3, 20))}, 3) +
+                              repeated({four}, 3));
+    const QString sixteen = QStringLiteral("3  -  %1  16/ #").arg(pattern(3, 40));
+    QCOMPARE(withoutTimes(result.debug), QStringList{"Errorcode:  0"} +
+                                             repeated({"3/ #"}, 6) + repeated({"4/ #"}, 3) +
+                                             repeated({"1 6/ #"}, 3) + repeated({sixteen}, 3));
+    for (int a : {32, 40, 41, 42}) {
+        const quint16 now = simulated ? simulatedSlave.holdingRegister(a)
+                                      : libmodbusSlave.holdingRegister(a);
+        QCOMPARE(now, pattern(3, a));
+    }
+    if (!simulated)
+        return;
+    const QString saved = QString::number(pattern(3, 32));
+    QCOMPARE(described(simulatedSlave.requests()),
+             repeated({"03 10 n3"}, 3) + repeated({"03 20 n2"}, 3) + repeated({"04 5 n3"}, 3) +
+                 repeated({"03 32 n1", "06 32 =1", "06 32 =" + saved}, 3) +
+                 repeated({"03 40 n3", "16 40 n3"}, 3));
+    // The 16 write carries the values read from its range.
+    const QByteArray write = simulatedSlave.requests().last();
+    QCOMPARE(write.mid(7, 6).toHex(),
+             QByteArray::number(pattern(3, 40) | 0x10000, 16).mid(1) +
+                 QByteArray::number(pattern(3, 41) | 0x10000, 16).mid(1) +
+                 QByteArray::number(pattern(3, 42) | 0x10000, 16).mid(1));
+}
+
+void TestPlanRun::skipsWritesAfterFailedRead_data()
+{
+    QTest::addColumn<int>("function");
+    QTest::addColumn<QStringList>("requests");
+    QTest::addColumn<QStringList>("pane");
+    QTest::newRow("06") << 6 << QStringList{"03 32 n1", "03 32 n1", "06 32 =1", "06 32 =9"}
+                        << QStringList{QString::fromUtf8("Ошибка 03, адрес 32: Connection timed out"),
+                                       QString::fromUtf8("06, адрес 32: запись пропущена, прежнее "
+                                                         "значение не прочитано")};
+    QTest::newRow("16") << 16 << QStringList{"03 32 n2", "03 32 n2", "16 32 n2"}
+                        << QStringList{QString::fromUtf8("Ошибка 03, адрес 32: Connection timed out"),
+                                       QString::fromUtf8("16, адрес 32: запись пропущена, значения "
+                                                         "не прочитаны")};
+}
+
+void TestPlanRun::skipsWritesAfterFailedRead()
+{
+    QFETCH(int, function);
+    QFETCH(QStringList, requests);
+    QFETCH(QStringList, pane);
+    SimulatedModbusSlave slave(17);
+    slave.setHoldingRegister(32, 9);
+    QVERIFY(slave.start());
+    slave.setFault(SimulatedModbusSlave::Silence, 1);
+    TestPlan plan;
+    if (function == 6)
+        plan.regs06 << 32;
+    else
+        plan.ranges16 << RegRange{32, 33};
+    const RunResult result = runPlan(plan, 2, lineTo(slave.portPath()));
+    // The first repetition reads nothing and writes nothing; the second runs whole.
+    QCOMPARE(described(slave.requests()), requests);
+    QCOMPARE(result.pane, pane);
+    QCOMPARE(withoutTimes(result.debug).size(), 2);
+    QCOMPARE(slave.holdingRegister(32), quint16(9));
+}
+
+void TestPlanRun::reportsFailedRequests_data()
+{
+    QTest::addColumn<TestPlan>("plan");
+    QTest::addColumn<int>("faultAfter");
+    QTest::addColumn<QStringList>("pane");
+    TestPlan read03;
+    read03.ranges03 << RegRange{10, 11};
+    TestPlan read04;
+    read04.ranges04 << RegRange{5, 5};
+    TestPlan write06;
+    write06.regs06 << 32;
+    TestPlan write16;
+    write16.ranges16 << RegRange{40, 40};
+    const QString refused = QString::fromUtf8("Illegal data address");
+    QTest::newRow("03 read") << read03 << 0
+                             << QStringList{QString::fromUtf8("Ошибка 03, адрес 10: ") + refused};
+    QTest::newRow("04 read") << read04 << 0
+                             << QStringList{QString::fromUtf8("Ошибка 04, адрес 5: ") + refused};
+    QTest::newRow("06 write") << write06 << 1
+                              << QStringList{QString::fromUtf8("Ошибка 06, адрес 32: ") + refused};
+    QTest::newRow("06 restore")
+        << write06 << 2
+        << QStringList{QString::fromUtf8("Ошибка 06, адрес 32: прежнее значение 9 не "
+                                         "восстановлено: ") +
+                       refused};
+    QTest::newRow("16 write") << write16 << 1
+                              << QStringList{QString::fromUtf8("Ошибка 16, адрес 40: ") + refused};
+}
+
+void TestPlanRun::reportsFailedRequests()
+{
+    QFETCH(TestPlan, plan);
+    QFETCH(int, faultAfter);
+    QFETCH(QStringList, pane);
+    SimulatedModbusSlave slave(17);
+    slave.setHoldingRegister(32, 9);
+    slave.setExceptionCode(2);
+    QVERIFY(slave.start());
+    slave.setFault(SimulatedModbusSlave::ExceptionAnswer, 1, faultAfter);
+    const RunResult result = runPlan(plan, 1, lineTo(slave.portPath()));
+    QCOMPARE(result.pane, pane);
+    QCOMPARE(result.failures, QStringList());
+}
+
+void TestPlanRun::stopsWithoutLine_data()
+{
+    QTest::addColumn<QString>("port");
+    QTest::addColumn<int>("baud");
+    QTest::addColumn<char>("parity");
+    QTest::addColumn<int>("slave");
+    QTest::addColumn<QString>("reason");
+    // "" stands for the simulated slave's port.
+    QTest::newRow("no parity") << "" << 9600 << char(0) << 17
+                               << QString::fromUtf8("библиотека не приняла параметры линии: ");
+    QTest::newRow("no baud rate") << "" << 0 << 'N' << 17
+                                  << QString::fromUtf8("библиотека не приняла параметры линии: ");
+    QTest::newRow("address beyond 247")
+        << "" << 9600 << 'N' << 248 << QString::fromUtf8("библиотека не приняла адрес 248: ");
+    QTest::newRow("COM number beyond the map") << "COM2" << 9600 << 'N' << 17 << "COM2";
+    QTest::newRow("no such port") << "/nonexistent/ttyTEST" << 9600 << 'N' << 17
+                                  << "cannot open /nonexistent/ttyTEST: no such port";
+    QTest::newRow("port held by another program")
+        << "busy" << 9600 << 'N' << 17 << "the port is busy";
+}
+
+void TestPlanRun::stopsWithoutLine()
+{
+    QFETCH(QString, port);
+    QFETCH(int, baud);
+    QFETCH(char, parity);
+    QFETCH(int, slave);
+    QFETCH(QString, reason);
+    SimulatedModbusSlave peer(17);
+    QVERIFY(peer.start());
+    qputenv("TERVANE_COM_PORTS", peer.portPath().toLocal8Bit());
+    TermiosPort holder;
+    if (port == "busy")
+        QVERIFY(holder.open(peer.portPath().toStdString()));
+    LineSettings line = lineTo(port.isEmpty() || port == "busy" ? peer.portPath() : port, slave);
+    line.baudRate = baud;
+    line.parity = parity;
+    TestPlan plan;
+    plan.ranges03 << RegRange{0, 0};
+    plan.regs06 << 1;
+    const RunResult result = runPlan(plan, 2, line);
+    QCOMPARE(result.failures.size(), 1);
+    QVERIFY2(result.failures.first().contains(reason), qPrintable(result.failures.first()));
+    QCOMPARE(result.pane, QStringList());
+    QVERIFY(!peer.waitForRequests(1, 50));
+}
+
+void TestPlanRun::setsBaudRate_data()
+{
+    QTest::addColumn<int>("baud");
+    QTest::newRow("28800, which the library sets as 9600") << 28800;
+    QTest::newRow("1200") << 1200;
+    QTest::newRow("115200") << 115200;
+}
+
+void TestPlanRun::setsBaudRate()
+{
+    QFETCH(int, baud);
+    SimulatedModbusSlave slave(17);
+    QVERIFY(slave.start());
+    LineSettings line = lineTo(slave.portPath());
+    line.baudRate = baud;
+    TestPlan plan;
+    plan.ranges03 << RegRange{0, 0};
+    // The library puts the line's settings back when it closes it, so the
+    // rate is read while the run talks.
+    DebugCapture quiet;
+    PlanRun run(plan, 500, line);
+    run.start();
+    QVERIFY(slave.waitForRequests(1, 5000));
+    const int rate = lineBaudRate(slave.portFd());
+    run.requestStop();
+    QVERIFY(run.wait(5000));
+    QCOMPARE(rate, baud);
+}
+
+// The slave answers each request 20 ms after it arrived, so no request can
+// take less; the machine's scheduling may add to a few, and the best of a
+// few runs shows that the run itself adds next to nothing.
+void TestPlanRun::logsRequestTimes()
+{
+    SimulatedModbusSlave slave(17);
+    QVERIFY(slave.start());
+    slave.setLateMs(20);
+    slave.setFault(SimulatedModbusSlave::LateAnswer);
+    TestPlan plan;
+    plan.ranges03 << RegRange{0, 9};
+    qint64 bestMedian = -1;
+    for (int attempt = 0; attempt < 3 && (bestMedian < 0 || bestMedian > 22); ++attempt) {
+        const RunResult result = runPlan(plan, 11, lineTo(slave.portPath()));
+        QCOMPARE(result.pane.size(), 11);
+        QList<qint64> times;
+        for (const QString &line : result.debug.mid(1)) {
+            QVERIFY2(line.startsWith("3/ "), qPrintable(line));
+            times << line.mid(3).toLongLong();
+            QVERIFY2(times.last() >= 20, qPrintable(line));
+        }
+        std::sort(times.begin(), times.end());
+        const qint64 median = times.at(times.size() / 2);
+        if (bestMedian < 0 || median < bestMedian)
+            bestMedian = median;
+    }
+    QVERIFY2(bestMedian <= 22, qPrintable(QString::number(bestMedian)));
+}
+
+void TestPlanRun::stopsOnRequest()
+{
+    SimulatedModbusSlave slave(17);
+    QVERIFY(slave.start());
+    TestPlan plan;
+    plan.ranges03 << RegRange{0, 0};
+    plan.regs06 << 5;
+    DebugCapture quiet;
+    PlanRun run(plan, 500, lineTo(slave.portPath()));
+    run.start();
+    QVERIFY(slave.waitForRequests(3, 5000));
+    run.requestStop();
+    QVERIFY(run.wait(5000));
+    const int sent = slave.requests().size();
+    QVERIFY2(sent < 500, qPrintable(QString::number(sent)));
+}
+
+QTEST_GUILESS_MAIN(TestPlanRun)
+#include "tst_planrun.moc"

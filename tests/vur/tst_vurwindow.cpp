@@ -1,0 +1,398 @@
+#include "tests/support/screenshot.h"
+#include "tests/support/simulatedmodbusslave.h"
+#include "tests/vur/benchtestsupport.h"
+#include "vur/openfiledialog.h"
+#include "vur/testplan.h"
+#include "vur/vur_mainwindow.h"
+#include "vur/vurmain.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QDir>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QStatusBar>
+#include <QTableWidget>
+#include <QtTest>
+
+#include <memory>
+
+// The bench window, on a private X server: its form, "settings.ini", loading
+// plans, and runs against the simulated slave through the window.
+class TestVurWindow : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init();
+    void form();
+    void writesDefaultSettings();
+    void settingsRoundTrip();
+    void keepsDefaultsForBrokenSettings_data();
+    void keepsDefaultsForBrokenSettings();
+    void storedTextOutsideTheList();
+    void reportsUnwritableSettings();
+    void loadsPlan();
+    void refusesPlan_data();
+    void refusesPlan();
+    void runs();
+    void reportsRunWithoutLine();
+    void closesDuringRun();
+    void entryShowsWindowUntilClosed();
+};
+
+namespace {
+
+template <class T> T *child(QWidget *parent, const char *name)
+{
+    T *w = parent->findChild<T *>(QLatin1String(name));
+    if (!w)
+        qWarning("no child %s", name);
+    return w;
+}
+
+QByteArray readFile(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+bool writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
+}
+
+QStringList items(QComboBox *box)
+{
+    QStringList out;
+    for (int i = 0; i < box->count(); ++i)
+        out << box->itemText(i);
+    return out;
+}
+
+QStringList comboTexts(QWidget *window)
+{
+    QStringList out;
+    for (const char *name : {"Port", "BaudRate", "Parity", "DataBits", "StopBits"})
+        out << child<QComboBox>(window, name)->currentText();
+    return out;
+}
+
+QByteArray settingsBytes(qint32 address, const QStringList &texts)
+{
+    QByteArray bytes;
+    QDataStream out(&bytes, QIODevice::WriteOnly);
+    out << address;
+    for (const QString &t : texts)
+        out << t;
+    return bytes;
+}
+
+const QStringList defaults{"COM1", "1200", "None", "8", "1"};
+
+void writePlan(const QString &name, const TestPlan &plan)
+{
+    TestPlan p = plan;
+    p.funcList = p.usedFunctions();
+    QString error;
+    QVERIFY2(p.write(name + TestPlan::extension, &error), qPrintable(error));
+}
+
+} // namespace
+
+void TestVurWindow::init()
+{
+    QFile::remove("settings.ini");
+    QDir("settings.ini").removeRecursively();
+}
+
+void TestVurWindow::form()
+{
+    vur_MainWindow window;
+    window.show();
+    QCOMPARE(window.objectName(), QString("vur_MainWindow"));
+    QCOMPARE(window.windowTitle(), QString("ZODE"));
+    QCOMPARE(window.size(), QSize(850, 620));
+    QCOMPARE(items(child<QComboBox>(&window, "Port")),
+             QStringList({"COM1", "COM2", "COM3", "COM4", "COM5", "COM6", "COM7", "COM8", "COM9"}));
+    QCOMPARE(items(child<QComboBox>(&window, "BaudRate")),
+             QStringList({"1200", "2400", "4800", "9600", "19200", "28800", "57600", "115200"}));
+    QCOMPARE(items(child<QComboBox>(&window, "Parity")), QStringList({"None", "Even", "Odd"}));
+    QCOMPARE(items(child<QComboBox>(&window, "DataBits")), QStringList({"8", "7"}));
+    QCOMPARE(items(child<QComboBox>(&window, "StopBits")), QStringList({"1", "2"}));
+    auto address = child<QSpinBox>(&window, "deviceID");
+    QCOMPARE(address->minimum(), 1);
+    QCOMPARE(address->maximum(), 247);
+    QCOMPARE(address->value(), 1);
+    auto count = child<QSpinBox>(&window, "reqNum");
+    QCOMPARE(count->minimum(), 1);
+    QCOMPARE(count->maximum(), 500);
+    QCOMPARE(count->value(), 1);
+    QVERIFY(child<QPlainTextEdit>(&window, "currPlanView")->isReadOnly());
+    QCOMPARE(child<QGroupBox>(&window, "testBox")->title(), QString::fromUtf8("Параметры теста"));
+    QCOMPARE(child<QGroupBox>(&window, "resultBox")->title(), QString::fromUtf8("Результаты теста"));
+    QCOMPARE(child<QGroupBox>(&window, "responseBox")->title(), QString("GroupBox"));
+    QVERIFY(child<QTableWidget>(&window, "tableWidget"));
+    QCOMPARE(child<QPushButton>(&window, "openPlan")->text(), QString::fromUtf8("Загрузить план"));
+    QCOMPARE(child<QPushButton>(&window, "BeginTest")->text(), QString::fromUtf8("Тест"));
+    QCOMPARE(child<QMenu>(&window, "mainmenu")->title(), QString::fromUtf8("Файл"));
+    QCOMPARE(child<QAction>(&window, "createplan")->text(), QString::fromUtf8("Создать план"));
+    QCOMPARE(child<QAction>(&window, "exit")->text(), QString::fromUtf8("Выход"));
+
+    // The plan dialog opens from the menu, modeless and owned by the window.
+    child<QAction>(&window, "createplan")->trigger();
+    QWidget *planDialog = nullptr;
+    for (QDialog *d : window.findChildren<QDialog *>())
+        if (d->windowTitle() == QString::fromUtf8("Создание плана"))
+            planDialog = d;
+    QVERIFY(planDialog && planDialog->isVisible() && !planDialog->isModal());
+    planDialog->close();
+    // Leaving through the menu closes the window.
+    child<QAction>(&window, "exit")->trigger();
+    QVERIFY(!window.isVisible());
+}
+
+void TestVurWindow::writesDefaultSettings()
+{
+    {
+        vur_MainWindow window;
+        QCOMPARE(comboTexts(&window), defaults);
+        QCOMPARE(child<QSpinBox>(&window, "deviceID")->value(), 1);
+        window.close();
+    }
+    QCOMPARE(readFile("settings.ini").toHex(),
+             QByteArray("00000001"
+                        "00000008"
+                        "0043004f004d0031"
+                        "00000008"
+                        "0031003200300030"
+                        "00000008"
+                        "004e006f006e0065"
+                        "00000002"
+                        "0038"
+                        "00000002"
+                        "0031"));
+}
+
+void TestVurWindow::settingsRoundTrip()
+{
+    const QStringList chosen{"COM3", "28800", "Even", "7", "2"};
+    {
+        vur_MainWindow window;
+        child<QSpinBox>(&window, "deviceID")->setValue(247);
+        child<QSpinBox>(&window, "reqNum")->setValue(9);
+        const char *names[] = {"Port", "BaudRate", "Parity", "DataBits", "StopBits"};
+        for (int i = 0; i < 5; ++i)
+            child<QComboBox>(&window, names[i])->setCurrentText(chosen[i]);
+        window.close();
+    }
+    QCOMPARE(readFile("settings.ini"), settingsBytes(247, chosen));
+    vur_MainWindow again;
+    QCOMPARE(comboTexts(&again), chosen);
+    QCOMPARE(child<QSpinBox>(&again, "deviceID")->value(), 247);
+    // The request count is not kept.
+    QCOMPARE(child<QSpinBox>(&again, "reqNum")->value(), 1);
+}
+
+void TestVurWindow::keepsDefaultsForBrokenSettings_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<bool>("reported");
+    const QByteArray whole = settingsBytes(5, {"COM2", "9600", "Odd", "7", "2"});
+    QTest::newRow("empty") << QByteArray() << false;
+    QTest::newRow("cut in the last text") << whole.left(whole.size() - 1) << true;
+    QTest::newRow("a text of four thousand million bytes")
+        << QByteArray::fromHex("00000005fffffffe0041") << true;
+}
+
+void TestVurWindow::keepsDefaultsForBrokenSettings()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(bool, reported);
+    QVERIFY(writeFile("settings.ini", bytes));
+    vur_MainWindow window;
+    QCOMPARE(comboTexts(&window), defaults);
+    QCOMPARE(child<QSpinBox>(&window, "deviceID")->value(), 1);
+    const QString message = window.statusBar()->currentMessage();
+    QCOMPARE(message.contains("settings.ini"), reported);
+}
+
+void TestVurWindow::storedTextOutsideTheList()
+{
+    // Texts are matched exactly; an address outside 1-247 is brought into it.
+    QVERIFY(writeFile("settings.ini", settingsBytes(0, {"com2", "28800", "", "8", "1"})));
+    vur_MainWindow window;
+    QCOMPARE(comboTexts(&window), QStringList({"", "28800", "", "8", "1"}));
+    QCOMPARE(child<QSpinBox>(&window, "deviceID")->value(), 1);
+}
+
+void TestVurWindow::reportsUnwritableSettings()
+{
+    QVERIFY(QDir().mkdir("settings.ini"));
+    MessageBoxAnswerer answerer;
+    {
+        vur_MainWindow window;
+        window.show();
+        window.close();
+        QVERIFY(!window.isVisible());
+    }
+    QCOMPARE(answerer.texts().size(), 1);
+    QVERIFY2(answerer.texts().first().startsWith(
+                 QString::fromUtf8("Настройки не сохранены в settings.ini: ")),
+             qPrintable(answerer.texts().first()));
+}
+
+void TestVurWindow::loadsPlan()
+{
+    TestPlan plan;
+    plan.requestCount = 7;
+    plan.ranges03 << RegRange{0, 9} << RegRange{100, 200 - 76};
+    plan.regs06 << 32;
+    writePlan("loaded", plan);
+
+    vur_MainWindow window;
+    window.show();
+    DebugCapture debug;
+    QTest::mouseClick(child<QPushButton>(&window, "openPlan"), Qt::LeftButton);
+    auto ask = window.findChild<OpenFileDialog *>();
+    QVERIFY(ask && ask->isVisible());
+    QCOMPARE(child<QLineEdit>(ask, "fileNameEdit")->text(), QDir::homePath() + "/");
+    child<QLineEdit>(ask, "fileNameEdit")->setText(QDir::currentPath() + "/loaded");
+    ask->open();
+    QCOMPARE(child<QSpinBox>(&window, "reqNum")->value(), 7);
+    QCOMPARE(child<QPlainTextEdit>(&window, "currPlanView")->toPlainText(),
+             QString("03 | 0-9 64-7c \n06 | 20 "));
+    QCOMPARE(debug.lines(), QStringList{"opened"});
+    saveScreenshot(&window, "vur_mainwindow_plan");
+}
+
+void TestVurWindow::refusesPlan_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("missing") << QByteArray() << QString("No such file");
+    QTest::newRow("cut short") << QByteArray::fromHex("0000000200000001")
+                               << QString::fromUtf8("файл короче");
+}
+
+void TestVurWindow::refusesPlan()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, reason);
+    TestPlan plan;
+    plan.requestCount = 3;
+    plan.ranges04 << RegRange{1, 2};
+    writePlan("good", plan);
+    QFile::remove("bad.tpl");
+    if (!bytes.isEmpty())
+        QVERIFY(writeFile("bad.tpl", bytes));
+
+    vur_MainWindow window;
+    window.openFile("good");
+    DebugCapture debug;
+    MessageBoxAnswerer answerer;
+    window.openFile("bad");
+    QCOMPARE(answerer.texts().size(), 1);
+    QVERIFY2(answerer.texts().first().startsWith(QString::fromUtf8("План bad.tpl не загружен: ")),
+             qPrintable(answerer.texts().first()));
+    QVERIFY2(answerer.texts().first().contains(reason), qPrintable(answerer.texts().first()));
+    QCOMPARE(debug.lines(), QStringList());
+    // The plan loaded before stays.
+    QCOMPARE(child<QSpinBox>(&window, "reqNum")->value(), 3);
+    QCOMPARE(child<QPlainTextEdit>(&window, "currPlanView")->toPlainText(), QString("04 | 1-2 "));
+}
+
+void TestVurWindow::runs()
+{
+    SimulatedModbusSlave slave(5);
+    slave.setHoldingRegister(10, 4321);
+    QVERIFY(slave.start());
+    qputenv("TERVANE_COM_PORTS", "/nonexistent/ttyTEST:" + slave.portPath().toLocal8Bit());
+    TestPlan plan;
+    plan.requestCount = 3;
+    plan.ranges03 << RegRange{10, 12};
+    plan.regs06 << 20;
+    writePlan("run", plan);
+
+    vur_MainWindow window;
+    window.show();
+    window.openFile("run");
+    child<QComboBox>(&window, "Port")->setCurrentText("COM2");
+    child<QComboBox>(&window, "BaudRate")->setCurrentText("115200");
+    child<QSpinBox>(&window, "deviceID")->setValue(5);
+    // The count edited after loading is the one the run takes.
+    child<QSpinBox>(&window, "reqNum")->setValue(2);
+    auto begin = child<QPushButton>(&window, "BeginTest");
+    DebugCapture debug;
+    QTest::mouseClick(begin, Qt::LeftButton);
+    QVERIFY(!begin->isEnabled());
+    QTRY_VERIFY_WITH_TIMEOUT(begin->isEnabled(), 10000);
+    QCOMPARE(child<QPlainTextEdit>(&window, "plainTextEdit")->toPlainText(), QString("4321\n4321"));
+    QCOMPARE(slave.requests().size(), 2 + 2 * 3);
+    QCOMPARE(debug.lines().size(), 1 + 2 + 2);
+    saveScreenshot(&window, "vur_mainwindow_run");
+}
+
+void TestVurWindow::reportsRunWithoutLine()
+{
+    qputenv("TERVANE_COM_PORTS", "/nonexistent/ttyTEST");
+    vur_MainWindow window;
+    window.show();
+    MessageBoxAnswerer answerer;
+    auto begin = child<QPushButton>(&window, "BeginTest");
+    QTest::mouseClick(begin, Qt::LeftButton);
+    QTRY_COMPARE(answerer.texts().size(), 1);
+    QTRY_VERIFY(begin->isEnabled());
+    QCOMPARE(answerer.texts().first(),
+             QString::fromUtf8("Тест не выполнен: cannot open /nonexistent/ttyTEST: no such port"));
+}
+
+void TestVurWindow::closesDuringRun()
+{
+    SimulatedModbusSlave slave(1);
+    QVERIFY(slave.start());
+    slave.setFault(SimulatedModbusSlave::Silence);
+    qputenv("TERVANE_COM_PORTS", slave.portPath().toLocal8Bit());
+    TestPlan plan;
+    plan.requestCount = 500;
+    plan.ranges03 << RegRange{0, 0};
+    writePlan("silent", plan);
+    vur_MainWindow window;
+    window.show();
+    window.openFile("silent");
+    DebugCapture quiet;
+    QTest::mouseClick(child<QPushButton>(&window, "BeginTest"), Qt::LeftButton);
+    QVERIFY(slave.waitForRequests(1, 5000));
+    // The window answers while the device keeps silent.
+    QTRY_COMPARE(child<QPlainTextEdit>(&window, "plainTextEdit")->blockCount(), 1);
+    QElapsedTimer timer;
+    timer.start();
+    window.close();
+    QVERIFY2(timer.elapsed() < 3000, qPrintable(QString::number(timer.elapsed())));
+    QVERIFY(slave.requests().size() < 10);
+    QVERIFY(QFile::exists("settings.ini"));
+}
+
+void TestVurWindow::entryShowsWindowUntilClosed()
+{
+    bool shown = false;
+    QTimer::singleShot(0, [&shown] {
+        for (QWidget *w : QApplication::topLevelWidgets()) {
+            if (auto window = qobject_cast<vur_MainWindow *>(w)) {
+                shown = window->isVisible() && !window->parent();
+                window->close();
+            }
+        }
+    });
+    char name[] = "vur";
+    char *argv[] = {name, nullptr};
+    QCOMPARE(vur_main(1, argv), 0);
+    QVERIFY(shown);
+}
+
+QTEST_MAIN(TestVurWindow)
+#include "tst_vurwindow.moc"
