@@ -1,6 +1,7 @@
 #include "tests/vur/benchtestsupport.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QMessageBox>
 
 #include <mutex>
@@ -22,6 +23,18 @@ void capture(QtMsgType type, const QMessageLogContext &context, const QString &t
 }
 
 } // namespace
+
+QByteArray readFile(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+bool writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
+}
 
 DebugCapture::DebugCapture()
 {

@@ -1,9 +1,25 @@
 #ifndef BENCHTESTSUPPORT_H
 #define BENCHTESTSUPPORT_H
 
+#include <QByteArray>
 #include <QObject>
 #include <QStringList>
 #include <QTimer>
+#include <QWidget>
+
+// A file's bytes, empty when it cannot be read.
+QByteArray readFile(const QString &path);
+// Writes bytes as the whole file; false when that failed.
+bool writeFile(const QString &path, const QByteArray &bytes);
+
+// A named child widget, with a warning when there is none.
+template <class T> T *child(QWidget *parent, const char *name)
+{
+    T *w = parent->findChild<T *>(QLatin1String(name));
+    if (!w)
+        qWarning("no child %s", name);
+    return w;
+}
 
 // Collects the debug lines of the process (from any thread) while it lives.
 class DebugCapture

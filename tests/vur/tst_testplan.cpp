@@ -1,3 +1,4 @@
+#include "tests/vur/benchtestsupport.h"
 #include "vur/testplan.h"
 
 #include <QDataStream>
@@ -32,18 +33,6 @@ namespace {
 QByteArray words(const char *hex)
 {
     return QByteArray::fromHex(QByteArray(hex).replace(' ', ""));
-}
-
-bool writeFile(const QString &path, const QByteArray &bytes)
-{
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
-}
-
-QByteArray readFile(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
 // The plan of the file format's example: count 5, registers 0-9 read with
