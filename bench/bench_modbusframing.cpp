@@ -1,6 +1,7 @@
 // CRC throughput, and the host time of one Modbus transaction over a
 // pseudo-terminal against the simulated slave, next to libmodbus's own
 // modbus_read_registers on the same slave in the same run.
+#include "bench/threadcpu.h"
 #include "engine/genericmodbusdevice.h"
 #include "engine/modbuscrc.h"
 #include "engine/modbuspdu.h"
@@ -14,19 +15,10 @@
 
 #include <cstdio>
 #include <ctime>
-#include <sys/resource.h>
 #include <thread>
 #include <vector>
 
 namespace {
-
-long long threadCpuNs()
-{
-    rusage u;
-    getrusage(RUSAGE_THREAD, &u);
-    return (u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1000000000LL +
-           (u.ru_utime.tv_usec + u.ru_stime.tv_usec) * 1000LL;
-}
 
 quint16 bitwiseCrc(const char *p, int n)
 {

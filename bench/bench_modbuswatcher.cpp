@@ -3,6 +3,8 @@
 // read per second as a fraction of the line's limit (wire time of every
 // request and answer plus the 10 ms gap between frames), and the worker
 // thread's CPU time per second of polling.
+#include "bench/threadcpu.h"
+#include "bench/linelimit.h"
 #include "engine/modbuspdu.h"
 #include "engine/modbuswatcher.h"
 #include "platform/serialline.h"
@@ -14,39 +16,11 @@
 
 #include <atomic>
 #include <cstdio>
-#include <sys/resource.h>
 #include <thread>
 
 namespace {
 
 const int registers = 500;
-
-long long threadCpuNs()
-{
-    rusage u;
-    getrusage(RUSAGE_THREAD, &u);
-    return (u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1000000000LL +
-           (u.ru_utime.tv_usec + u.ru_stime.tv_usec) * 1000LL;
-}
-
-// Registers per second the line allows when every request is sent back to back.
-double lineLimit(int baud)
-{
-    double cycleSeconds = 0;
-    QList<ModbusTransferUnit> cells;
-    for (int a = 0; a < registers; ++a) {
-        ModbusTransferUnit c;
-        c.cellAddress = 0x30000 + a;
-        c.updatingTimeMs = 1;
-        cells << c;
-    }
-    for (const auto &r : ModbusWatcher::groupRequests(cells)) {
-        // Request frame of 8 bytes; answer frame: address, PDU, CRC.
-        const int bytes = 8 + 1 + ModbusPdu::expectedAnswerLength(3, r->count()) + 2;
-        cycleSeconds += bytes * 10.0 / baud + 0.010;
-    }
-    return registers / cycleSeconds;
-}
 
 bool measure(int baud, int seconds)
 {
@@ -65,13 +39,8 @@ bool measure(int baud, int seconds)
     ModbusWatcher watcher;
     watcher.setIODevice(&line);
     watcher.setHardwareAddress(1);
-    for (int a = 0; a < registers; ++a) {
-        ModbusTransferUnit c;
-        c.cellAddress = 0x30000 + a;
-        c.paramId = a;
-        c.updatingTimeMs = 1;
+    for (const ModbusTransferUnit &c : holdingCells(registers, 1))
         watcher.appendCell(c);
-    }
     std::atomic<long long> cpuStart{0}, cpuEnd{0}, wallStart{0}, wallEnd{0};
     QObject::connect(
         &watcher, &QThread::started, &watcher,
@@ -101,7 +70,7 @@ bool measure(int baud, int seconds)
     std::printf("watcher_%d_request_to_end_of_answer: %.2f ms\n", baud, slaveSum / n / 1e6);
     const double wall = (wallEnd - wallStart) / 1e9;
     const double rate = read / wall;
-    const double limit = lineLimit(baud);
+    const double limit = lineLimit(baud, registers);
     std::printf("watcher_%d_registers_per_second: %.1f reg/s\n", baud, rate);
     std::printf("watcher_%d_line_limit: %.1f reg/s\n", baud, limit);
     std::printf("watcher_%d_fraction_of_limit: %.3f\n", baud, rate / limit);

@@ -274,7 +274,10 @@ void TestParamModel::withoutProtocol()
 void TestParamModel::testRequests()
 {
     RecordingWatcher watcher;
+    ParamDescriptorList list;
     ParamModel model(nullptr, &watcher);
+    model.descriptors = &list;
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
     model.startSingleTests({3, 1});
     model.startGroupTests({2});
     model.startGroupTests({});
