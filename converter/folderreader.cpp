@@ -1,5 +1,7 @@
 #include "converter/folderreader.h"
 
+#include "platform/rawfilenames.h"
+
 #include <QDir>
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -50,18 +52,39 @@ QSqlQuery &prepared(std::unique_ptr<QSqlQuery> &query, QSqlDatabase *database, c
 
 FolderReader::FolderReader(const QString &folder, QSqlDatabase *database, QObject *parent)
     : QObject(parent), m_folder(QDir::cleanPath(folder) + QLatin1Char('/')), m_database(database),
-      m_files(archiveFiles(m_folder))
+      m_files(archiveFiles(m_folder)), m_undecodable(undecodableArchiveNames(m_folder))
 {
 }
+
+namespace {
+
+const char hexDigit[] = "[1234567890abcdefABCDEF]";
+
+QStringList archiveNameFilter()
+{
+    const QString hex = QLatin1String(hexDigit);
+    return {hex + hex + hex + hex + QLatin1Char('*')};
+}
+
+} // namespace
 
 QFileInfoList FolderReader::archiveFiles(const QString &folder)
 {
     QDir dir(QDir::cleanPath(folder) + QLatin1Char('/'));
-    const QString hex = QStringLiteral("[1234567890abcdefABCDEF]");
-    dir.setNameFilters({hex + hex + hex + hex + QLatin1Char('*')});
+    dir.setNameFilters(archiveNameFilter());
     dir.setFilter(QDir::Files);
     dir.setSorting(QDir::Name);
     return dir.entryInfoList();
+}
+
+QList<QByteArray> FolderReader::undecodableArchiveNames(const QString &folder)
+{
+    QList<QByteArray> names;
+    for (const QByteArray &name : undecodableFileNames(folder)) {
+        if (QDir::match(archiveNameFilter(), QString::fromLatin1(name.left(4))))
+            names.append(name);
+    }
+    return names;
 }
 
 FolderReader::~FolderReader() = default;
@@ -75,6 +98,8 @@ bool FolderReader::openNextFile()
     }
     if (m_bookkeepingFailed)
         return false;
+    if (m_next == 0)
+        reportUndecodableNames();
     while (m_next < m_files.size()) {
         const QFileInfo entry = m_files.at(m_next);
         qint64 resumeAt = 0;
@@ -116,21 +141,42 @@ bool FolderReader::importedBefore(const QFileInfo &entry, qint64 *resumeAt)
     return false;
 }
 
+// Said once, when the reading begins: such a file cannot be opened by its
+// name, and is no more read than one without permission.
+void FolderReader::reportUndecodableNames()
+{
+    for (const QByteArray &name : m_undecodable) {
+        const QString shown = escapedFileName(name);
+        std::printf("Can not decode file name %s%s\r\n", qPrintable(m_folder), qPrintable(shown));
+        emit log(tr("[!!]Имя файла не читается в кодировке системы, файл не прочитан:\r\n %1")
+                     .arg(m_folder + shown));
+        m_unreadFiles << shown;
+    }
+    m_undecodable.clear();
+}
+
 bool FolderReader::openEntry(const QFileInfo &entry, qint64 resumeAt)
 {
     m_fileName = entry.fileName();
     m_file.setFileName(m_folder + m_fileName);
     if (!m_file.open(QIODevice::ReadOnly)) {
-        emit log(tr("Не удаётся открыть файл\r\n %1").arg(m_file.fileName()));
+        reportUnopened();
         return false;
     }
     if (resumeAt > 0 && !m_file.seek(resumeAt)) {
-        emit log(tr("Не удаётся открыть файл\r\n %1").arg(m_file.fileName()));
+        reportUnopened();
         m_file.close();
         return false;
     }
     m_consumed = resumeAt;
     return true;
+}
+
+void FolderReader::reportUnopened()
+{
+    std::printf("Can not open file %s: %s\r\n", qPrintable(m_file.fileName()),
+                qPrintable(m_file.errorString()));
+    emit log(tr("[!!]Не удаётся открыть файл\r\n %1").arg(m_file.fileName()));
 }
 
 // The file has been read to its end: only now does table files count it as

@@ -29,6 +29,9 @@ public:
 
     // The folder's archive files, in the order they are read.
     static QFileInfoList archiveFiles(const QString &folder);
+    // Archive files whose names the locale cannot decode (bytes), which
+    // archiveFiles cannot list.
+    static QList<QByteArray> undecodableArchiveNames(const QString &folder);
 
     bool openNextFile();
     bool readFrameBytes(char *frame);
@@ -40,7 +43,8 @@ public:
     // came from would be read and stored again by the next run.
     bool bookkeepingFailed() const { return m_bookkeepingFailed; }
     // Archive files that did not open in this pass (names without the
-    // folder): their frames are missing from what was handed out.
+    // folder; a name the locale cannot decode with its bytes as \xHH):
+    // their frames are missing from what was handed out.
     QStringList unreadFiles() const { return m_unreadFiles; }
 
 signals:
@@ -54,6 +58,8 @@ private:
     bool recordFile();
     void findMarker();
     void releaseStatements();
+    void reportUndecodableNames();
+    void reportUnopened();
 
     QString m_folder;
     QSqlDatabase *m_database;
@@ -62,6 +68,7 @@ private:
     int m_next = 0;
     bool m_bookkeepingFailed = false;
     QStringList m_unreadFiles;
+    QList<QByteArray> m_undecodable; // archive files QDir cannot list
 
     ArchiveClock m_clock;
     QString m_fileName;    // name of the current file, without the folder

@@ -47,7 +47,8 @@ void text_converter_thread::run()
 bool text_converter_thread::hasInput()
 {
     if (QFile::exists(m_folder + '/' + Manager::historyFileName) ||
-        !FolderReader::archiveFiles(m_folder).isEmpty())
+        !FolderReader::archiveFiles(m_folder).isEmpty() ||
+        !FolderReader::undecodableArchiveNames(m_folder).isEmpty())
         return true;
     std::fprintf(stderr, "No archive files in %s\n", qPrintable(m_folder));
     std::fflush(stderr);
@@ -150,8 +151,10 @@ bool text_converter_thread::importFolder(bool created)
     watchForWarnings(&reader, &ParameterReader::log);
     connect(&reader, &ParameterReader::percent, this, &text_converter_thread::ppercent);
     emit percent(0);
+    // A file left unread fails the run, though what was read is kept: the
+    // user must see it, and the next run reads it once it can.
     if (manager.importArchive(reader))
-        return true;
+        return reader.unreadFiles().isEmpty();
     if (!isInterruptionRequested())
         emit log(tr("[!!]Не удаётся записать данные в базу данных"));
     return false;

@@ -14,8 +14,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <fcntl.h>
 #include <functional>
 #include <limits>
+#include <sys/fsuid.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace ArchiveFolder;
 
@@ -52,6 +56,34 @@ QVector<Row> storedRows(bool sorted = false)
     return rows;
 }
 
+enum Fault { Removed, NoPermission, Undecodable };
+
+// A file under a name that QFile may not be able to spell.
+bool writeRawFile(const QByteArray &path, const QByteArray &bytes)
+{
+    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (fd < 0)
+        return false;
+    const bool ok = ::write(fd, bytes.constData(), size_t(bytes.size())) == bytes.size();
+    return ::close(fd) == 0 && ok;
+}
+
+// This thread opens files as a user without rights beyond the permission
+// bits, even when the test runs as root.
+struct WithoutFileRights
+{
+    WithoutFileRights()
+    {
+        if (::geteuid() == 0)
+            ::setfsuid(65534);
+    }
+    ~WithoutFileRights()
+    {
+        if (::geteuid() == 0)
+            ::setfsuid(0);
+    }
+};
+
 } // namespace
 
 class TestManager : public QObject
@@ -68,6 +100,7 @@ private slots:
     void unchangedFolderAddsNothing();
     void grownFileStoresOnlyNewFrames();
     void truncatedFrameIsTakenOnceComplete();
+    void unreadableFileIsTriedAgain_data();
     void unreadableFileIsTriedAgain();
     void refusedWriteKeepsNothing_data();
     void refusedWriteKeepsNothing();
@@ -135,6 +168,8 @@ QStringList TestManager::update(const std::function<void()> &afterListing)
             afterListing();
         if (!manager.importArchive(reader))
             logs.append(QStringLiteral("import failed"));
+        if (!reader.unreadFiles().isEmpty())
+            logs.append(QStringLiteral("unread: ") + reader.unreadFiles().join(QLatin1Char(' ')));
     }
     return logs;
 }
@@ -310,19 +345,58 @@ void TestManager::truncatedFrameIsTakenOnceComplete()
              (QVariantList{1.0, 3.0, 2.0}));
 }
 
+void TestManager::unreadableFileIsTriedAgain_data()
+{
+    QTest::addColumn<QByteArray>("name"); // the file's name as the file system holds it
+    QTest::addColumn<int>("fault");
+    QTest::addColumn<QString>("shown"); // how the reader names it
+    QTest::addColumn<QString>("logged");
+    const QString notOpened = QStringLiteral("[!!]Не удаётся открыть файл\r\n %1/%2");
+    QTest::newRow("removed after listing")
+        << QByteArray("0002") << int(Removed) << "0002" << notOpened;
+    QTest::newRow("no permission")
+        << QByteArray("0002") << int(NoPermission) << "0002" << notOpened;
+    QTest::newRow("name not in the locale's encoding")
+        << QByteArray("0002\xff.arc") << int(Undecodable) << "0002\\xFF.arc"
+        << QStringLiteral("[!!]Имя файла не читается в кодировке системы, файл не прочитан:\r\n "
+                          "%1/%2");
+}
+
+// A file that cannot be read fails the run, by its name, and stays out of
+// table files, so that a later run reads it; the files around it are read.
 void TestManager::unreadableFileIsTriedAgain()
 {
-    QVERIFY(writeFile(path("0001"), frame(cadrFC03, noon, 1)));
-    QVERIFY(writeFile(path("0002"), frame(cadrFC03, noon, 2)));
-    QVERIFY(writeFile(path("0003"), frame(cadrFC03, noon, 3)));
+    QFETCH(QByteArray, name);
+    QFETCH(int, fault);
+    QFETCH(QString, shown);
+    QFETCH(QString, logged);
     const QByteArray kept = frame(cadrFC03, noon, 2);
-    update([this] { QFile::remove(path("0002")); });
+    const QByteArray filePath = QFile::encodeName(m_dir.path()) + '/' + name;
+    QVERIFY(writeFile(path("0001"), frame(cadrFC03, noon, 1)));
+    QVERIFY(writeRawFile(filePath, kept));
+    QVERIFY(writeFile(path("0003"), frame(cadrFC03, noon, 3)));
+    QStringList logs;
+    if (fault == NoPermission) {
+        QVERIFY(QFile::setPermissions(m_dir.path(), QFile::Permissions(0x7777)));
+        QVERIFY(::chmod(filePath.constData(), 0) == 0);
+        WithoutFileRights unprivileged;
+        logs = update();
+    } else {
+        logs = update([&] {
+            if (fault == Removed)
+                QFile::remove(path("0002"));
+        });
+    }
+    QVERIFY2(logs.contains(logged.arg(m_dir.path(), shown)), qPrintable(logs.join('|')));
+    QCOMPARE(logs.last(), QStringLiteral("unread: ") + shown);
     openDatabase();
     QCOMPARE(column(QStringLiteral("select data from data order by rowid")),
              (QVariantList{1.0, 3.0}));
     QCOMPARE(column(QStringLiteral("select name from files order by name")),
              (QVariantList{"0001", "0003"}));
     closeDatabase();
+
+    QVERIFY(writeRawFile(filePath, QByteArray()) && ::unlink(filePath.constData()) == 0);
     QVERIFY(writeFile(path("0002"), kept));
     QCOMPARE(update(), QStringList{QStringLiteral("Обработка файла: 0002")});
     openDatabase();

@@ -10,6 +10,7 @@
 #include <QtTest>
 
 #include <csignal>
+#include <cstdio>
 #include <sys/resource.h>
 
 // "Tervane Merkoncnv FOLDER [-ih] [-fs]" on a machine with no display.
@@ -22,6 +23,7 @@ private slots:
     void noArchiveFiles_data();
     void noArchiveFiles();
     void oldArchive();
+    void undecodableNameFailsRun();
     void failedExportKeepsEarlierFile_data();
     void failedExportKeepsEarlierFile();
 };
@@ -177,6 +179,48 @@ void TestMerkoncnvConsole::oldArchive()
     QVERIFY2(p.exitCode() == 0, out);
     QVERIFY2(out.contains("Database is empity \r\n"), out);
     QCOMPARE(QDir(dir.path()).entryList({"История*"}, QDir::Files), QStringList());
+}
+
+// A file whose name the locale cannot decode is not passed over in silence:
+// the run names it and fails, and reads it once it has a readable name.
+void TestMerkoncnvConsole::undecodableNameFailsRun()
+{
+    QTemporaryDir dir;
+    const QString start =
+        QString::number(QDateTime::currentDateTime().addDays(-3).toSecsSinceEpoch());
+    QString error =
+        generateArchive(dir.path(), {"--files", "2", "--frames", "200", "--start", start});
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+    error = generateArchive(dir.filePath("other"),
+                            {"--files", "1", "--frames", "100", "--seed", "5", "--start", start});
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+    const QByteArray odd = QFile::encodeName(dir.path()) + "/0100\xff.arc";
+    QVERIFY(::rename(QFile::encodeName(dir.filePath("other/0000.arc")).constData(),
+                     odd.constData()) == 0);
+    QVERIFY(QDir(dir.filePath("other")).removeRecursively());
+
+    QProcess p;
+    p.setProcessEnvironment(withoutDisplay());
+    p.start(TERVANE_BIN, QStringList{"Merkoncnv", dir.path(), "-ih"});
+    QVERIFY(p.waitForFinished(60000));
+    QByteArray out = p.readAllStandardOutput();
+    QCOMPARE(p.exitCode(), 1);
+    QVERIFY2(out.contains("Can not decode file name " + QFile::encodeName(dir.path()) +
+                          "/0100\\xFF.arc\r\n"),
+             out);
+
+    QVERIFY(::rename(odd.constData(), QFile::encodeName(dir.filePath("0100.arc")).constData()) ==
+            0);
+    p.start(TERVANE_BIN, QStringList{"Merkoncnv", dir.path(), "-ih"});
+    QVERIFY(p.waitForFinished(60000));
+    out = p.readAllStandardOutput();
+    QVERIFY2(p.exitCode() == 0, out);
+    QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "rows");
+    db.setDatabaseName(dir.filePath("history.sqlite"));
+    QVERIFY(db.open());
+    QSqlQuery query("select count(*) from data", db);
+    QVERIFY(query.next());
+    QCOMPARE(query.value(0).toInt(), decodedRowCount(dir.path()));
 }
 
 void TestMerkoncnvConsole::failedExportKeepsEarlierFile_data()

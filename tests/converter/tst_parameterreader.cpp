@@ -529,7 +529,7 @@ void TestParameterReader::unreadableFileDoesNotEndTheFolder()
     QCOMPARE(samples(readAll(reader)), (QVector<QPair<qint32, qint32>>{{0, 1}, {0, 3}}));
     QVERIFY(logs.size() >= 4);
     QCOMPARE(logs[2][0].toString(),
-             QStringLiteral("Не удаётся открыть файл\r\n %1").arg(path("0002")));
+             QStringLiteral("[!!]Не удаётся открыть файл\r\n %1").arg(path("0002")));
 }
 
 void TestParameterReader::endOfFolderStaysEnded()

@@ -373,7 +373,7 @@ void TestSorvatExport::unreadableArchiveFile()
             QFile::remove(second);
     });
     QVERIFY(!result.ok);
-    QVERIFY2(result.log.contains("Не удаётся открыть файл\r\n " + second),
+    QVERIFY2(result.log.contains("[!!]Не удаётся открыть файл\r\n " + second),
              qPrintable(result.log.join('\n')));
     compareFiles(dailyFiles(dir.path()), expectedFiles(dir.path()));
 }

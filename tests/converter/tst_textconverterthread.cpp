@@ -9,6 +9,9 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <sys/fsuid.h>
+#include <unistd.h>
+
 // Whole conversions of generated archive folders: database update, then
 // export, with the log as the window shows it.
 class TestTextConverterThread : public QObject
@@ -19,6 +22,7 @@ private slots:
     void exportOutcome_data();
     void exportOutcome();
     void warningInImportEndsWithWarning();
+    void unreadableFileFailsConversion();
     void missingNamesAreRestored_data();
     void missingNamesAreRestored();
     void incompleteLastFrameIsANote();
@@ -187,6 +191,37 @@ void TestTextConverterThread::warningInImportEndsWithWarning()
     QVERIFY(!run.log.contains("Готово"));
     QCOMPARE(run.log.last(), QString("[!!]Конвертация завершена с ошибками"));
     // Everything else was stored and exported.
+    QCOMPARE(exported(dir.path()).size(), 1);
+}
+
+// A file without read permission: the rest is stored and exported, and the
+// run ends with a warning instead of "Готово".
+void TestTextConverterThread::unreadableFileFailsConversion()
+{
+    QTemporaryDir dir;
+    const QString error =
+        generateArchive(dir.path(), {"--files", "3", "--frames", "300", "--start", "1773126000"});
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+    const QString locked = dir.filePath("0001.arc");
+    QVERIFY(QFile::setPermissions(dir.path(), QFile::Permissions(0x7777)));
+    QVERIFY(QFile::setPermissions(locked, QFile::Permissions()));
+    text_converter_thread thread(dir.path(), allFlags, QTime(0, 0), '.', QDateTime(), QDateTime());
+    // The worker opens files with no rights beyond the permission bits,
+    // also when the test runs as root.
+    Conversion run = convert(thread, [](text_converter_thread &t) {
+        QObject::connect(
+            &t, &QThread::started, &t,
+            [] {
+                if (::geteuid() == 0)
+                    ::setfsuid(65534);
+            },
+            Qt::DirectConnection);
+    });
+    QVERIFY(!run.succeeded);
+    QVERIFY2(run.log.contains("[!!]Не удаётся открыть файл\r\n " + locked),
+             qPrintable(run.log.join('|')));
+    QCOMPARE(run.log.last(), QString("[!!]Конвертация завершена с ошибками"));
+    QCOMPARE(scalar(dir.path(), "select count(*) from files").toInt(), 2);
     QCOMPARE(exported(dir.path()).size(), 1);
 }
 
