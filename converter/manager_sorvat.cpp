@@ -3,7 +3,6 @@
 #include "converter/parameterreader.h"
 
 #include <QDir>
-#include <QFileInfo>
 #include <QThread>
 
 #include <cstdio>
@@ -12,11 +11,13 @@ namespace {
 
 const char templateName[] = "header.dat";
 
-// The device clock's reading of a sample's time as one number: equal for
-// equal readings, whatever instant the zone makes of them.
-qint64 reading(const QDateTime &time)
+// A sample's moment is the packed time word of its frame, the device clock's
+// reading as it was written: equal words are one moment, and its fields are
+// the record's time bytes, untouched by any time zone (a frame stamped inside
+// an hour the zone skips keeps its 02:30). Its day is the word's date part.
+quint32 dayOf(quint32 timeWord)
 {
-    return time.toMSecsSinceEpoch() + qint64(time.offsetFromUtc()) * 1000;
+    return timeWord >> 17;
 }
 
 // The next sample that names a parameter; false at the end of the folder,
@@ -53,6 +54,7 @@ bool manager_sorvat::process(const QString &folder)
 {
     m_folder = folder;
     m_days.clear();
+    listEarlierContinuations();
     const bool converted = convert();
     const bool closed = closeTarget();
     return converted && closed;
@@ -68,23 +70,27 @@ bool manager_sorvat::convert()
     ParameterSample sample;
     if (!nextParameter(reader, sample, thread))
         return reader.complete() && !thread->isInterruptionRequested();
-    if (!openDay(sample.time.date()))
+    if (!openDay(dayOf(sample.timeWord)))
         return false;
-    qint64 previous = reading(sample.time);
+    // The samples of one moment share its day and its time bytes: those are
+    // looked at once per moment.
+    qint64 previous = -1; // no time word
     bool pending = false;
     do {
-        const QDate day = sample.time.date();
-        const qint64 moment = reading(sample.time);
-        if (moment != previous && pending) {
-            if (!writeRecord(record))
+        const quint32 moment = sample.timeWord;
+        if (moment != previous) {
+            const quint32 day = dayOf(moment);
+            if (pending) {
+                if (!writeRecord(record))
+                    return false;
+                pending = false;
+                if (day == m_day && m_target.pos() > fileLimit && !openContinuation())
+                    return false;
+            }
+            if (day != m_day && !openDay(day))
                 return false;
-            pending = false;
-            if (day == m_day && m_target.pos() > fileLimit && !openContinuation())
-                return false;
+            splitDateTime(record, moment);
         }
-        if (day != m_day && !openDay(day))
-            return false;
-        splitDateTime(record, sample.time);
         const int word = SorvatRecord::channelWord(sample.index);
         if (word >= 0) {
             record.setWord(word, quint16(sample.raw));
@@ -101,12 +107,10 @@ bool manager_sorvat::convert()
     return reader.complete();
 }
 
-void manager_sorvat::splitDateTime(SorvatRecord &record, const QDateTime &time)
+void manager_sorvat::splitDateTime(SorvatRecord &record, quint32 timeWord)
 {
-    const QDate date = time.date();
-    const QTime clock = time.time();
-    const int fields[6] = {date.day(),   date.month(),    date.year() % 100,
-                           clock.hour(), clock.minute(), clock.second()};
+    const quint32 fields[6] = {(timeWord >> 17) & 0x1f, (timeWord >> 22) & 0x0f, timeWord >> 26,
+                               (timeWord >> 12) & 0x1f, (timeWord >> 6) & 0x3f, timeWord & 0x3f};
     for (int i = 0; i < 6; ++i)
         record.bytes[size_t(i)] = quint8(fields[i]);
 }
@@ -144,9 +148,16 @@ bool manager_sorvat::reportWriteFailure()
     return false;
 }
 
-QString manager_sorvat::fileName(const QDate &day, int continuation)
+// "dd.MM.yy" of a day (the date part of a time word: year − 2000, month and
+// day of the month, from the top bit down).
+QString manager_sorvat::dayName(quint32 day)
 {
-    QString name = day.toString(QStringLiteral("dd.MM.yy"));
+    return QString::asprintf("%02u.%02u.%02u", day & 0x1f, (day >> 5) & 0x0f, day >> 9);
+}
+
+QString manager_sorvat::fileName(quint32 day, int continuation)
+{
+    QString name = dayName(day);
     if (continuation > 0)
         name += QStringLiteral("_%1").arg(continuation);
     return name + QStringLiteral(".sva");
@@ -154,7 +165,7 @@ QString manager_sorvat::fileName(const QDate &day, int continuation)
 
 // A day met again in this run (the device clock was set back) goes on where
 // it stopped: replacing its file would throw away what this run wrote.
-bool manager_sorvat::openDay(const QDate &day)
+bool manager_sorvat::openDay(quint32 day)
 {
     if (!closeTarget())
         return false;
@@ -186,26 +197,36 @@ bool manager_sorvat::openTarget(const QString &name)
     emit log(tr("Генерация файла: ") + name);
     // A template shorter than the header would put the records behind a gap
     // of zeros, where the station's program does not look for them.
-    const QFileInfo templateFile{QLatin1String(templateName)};
-    if (!templateFile.isFile() || templateFile.size() < recordsStart) {
+    QFile templateFile{QLatin1String(templateName)};
+    const QByteArray header =
+        templateFile.open(QIODevice::ReadOnly) ? templateFile.readAll() : QByteArray();
+    if (header.size() < recordsStart || header.size() != templateFile.size()) {
         std::fputs("unable to open template file", stdout);
         emit log(tr("Неудаётся открыть файл шаблона"));
         return false;
     }
+    // The copy is made by hand: QFile::copy would carry over a read-only
+    // template's permissions and wait for every copy to reach the disk,
+    // which made an export take several times as long as its reading. A new
+    // file in place of the old one also never writes through a link that
+    // stands at the name.
     const QString path = m_folder + QLatin1Char('/') + name;
-    if (QFile::exists(path))
-        QFile::remove(path);
-    if (!QFile::copy(QLatin1String(templateName), path)) {
+    QFile::remove(path);
+    m_target.setFileName(path);
+    m_writeFailed = false;
+    if (!m_target.open(QIODevice::ReadWrite | QIODevice::NewOnly)) {
+        std::fputs("unable to open target file", stdout);
+        emit log(tr("Не удаётся открыть файл для записи истории"));
+        return false;
+    }
+    if (m_target.write(header) != header.size() || !m_target.seek(recordsStart)) {
+        m_target.close();
         std::fputs("unable to copy template file", stdout);
         emit log(tr("[!!]Не удаётся скопировать файл шаблона в %1")
                      .arg(QDir::toNativeSeparators(path)));
         return false;
     }
-    // The copy takes the template's permissions, and a read-only template
-    // would give a file that cannot take its records.
-    QFile::setPermissions(path, QFile::permissions(path) | QFileDevice::ReadOwner |
-                                    QFileDevice::WriteOwner);
-    return reopenTarget(name, recordsStart);
+    return true;
 }
 
 // Opens the named file of the folder as it is, without truncating it, for
@@ -223,18 +244,28 @@ bool manager_sorvat::reopenTarget(const QString &name, qint64 position)
     return true;
 }
 
+// The continuations that earlier runs left in the folder, by the day's part
+// of their names: listed once, before this run writes any.
+void manager_sorvat::listEarlierContinuations()
+{
+    m_earlier.clear();
+    const QStringList names =
+        QDir(m_folder).entryList({QStringLiteral("*_*.sva")}, QDir::Files | QDir::Hidden);
+    for (const QString &name : names) {
+        const int mark = name.lastIndexOf(QLatin1Char('_'));
+        const QString number = name.mid(mark + 1, name.size() - mark - 5);
+        if (number.toInt() > 0 && QString::number(number.toInt()) == number)
+            m_earlier[name.left(mark)] << name;
+    }
+}
+
 // The continuations an earlier run left for a day would stand beside the
 // day's new records and show again as part of that day.
-bool manager_sorvat::removeContinuations(const QDate &day)
+bool manager_sorvat::removeContinuations(quint32 day)
 {
-    const QString stem = day.toString(QStringLiteral("dd.MM.yy_"));
     QDir folder(m_folder);
-    const QStringList names =
-        folder.entryList({stem + QLatin1String("*.sva")}, QDir::Files | QDir::Hidden);
-    for (const QString &name : names) {
-        const QString number = name.mid(stem.size(), name.size() - stem.size() - 4);
-        if (number.toInt() <= 0 || QString::number(number.toInt()) != number ||
-            folder.remove(name))
+    for (const QString &name : m_earlier.take(dayName(day))) {
+        if (folder.remove(name) || !folder.exists(name))
             continue;
         emit log(tr("[!!]Не удаётся удалить файл %1")
                      .arg(QDir::toNativeSeparators(folder.filePath(name))));

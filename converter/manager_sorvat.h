@@ -3,12 +3,11 @@
 
 #include "converter/sorvatrecord.h"
 
-#include <QDate>
-#include <QDateTime>
 #include <QFile>
 #include <QHash>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 class ParameterReader;
 struct ParameterSample;
@@ -20,9 +19,10 @@ struct ParameterSample;
 // template "header.dat" of the working directory; records overwrite it from
 // byte 2504 on.
 //
-// Moments and days are the device clock's reading of each sample, not the
-// instant it stands for: a frame stamped inside the hour a zone skips keeps
-// its 02:30, and a day is what the device wrote.
+// Moments and days are the device clock's reading of each sample (the packed
+// time word of its frame), not the instant it stands for: a frame stamped
+// inside the hour a zone skips keeps its 02:30, and a day is what the device
+// wrote.
 //
 // Runs in the calling thread (the export's worker, or the console) and
 // speaks through log and percent. A day written earlier in the same run is
@@ -47,7 +47,8 @@ public:
     // Starts the named file of the folder afresh from the template, ready for
     // its first record.
     bool openTarget(const QString &name);
-    void splitDateTime(SorvatRecord &record, const QDateTime &time);
+    // The record's moment bytes from a sample's time word.
+    void splitDateTime(SorvatRecord &record, quint32 timeWord);
     bool writeRecord(const SorvatRecord &record);
     bool closeTarget();
 
@@ -67,18 +68,22 @@ private:
         qint64 position;
     };
 
-    bool openDay(const QDate &day);
+    bool openDay(quint32 day);
     bool openContinuation();
     bool reopenTarget(const QString &name, qint64 position);
-    bool removeContinuations(const QDate &day);
+    void listEarlierContinuations();
+    bool removeContinuations(quint32 day);
     bool reportWriteFailure();
-    static QString fileName(const QDate &day, int continuation);
+    static QString dayName(quint32 day);
+    static QString fileName(quint32 day, int continuation);
 
     QString m_folder;
     QFile m_target;
     int m_continuation = 0;
-    QDate m_day;                 // the day of the records in m_target
-    QHash<QDate, DayEnd> m_days; // every day written in this run
+    // Days are the date part of a time word (its bits 17 and up).
+    quint32 m_day = 0;             // the day of the records in m_target
+    QHash<quint32, DayEnd> m_days; // every day written in this run
+    QHash<QString, QStringList> m_earlier; // continuations of earlier runs, by day
     bool m_writeFailed = false;  // m_target refused a write (reported once)
 };
 
