@@ -67,6 +67,9 @@ bool manager_sorvat::convert()
     connect(&reader, &FolderReader::percent, this, &manager_sorvat::ppercent);
     const QThread *thread = QThread::currentThread();
     SorvatRecord record;
+    // One sample for every call: the reader leaves in it the time word of
+    // the frame read last, which is the frame each sample it hands out comes
+    // from.
     ParameterSample sample;
     if (!nextParameter(reader, sample, thread))
         return reader.complete() && !thread->isInterruptionRequested();

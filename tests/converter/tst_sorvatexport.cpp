@@ -26,6 +26,7 @@ private slots:
     void cleanup();
     void matchesIndependentWriter_data();
     void matchesIndependentWriter();
+    void recordLayout_data();
     void recordLayout();
     void templateFile_data();
     void templateFile();
@@ -259,24 +260,41 @@ void TestSorvatExport::matchesIndependentWriter()
     compareFiles(actual, expected);
 }
 
-// The record of the first case, spelled out: the moment of its samples (not
-// that of the sample after it), the two inputs in their words high byte
-// first, zeros elsewhere, over the template from byte 2504 on.
+// Single records spelled out: the moment of their samples (not that of a
+// sample after them) as the device wrote it, the inputs in their words high
+// byte first, zeros elsewhere, over the template from byte 2504 on.
+void TestSorvatExport::recordLayout_data()
+{
+    QTest::addColumn<QByteArray>("archive");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("record");
+    QTest::newRow("two inputs of one moment")
+        << at(cadrFC13, june15, QTime(12, 0, 0), 0x12340000) +
+               at(cadrFC0B, june15, QTime(12, 0, 0), 0x0000abcd) +
+               at(cadrFC03, june15, QTime(12, 0, 1), 7)
+        << "15.06.20.sva"
+        << QByteArray::fromHex("0f06140c0000") + QByteArray(26, 0) +
+               QByteArray::fromHex("1234000000000000abcd00000000") + QByteArray(10, 0);
+    // 02:30 does not exist in the zone that day: the record keeps it.
+    QTest::newRow("an hour the zone skips")
+        << at(cadrFC0B, QDate(2010, 3, 28), QTime(2, 30, 0), 0x00001234) << "28.03.10.sva"
+        << QByteArray::fromHex("1c030a021e00") + QByteArray(26, 0) +
+               QByteArray::fromHex("0000000000000000123400000000") + QByteArray(10, 0);
+}
+
 void TestSorvatExport::recordLayout()
 {
+    QFETCH(QByteArray, archive);
+    QFETCH(QString, name);
+    QFETCH(QByteArray, record);
     QTemporaryDir dir;
-    QVERIFY(writeArchive(dir.path(), {at(cadrFC13, june15, QTime(12, 0, 0), 0x12340000) +
-                                      at(cadrFC0B, june15, QTime(12, 0, 0), 0x0000abcd) +
-                                      at(cadrFC03, june15, QTime(12, 0, 1), 7)}));
+    QVERIFY(writeArchive(dir.path(), {archive}));
     const Export result = exportFolder(dir.path());
     QVERIFY(result.ok);
-    const QByteArray record = QByteArray::fromHex("0f06140c0000") + QByteArray(26, 0) +
-                              QByteArray::fromHex("1234000000000000abcd00000000") +
-                              QByteArray(10, 0);
     QCOMPARE(record.size(), 56);
     const QByteArray file = templateBytes().left(2504) + record + templateBytes().mid(2504 + 56);
-    QCOMPARE(dailyFiles(dir.path()), (QMap<QString, QByteArray>{{"15.06.20.sva", file}}));
-    QCOMPARE(result.log, QStringList({"Обработка файла: 0000.arc", "Генерация файла: 15.06.20.sva"}));
+    QCOMPARE(dailyFiles(dir.path()), (QMap<QString, QByteArray>{{name, file}}));
+    QCOMPARE(result.log, QStringList({"Обработка файла: 0000.arc", "Генерация файла: " + name}));
 }
 
 void TestSorvatExport::templateFile_data()
