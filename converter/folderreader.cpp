@@ -1,11 +1,9 @@
 #include "converter/folderreader.h"
 
+#include "converter/fileledger.h"
 #include "platform/rawfilenames.h"
 
 #include <QDir>
-#include <QSqlDatabase>
-#include <QSqlQuery>
-#include <QVariant>
 
 #include <cstdio>
 
@@ -37,15 +35,6 @@ int markerStart(const char *p, int n)
             return i;
     }
     return n;
-}
-
-QSqlQuery &prepared(std::unique_ptr<QSqlQuery> &query, QSqlDatabase *database, const char *sql)
-{
-    if (!query) {
-        query = std::make_unique<QSqlQuery>(*database);
-        query->prepare(QString::fromLatin1(sql));
-    }
-    return *query;
 }
 
 } // namespace
@@ -98,23 +87,39 @@ bool FolderReader::openNextFile()
     }
     if (m_bookkeepingFailed)
         return false;
-    if (m_next == 0)
+    if (m_next == 0) {
         reportUndecodableNames();
+        if (m_database && !loadLedger())
+            return false;
+    }
     while (m_next < m_files.size()) {
-        const QFileInfo entry = m_files.at(m_next);
-        qint64 resumeAt = 0;
-        if (m_database && importedBefore(entry, &resumeAt)) {
-            ++m_next;
-            continue;
+        const QFileInfo entry = m_files.at(m_next++);
+        m_fileName = entry.fileName();
+        m_file.setFileName(m_folder + m_fileName);
+        qint64 known = -1;
+        if (m_ledger && m_file.open(QIODevice::ReadOnly)) {
+            m_head = m_file.peek(FileLedger::headSize);
+            if (!m_ledger->readBefore(m_fileName, m_head, &known)) {
+                reportRefusedRecord();
+                return failBookkeeping();
+            }
+            if (known >= entry.size()) {
+                m_file.close();
+                continue;
+            }
         }
-        emit log(tr("Обработка файла: ") + entry.fileName());
-        ++m_next;
+        emit log(tr("Обработка файла: ") + m_fileName);
+        const qint64 resumeAt = qMax(known, qint64(0));
         // A file that does not open is left out of table files, so that a
         // later run tries it again; the files after it are still read.
-        if (!openEntry(entry, resumeAt)) {
-            m_unreadFiles << entry.fileName();
+        if ((!m_file.isOpen() && !m_file.open(QIODevice::ReadOnly)) ||
+            (resumeAt > 0 && !m_file.seek(resumeAt))) {
+            reportUnopened();
+            m_file.close();
+            m_unreadFiles << m_fileName;
             continue;
         }
+        m_consumed = resumeAt;
         emit percent(int(float(m_next) / float(m_files.size()) * 100.0f));
         if (!m_file.atEnd())
             return true;
@@ -123,21 +128,25 @@ bool FolderReader::openNextFile()
             return false;
     }
     emit percent(100);
-    releaseStatements();
+    m_ledger.reset();
     return false;
 }
 
-bool FolderReader::importedBefore(const QFileInfo &entry, qint64 *resumeAt)
+bool FolderReader::loadLedger()
 {
-    QSqlQuery &select = prepared(m_selectFile, m_database, "select size from files where name = ?");
-    select.bindValue(0, entry.fileName());
-    if (!select.exec() || !select.next())
-        return false;
-    const qint64 stored = select.value(0).toLongLong();
-    select.finish();
-    if (stored >= entry.size())
+    m_ledger = std::make_unique<FileLedger>(m_database);
+    if (m_ledger->load())
         return true;
-    *resumeAt = stored;
+    std::fputs("Can not read table files in database\n", stdout);
+    emit log(tr("[!!]Не удаётся прочитать таблицу файлов базы данных"));
+    return failBookkeeping();
+}
+
+bool FolderReader::failBookkeeping()
+{
+    m_bookkeepingFailed = true;
+    m_ledger.reset();
+    m_file.close();
     return false;
 }
 
@@ -155,23 +164,6 @@ void FolderReader::reportUndecodableNames()
     m_undecodable.clear();
 }
 
-bool FolderReader::openEntry(const QFileInfo &entry, qint64 resumeAt)
-{
-    m_fileName = entry.fileName();
-    m_file.setFileName(m_folder + m_fileName);
-    if (!m_file.open(QIODevice::ReadOnly)) {
-        reportUnopened();
-        return false;
-    }
-    if (resumeAt > 0 && !m_file.seek(resumeAt)) {
-        reportUnopened();
-        m_file.close();
-        return false;
-    }
-    m_consumed = resumeAt;
-    return true;
-}
-
 void FolderReader::reportUnopened()
 {
     std::printf("Can not open file %s: %s\r\n", qPrintable(m_file.fileName()),
@@ -179,42 +171,31 @@ void FolderReader::reportUnopened()
     emit log(tr("[!!]Не удаётся открыть файл\r\n %1").arg(m_file.fileName()));
 }
 
+void FolderReader::reportRefusedRecord()
+{
+    std::fputs("Can not write to table in database\n", stdout);
+    emit log(tr("[!!]Не удаётся выполнить запись в таблицу базы данных"));
+}
+
 // The file has been read to its end: only now does table files count it as
 // read, up to the first byte that may still begin a frame.
 void FolderReader::finishFile()
 {
-    if (m_database && !recordFile()) {
-        m_bookkeepingFailed = true;
-        releaseStatements();
-    }
     m_file.close();
-}
-
-bool FolderReader::recordFile()
-{
-    QSqlQuery &remove = prepared(m_deleteFile, m_database, "delete from files where name = ?");
-    remove.bindValue(0, m_fileName);
-    if (!remove.exec()) {
+    if (!m_ledger)
+        return;
+    switch (m_ledger->record(m_fileName, m_consumed, m_head)) {
+    case FileLedger::None:
+        return;
+    case FileLedger::DeleteFailed:
         std::fputs("Can not delete old records from database\n", stdout);
         emit log(tr("[!!]Не удаётся выполнить удаление старых записей из таблицы базы данных"));
-        return false;
+        break;
+    case FileLedger::InsertFailed:
+        reportRefusedRecord();
+        break;
     }
-    QSqlQuery &insert = prepared(m_insertFile, m_database, "insert into files values(?, ?)");
-    insert.bindValue(0, m_fileName);
-    insert.bindValue(1, m_consumed);
-    if (!insert.exec()) {
-        std::fputs("Can not write to table in database\n", stdout);
-        emit log(tr("[!!]Не удаётся выполнить запись в таблицу базы данных"));
-        return false;
-    }
-    return true;
-}
-
-void FolderReader::releaseStatements()
-{
-    m_selectFile.reset();
-    m_deleteFile.reset();
-    m_insertFile.reset();
+    failBookkeeping();
 }
 
 bool FolderReader::readFrameBytes(char *frame)

@@ -12,12 +12,13 @@
 
 #include <memory>
 
+class FileLedger;
 class QSqlDatabase;
-class QSqlQuery;
 
 // Walks the archive files of one folder in name order and hands out its valid
-// frames. With the history database it reads only what the table files does
-// not record as read: whole new files, and the grown part of a file.
+// frames. With the history database it reads only what the database does not
+// hold yet (FileLedger): whole new files and new recordings under an old
+// name, the grown part of a file, nothing of a copy of a file read before.
 class FolderReader : public QObject
 {
     Q_OBJECT
@@ -52,14 +53,13 @@ signals:
     void percent(int value);
 
 private:
-    bool importedBefore(const QFileInfo &entry, qint64 *resumeAt);
-    bool openEntry(const QFileInfo &entry, qint64 resumeAt);
+    bool loadLedger();
+    bool failBookkeeping();
     void finishFile();
-    bool recordFile();
     void findMarker();
-    void releaseStatements();
     void reportUndecodableNames();
     void reportUnopened();
+    void reportRefusedRecord();
 
     QString m_folder;
     QSqlDatabase *m_database;
@@ -71,11 +71,10 @@ private:
     QList<QByteArray> m_undecodable; // archive files QDir cannot list
 
     ArchiveClock m_clock;
-    QString m_fileName;    // name of the current file, without the folder
-    qint64 m_consumed = 0; // bytes of the current file that hold no unread frame
-    std::unique_ptr<QSqlQuery> m_selectFile;
-    std::unique_ptr<QSqlQuery> m_deleteFile;
-    std::unique_ptr<QSqlQuery> m_insertFile;
+    QString m_fileName;                   // name of the current file, without the folder
+    qint64 m_consumed = 0;                // bytes of the current file that hold no unread frame
+    QByteArray m_head;                    // the current file's first bytes, its mark in the ledger
+    std::unique_ptr<FileLedger> m_ledger; // with the database, from the first file on
 };
 
 #endif

@@ -131,6 +131,8 @@ bool text_converter_thread::clearDatabase()
     QSqlQuery query;
     query.exec(QStringLiteral("delete from %1").arg("parameters"));
     query.exec(QStringLiteral("delete from %1").arg("data"));
+    // The marks by which files are known go with the rows they stood for.
+    query.exec(QStringLiteral("delete from %1").arg("file_heads"));
     if (query.exec(QStringLiteral("delete from %1").arg("files")))
         return true;
     emit log(tr("[!!]Не удаётся очистить базу данных"));

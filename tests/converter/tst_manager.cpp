@@ -99,6 +99,9 @@ private slots:
     void sampleValues();
     void unchangedFolderAddsNothing();
     void grownFileStoresOnlyNewFrames();
+    void fileKnownByContent_data();
+    void fileKnownByContent();
+    void rotatedGeneratedFolder();
     void truncatedFrameIsTakenOnceComplete();
     void unreadableFileIsTriedAgain_data();
     void unreadableFileIsTriedAgain();
@@ -324,6 +327,117 @@ void TestManager::grownFileStoresOnlyNewFrames()
              (QVariantList{1.0, 2.0, 3.0, 4.0, 5.0}));
     QCOMPARE(column(QStringLiteral("select size from files where name = '0001'")),
              QVariantList{61});
+}
+
+// Three recordings a device might make: frames of FC03 whose stored values
+// are the digits of the name, one second apart.
+QByteArray recording(const QByteArray &values)
+{
+    const quint32 start = values.startsWith('1') ? noon : packTime(2021, 3, 4, 5, 6, 0);
+    QByteArray bytes;
+    for (int i = 0; i < values.size(); ++i)
+        bytes += frame(cadrFC03, start + quint32(values[i] - '0'), quint32(values[i] - '0'));
+    return bytes;
+}
+
+void TestManager::fileKnownByContent_data()
+{
+    // Steps: "write NAME VALUES" (replaces the file), "rename OLD NEW",
+    // "forget marks" (a database of an earlier version), "update".
+    QTest::addColumn<QStringList>("steps");
+    QTest::addColumn<QVariantList>("stored"); // the values of table data, sorted
+    QTest::newRow("new recording of equal size under an old name")
+        << QStringList{"write 0001 123", "update", "write 0001 456", "update"}
+        << QVariantList{1.0, 2.0, 3.0, 4.0, 5.0, 6.0};
+    QTest::newRow("new recording of smaller size under an old name")
+        << QStringList{"write 0001 123", "update", "write 0001 45", "update"}
+        << QVariantList{1.0, 2.0, 3.0, 4.0, 5.0};
+    QTest::newRow("new recording of larger size under an old name")
+        << QStringList{"write 0001 12", "update", "write 0001 4567", "update"}
+        << QVariantList{1.0, 2.0, 4.0, 5.0, 6.0, 7.0};
+    QTest::newRow("copy under a second name")
+        << QStringList{"write 0001 123", "update", "write 0002 123", "update"}
+        << QVariantList{1.0, 2.0, 3.0};
+    QTest::newRow("copy under a second name, grown")
+        << QStringList{"write 0001 123", "update",           "write 0000 12345",
+                       "update",         "write 0001 12345", "update"}
+        << QVariantList{1.0, 2.0, 3.0, 4.0, 5.0};
+    QTest::newRow("copy of the start of a file")
+        << QStringList{"write 0001 1234", "update", "write 0002 12", "update"}
+        << QVariantList{1.0, 2.0, 3.0, 4.0};
+    QTest::newRow("rotated: the old file moves on, a new one takes its name")
+        << QStringList{"write 0001 123", "update", "rename 0001 0002", "write 0001 456", "update"}
+        << QVariantList{1.0, 2.0, 3.0, 4.0, 5.0, 6.0};
+    QTest::newRow("database of an earlier version, then rotated")
+        << QStringList{"write 0001 123",   "update",         "forget marks", "update",
+                       "rename 0001 0002", "write 0001 456", "update"}
+        << QVariantList{1.0, 2.0, 3.0, 4.0, 5.0, 6.0};
+}
+
+// A file is known by what it holds: new content under an old name is read,
+// known content under a new name is not stored twice.
+void TestManager::fileKnownByContent()
+{
+    QFETCH(QStringList, steps);
+    QFETCH(QVariantList, stored);
+    for (const QString &step : steps) {
+        const QStringList word = step.split(' ');
+        if (word[0] == "write") {
+            QVERIFY(writeFile(path(word[1]), recording(word[2].toLatin1())));
+        } else if (word[0] == "rename") {
+            QVERIFY(QFile::rename(path(word[1]), path(word[2])));
+        } else if (word[0] == "forget") {
+            openDatabase();
+            QVERIFY(QSqlQuery().exec(QStringLiteral("drop table file_heads")));
+            closeDatabase();
+        } else {
+            const QStringList logs = update();
+            QVERIFY2(logs.filter(QStringLiteral("[!!]")).isEmpty() &&
+                         !logs.contains(QStringLiteral("import failed")),
+                     qPrintable(logs.join('|')));
+        }
+    }
+    openDatabase();
+    QCOMPARE(column(QStringLiteral("select data from data order by data")), stored);
+}
+
+// A device that rotates its files on a generated folder: a file moves to a
+// new name and a new recording of the same size takes the old one, another
+// is replaced by a shorter recording, and one is copied. Exactly the new
+// frames are stored.
+void TestManager::rotatedGeneratedFolder()
+{
+    QTemporaryDir other;
+    QString error;
+    QVERIFY2(generate({"generate", m_dir.path(), "--seed", "11", "--files", "3", "--frames", "900",
+                       "--inject", "stray,unknown"},
+                      &error),
+             qPrintable(error));
+    QVERIFY2(generate({"generate", other.path(), "--seed", "12", "--files", "2", "--frames", "500",
+                       "--start", "1293840000"},
+                      &error),
+             qPrintable(error));
+    QVector<Row> expected = expectedRows(m_dir.path(), &error);
+    QVERIFY2(!expected.isEmpty(), qPrintable(error));
+    QVERIFY(update().filter(QStringLiteral("[!!]")).isEmpty());
+
+    const QString newer = other.path() + QStringLiteral("/0000.arc");
+    const QString shorter = other.path() + QStringLiteral("/0001.arc");
+    QFile equal(newer);
+    QVERIFY(equal.open(QIODevice::ReadWrite));
+    QVERIFY(equal.resize(QFileInfo(path("0001.arc")).size())); // same size as the one it replaces
+    equal.close();
+    QVERIFY(QFileInfo(shorter).size() < QFileInfo(path("0002.arc")).size());
+    expected += expectedRows(other.path(), &error);
+    QVERIFY(QFile::rename(path("0001.arc"), path("0101.arc")));
+    QVERIFY(QFile::copy(newer, path("0001.arc")));
+    QVERIFY(QFile::remove(path("0002.arc")) && QFile::copy(shorter, path("0002.arc")));
+    QVERIFY(QFile::copy(path("0000.arc"), path("0000.arc.bak")));
+    QVERIFY(update().filter(QStringLiteral("[!!]")).isEmpty());
+
+    openDatabase();
+    std::sort(expected.begin(), expected.end());
+    QCOMPARE(storedRows(true), expected);
 }
 
 void TestManager::truncatedFrameIsTakenOnceComplete()

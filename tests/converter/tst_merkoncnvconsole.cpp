@@ -239,32 +239,28 @@ void TestMerkoncnvConsole::failedExportKeepsEarlierFile()
     const QString database = dir.filePath("history.sqlite");
     const QString error = buildFixtureDatabase(database, "recent.sql");
     QVERIFY2(error.isEmpty(), qPrintable(error));
-    qint64 first = 0, last = 0;
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "range");
-        db.setDatabaseName(database);
-        QVERIFY(db.open());
-        QSqlQuery query(db);
+    if (!kill) {
         // A full disk meets the export, not the sorting of a large query.
-        if (!kill)
-            QVERIFY(query.exec("delete from data where rowid > 20000"));
-        QVERIFY(query.exec("select min(time), max(time) from data") && query.next());
-        first = query.value(0).toLongLong();
-        last = query.value(1).toLongLong();
+        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "trim");
+        db.setDatabaseName(database);
+        QVERIFY(db.open() && QSqlQuery(db).exec("delete from data where rowid > 20000"));
+        db.close();
     }
-    QSqlDatabase::removeDatabase("range");
-    const QString name = QString("История c %1 по %2.txt")
-                             .arg(QDateTime::fromSecsSinceEpoch(first).toString("dd-MM-yyyy"),
-                                  QDateTime::fromSecsSinceEpoch(last).toString("dd-MM-yyyy"));
+    QSqlDatabase::removeDatabase("trim");
+    LimitedProcess p;
+    p.setProcessEnvironment(withoutDisplay());
+    const QStringList arguments{"Merkoncnv", dir.path(), "-ih", "-fs"};
+    p.start(TERVANE_BIN, arguments);
+    QVERIFY(p.waitForFinished(60000) && p.exitCode() == 0);
+    const QStringList exports = QDir(dir.path()).entryList({"История*"}, QDir::Files);
+    QCOMPARE(exports.size(), 1);
     const QByteArray earlier = "an earlier export\r\n";
-    QFile file(dir.filePath(name));
+    QFile file(dir.filePath(exports.first()));
     QVERIFY(file.open(QIODevice::WriteOnly) && file.write(earlier) == earlier.size());
     file.close();
 
-    LimitedProcess p;
-    p.setProcessEnvironment(withoutDisplay());
     p.fileSizeLimit = kill ? RLIM_INFINITY : 64 * 1024;
-    p.start(TERVANE_BIN, QStringList{"Merkoncnv", dir.path(), "-ih", "-fs"});
+    p.start(TERVANE_BIN, arguments);
     QVERIFY(p.waitForStarted());
     if (kill) {
         QVERIFY(waitForOpenFile(p.processId(), dir.path() + "/"));
@@ -280,7 +276,7 @@ void TestMerkoncnvConsole::failedExportKeepsEarlierFile()
     }
     QVERIFY(file.open(QIODevice::ReadOnly));
     QCOMPARE(file.readAll(), earlier);
-    QCOMPARE(QDir(dir.path()).entryList({"История*"}, QDir::Files), QStringList{name});
+    QCOMPARE(QDir(dir.path()).entryList({"История*"}, QDir::Files), exports);
 }
 
 QTEST_GUILESS_MAIN(TestMerkoncnvConsole)

@@ -2,7 +2,9 @@
 // bytes, frames cut short, impossible times. The input is cut into up to
 // three archive files; reading them must end, hand out only parameters of the
 // table, record every file in table files, and a second pass over the same
-// folder with the same database must find nothing new.
+// folder with the same database must find nothing new. With the database a
+// file that begins as another one does is read only past what they share, so
+// that pass may hand out fewer samples than one without it, never more.
 #include "converter/parameterreader.h"
 
 #include <QCoreApplication>
@@ -80,7 +82,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const long limit = long(bytes.size()) + 10;
     const int plain = samples(nullptr, limit);
     const int first = samples(database, limit);
-    if (first != plain)
+    if (first > plain)
         std::abort();
     QSqlQuery count(*database);
     if (!count.exec(QStringLiteral("select count(*) from files")) || !count.next() ||

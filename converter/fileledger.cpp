@@ -1,0 +1,131 @@
+#include "converter/fileledger.h"
+
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QVariant>
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+enum Statement { DeleteFile, InsertFile, DeleteMark, InsertMark, StatementCount };
+
+const char *const statementText[StatementCount] = {
+    "delete from files where name = ?",
+    "insert into files values(?, ?)",
+    "delete from file_heads where name = ? and head = ?",
+    "insert into file_heads values(?, ?, ?)",
+};
+
+// Two starts of the same content: the shorter is the beginning of the
+// longer, and holds at least a whole frame.
+bool sameContent(const QByteArray &a, const QByteArray &b)
+{
+    const int n = std::min(a.size(), b.size());
+    return n >= FileLedger::shortestHead &&
+           std::memcmp(a.constData(), b.constData(), size_t(n)) == 0;
+}
+
+bool run(QSqlQuery &query, const QVariantList &values)
+{
+    for (int i = 0; i < values.size(); ++i)
+        query.bindValue(i, values.at(i));
+    return query.exec();
+}
+
+} // namespace
+
+FileLedger::FileLedger(QSqlDatabase *database) : m_database(database)
+{
+    m_statements.resize(StatementCount);
+}
+
+FileLedger::~FileLedger() = default;
+
+QSqlQuery &FileLedger::statement(int which)
+{
+    std::unique_ptr<QSqlQuery> &query = m_statements[size_t(which)];
+    if (!query) {
+        query = std::make_unique<QSqlQuery>(*m_database);
+        query->prepare(QString::fromLatin1(statementText[which]));
+    }
+    return *query;
+}
+
+void FileLedger::release()
+{
+    for (std::unique_ptr<QSqlQuery> &query : m_statements)
+        query.reset();
+}
+
+bool FileLedger::load()
+{
+    QSqlQuery query(*m_database);
+    query.setForwardOnly(true);
+    if (!query.exec(QStringLiteral("create table if not exists file_heads(name text, size int, "
+                                   "head blob)")) ||
+        !query.exec(QStringLiteral("select name, size from files")))
+        return false;
+    while (query.next())
+        m_files.insert(query.value(0).toString(), query.value(1).toLongLong());
+    if (!query.exec(QStringLiteral("select name, size, head from file_heads where name in "
+                                   "(select name from files)")))
+        return false;
+    while (query.next())
+        m_marks.push_back(
+            {query.value(0).toString(), query.value(1).toLongLong(), query.value(2).toByteArray()});
+    return true;
+}
+
+bool FileLedger::readBefore(const QString &name, const QByteArray &head, qint64 *known)
+{
+    *known = m_files.value(name, -1);
+    if (head.size() < shortestHead)
+        return true;
+    qint64 content = -1;
+    bool named = false;
+    for (const Mark &mark : m_marks) {
+        named = named || mark.name == name;
+        if (sameContent(mark.head, head))
+            content = std::max(content, mark.size);
+    }
+    if (content >= 0 || named || *known < 0) {
+        // a content read before, a new recording under an old name, or a
+        // file never read
+        *known = content;
+        return true;
+    }
+    return insertMark(name, *known, head);
+}
+
+FileLedger::Failure FileLedger::record(const QString &name, qint64 size, const QByteArray &head)
+{
+    if (!run(statement(DeleteFile), {name}))
+        return DeleteFailed;
+    if (!run(statement(InsertFile), {name, size}))
+        return InsertFailed;
+    m_files.insert(name, size);
+    if (head.size() < shortestHead)
+        return None;
+    // The marks of this content under this name make way for the new one;
+    // those of other contents stay, for a file moved away from this name.
+    for (auto it = m_marks.begin(); it != m_marks.end();) {
+        if (it->name != name || !sameContent(it->head, head)) {
+            ++it;
+            continue;
+        }
+        if (!run(statement(DeleteMark), {name, it->head}))
+            return DeleteFailed;
+        it = m_marks.erase(it);
+    }
+    return insertMark(name, size, head) ? None : InsertFailed;
+}
+
+bool FileLedger::insertMark(const QString &name, qint64 size, const QByteArray &head)
+{
+    if (!run(statement(InsertMark), {name, size, head}))
+        return false;
+    m_marks.push_back({name, size, head});
+    return true;
+}
