@@ -62,6 +62,15 @@ bool manager_sorvat::process(const QString &folder)
 
 bool manager_sorvat::convert()
 {
+    // Often just the folder the window opened on: one clear line, and no
+    // "Готово" over nothing.
+    if (FolderReader::archiveFiles(m_folder).isEmpty() &&
+        FolderReader::undecodableArchiveNames(m_folder).isEmpty()) {
+        std::fprintf(stderr, "No archive files in %s\n", qPrintable(m_folder));
+        std::fflush(stderr);
+        emit log(tr("[!!]В папке %1 нет архивных файлов").arg(m_folder));
+        return false;
+    }
     ParameterReader reader(m_folder);
     connect(&reader, &FolderReader::log, this, &manager_sorvat::ilog);
     connect(&reader, &FolderReader::percent, this, &manager_sorvat::ppercent);

@@ -39,9 +39,10 @@ public:
     explicit manager_sorvat(QObject *parent = nullptr);
 
     // The whole export of the folder: true when every sample was written and
-    // every file closed cleanly, false when a file could not be prepared or
-    // written, the reader could not read all of the folder, or the thread was
-    // asked to stop. Files written so far stay.
+    // every file closed cleanly, false when the folder holds no archive
+    // files, a file could not be prepared or written, the reader could not
+    // read all of the folder, or the thread was asked to stop. Files written
+    // so far stay.
     bool process(const QString &folder);
     bool convert();
     // Starts the named file of the folder afresh from the template, ready for

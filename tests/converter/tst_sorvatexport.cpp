@@ -451,24 +451,33 @@ void TestSorvatExport::writeFailure()
 void TestSorvatExport::console_data()
 {
     QTest::addColumn<bool>("giveFolder");
+    QTest::addColumn<bool>("withArchive");
     QTest::addColumn<bool>("withTemplate");
     QTest::addColumn<int>("exitCode");
-    QTest::addColumn<QByteArray>("outputEnd");
-    QTest::newRow("no folder") << false << true << 0 << QByteArray("No patch to history folder");
-    QTest::newRow("a folder") << true << true << 0 << QByteArray("No more cadres\r\n");
-    QTest::newRow("no template") << true << false << 1
-                                 << QByteArray("\r\nunable to open template file");
+    QTest::addColumn<QByteArray>("outputEnd"); // of standard output
+    QTest::addColumn<QByteArray>("error");     // standard error
+    QTest::newRow("no folder") << false << true << true << 0
+                               << QByteArray("No patch to history folder") << QByteArray();
+    QTest::newRow("a folder") << true << true << true << 0 << QByteArray("No more cadres\r\n")
+                              << QByteArray();
+    QTest::newRow("no template") << true << true << false << 1
+                                 << QByteArray("\r\nunable to open template file") << QByteArray();
+    QTest::newRow("no archive files") << true << false << true << 1 << QByteArray()
+                                      << QByteArray("No archive files in ");
 }
 
 void TestSorvatExport::console()
 {
     QFETCH(bool, giveFolder);
+    QFETCH(bool, withArchive);
     QFETCH(bool, withTemplate);
     QFETCH(int, exitCode);
     QFETCH(QByteArray, outputEnd);
+    QFETCH(QByteArray, error);
     QTemporaryDir dir;
     QTemporaryDir emptyWorkingDirectory;
-    QVERIFY(writeArchive(dir.path(), {vibrations(june15, QTime(10, 0), 3)}));
+    if (withArchive)
+        QVERIFY(writeArchive(dir.path(), {vibrations(june15, QTime(10, 0), 3)}));
 
     QProcess process;
     process.setWorkingDirectory(withTemplate ? QDir::currentPath() : emptyWorkingDirectory.path());
@@ -478,10 +487,12 @@ void TestSorvatExport::console()
     QCOMPARE(process.exitCode(), exitCode);
     const QByteArray out = process.readAllStandardOutput();
     QVERIFY2(out.endsWith(outputEnd), out.constData());
+    const QByteArray err = process.readAllStandardError();
+    QVERIFY2(error.isEmpty() ? err.isEmpty() : err.startsWith(error), err.constData());
     if (giveFolder && exitCode == 0)
         compareFiles(dailyFiles(dir.path()), expectedFiles(dir.path()));
     else
-        QVERIFY(dailyFiles(dir.path()).isEmpty());
+        QVERIFY(QDir(dir.path()).entryList(QDir::Files).size() == (withArchive ? 1 : 0));
 }
 
 QTEST_GUILESS_MAIN(TestSorvatExport)

@@ -101,7 +101,7 @@ void TestSorvatPanel::exportFromWindow()
     converter window;
     window.show();
     text_converter_widget *panel = window.panel();
-    panel->selectedDir(dir.path());
+    emit window.item_selected_SIGNAL(dir.path()); // as a click in the folder tree
     auto *sva = child<QRadioButton>(panel, "to_sva");
     QVERIFY(sva->isEnabled());
     QTest::mouseClick(sva, Qt::LeftButton, {}, QPoint(5, sva->height() / 2));
