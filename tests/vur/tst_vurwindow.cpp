@@ -123,6 +123,12 @@ void TestVurWindow::form()
     QCOMPARE(child<QAction>(&window, "createplan")->text(), QString::fromUtf8("Создать план"));
     QCOMPARE(child<QAction>(&window, "exit")->text(), QString::fromUtf8("Выход"));
 
+    // A language change applies the form's texts again.
+    QEvent languageChange(QEvent::LanguageChange);
+    QApplication::sendEvent(&window, &languageChange);
+    QCOMPARE(window.windowTitle(), QString("ZODE"));
+    QCOMPARE(child<QPushButton>(&window, "BeginTest")->text(), QString::fromUtf8("Тест"));
+
     // The plan dialog opens from the menu, modeless and owned by the window.
     child<QAction>(&window, "createplan")->trigger();
     QWidget *planDialog = nullptr;
@@ -347,8 +353,11 @@ void TestVurWindow::closesDuringRun()
     DebugCapture quiet;
     QTest::mouseClick(child<QPushButton>(&window, "BeginTest"), Qt::LeftButton);
     QVERIFY(slave.waitForRequests(1, 5000));
-    // The window answers while the device keeps silent.
-    QTRY_COMPARE(child<QPlainTextEdit>(&window, "plainTextEdit")->blockCount(), 1);
+    // The window shows what the run reports while the device keeps silent.
+    QTRY_VERIFY_WITH_TIMEOUT(child<QPlainTextEdit>(&window, "plainTextEdit")
+                                 ->toPlainText()
+                                 .startsWith(QString::fromUtf8("Ошибка 03, адрес 0: ")),
+                             5000);
     QElapsedTimer timer;
     timer.start();
     window.close();
