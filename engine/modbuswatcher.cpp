@@ -45,7 +45,18 @@ ModbusWatcher::PolledRequest readRequest(const QList<ModbusTransferUnit> &polled
 
 } // namespace
 
-ModbusWatcher::ModbusWatcher(QObject *parent, bool cyclic) : TransferUnitWatcher(parent, cyclic) {}
+ModbusWatcher::ModbusWatcher(QObject *parent, bool cyclic) : TransferUnitWatcher(parent, cyclic)
+{
+    // start() reports the start before the thread runs: from then on a write
+    // is queued for the worker, also before run() has begun.
+    connect(
+        this, &Protocol::changed_state, this,
+        [this](bool running) {
+            std::lock_guard<std::mutex> lock(m_pendingLock);
+            m_takesWrites = running;
+        },
+        Qt::DirectConnection);
+}
 
 ModbusWatcher::~ModbusWatcher()
 {
@@ -177,6 +188,12 @@ bool ModbusWatcher::updatePending() const
     return m_pendingMode != 0;
 }
 
+bool ModbusWatcher::workPending() const
+{
+    std::lock_guard<std::mutex> lock(m_pendingLock);
+    return m_pendingMode != 0 || !m_writes.isEmpty();
+}
+
 void ModbusWatcher::pollRequest(const PolledRequest &request, GenericModbusDevice *device)
 {
     const QList<quint16> changed = request->poll(device);
@@ -242,6 +259,18 @@ const ModbusWatcher::PolledRequest *ModbusWatcher::dueFirst() const
 
 void ModbusWatcher::run()
 {
+    pollLoop();
+    QList<PendingWrite> unsent;
+    {
+        std::lock_guard<std::mutex> lock(m_pendingLock);
+        m_takesWrites = false;
+        unsent.swap(m_writes);
+    }
+    failWrites(unsent, QStringLiteral("Protocol stopped"));
+}
+
+void ModbusWatcher::pollLoop()
+{
     if (!line()) {
         qCWarning(lcModbus) << "Modbus watcher started without a line";
         return;
@@ -254,11 +283,15 @@ void ModbusWatcher::run()
         for (const auto &request : m_requests) {
             if (stopRequested())
                 break;
+            serveWrites();
             pollRequest(request, &device);
         }
-    const auto somethingToDo = [this] { return updatePending() || !isPaused(); };
-    const auto pollingChanged = [this] { return updatePending() || isPaused() || !isCyclic(); };
+    const auto somethingToDo = [this] { return workPending() || !isPaused(); };
+    const auto pollingChanged = [this] { return workPending() || isPaused() || !isCyclic(); };
     while (!stopRequested() && device.isOpen()) {
+        serveWrites();
+        if (stopRequested())
+            break;
         if (isPaused() && !updatePending()) {
             sleepUnless(idleStepMs, somethingToDo);
             continue;
@@ -268,7 +301,7 @@ void ModbusWatcher::run()
             continue;
         }
         if (!isCyclic()) {
-            sleepUnless(idleStepMs, [this] { return updatePending() || isCyclic(); });
+            sleepUnless(idleStepMs, [this] { return workPending() || isCyclic(); });
             continue;
         }
         // Without periodic requests the loop still serves updates and pause.
@@ -285,33 +318,4 @@ void ModbusWatcher::run()
             pollRequest(*next, &device);
     }
     m_requests.clear();
-}
-
-void ModbusWatcher::SetSettings(int paramId, QByteArray value)
-{
-    if (!line()) {
-        emit SetSettingsFailed(paramId, QStringLiteral("No line"));
-        return;
-    }
-    QString failure;
-    for (const ModbusTransferUnit &cell : cellsOf({paramId})) {
-        const int code = cell.writeFunctionCode();
-        if (code != 5 && code != 6)
-            continue;
-        GenericModbusDevice device(line(), quint8(hardwareAddress() & 0xff));
-        device.open(QIODevice::ReadWrite | QIODevice::Unbuffered);
-        const QByteArray data = cell.writeRequestData(value, code);
-        qCDebug(lcModbus).noquote() << "writing" << ('"' + data.toHex() + '"') << "//";
-        ModbusData write(this, quint8(code), cell.registerAddress(), data, ModbusData::WriteMode,
-                         -1);
-        write.poll(&device);
-        if (!write.lastPollSucceeded() && failure.isEmpty())
-            failure = write.lastError();
-        device.close();
-    }
-    if (failure.isEmpty())
-        return;
-    qCWarning(lcModbus).noquote() << "writing parameter" << paramId << "failed:" << failure;
-    emit SetSettingsFailed(paramId, failure);
-    requestUpdate({paramId}, SingleUpdate);
 }

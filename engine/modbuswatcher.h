@@ -13,12 +13,19 @@ class GenericModbusDevice;
 // The Modbus RTU protocol: keeps the device's cells, groups them into read
 // requests, polls them in the worker thread and reports every cell whose
 // register changed; serves one-time updates of the parameter models and
-// writes edited values back with single writes from the GUI thread.
+// writes edited values back with single writes.
 //
-// Three locks: the cells (GUI thread and worker), the pending update, and
-// the worker's periodic requests. Transactions on the line are kept apart
-// by the line's own lock (GenericModbusDevice); none of these locks is held
-// while waiting for it.
+// The writes are queued: SetSettings (GUI thread) only hands the value to
+// the worker, which sends it between two polls, so that a silent device
+// never holds the GUI thread for an answer time-out. A write that the
+// device did not confirm, or that could not be sent because the worker was
+// not running or stopped first, is reported with SetSettingsFailed (from
+// the worker, or at once from the caller's thread).
+//
+// Three locks: the cells (GUI thread and worker), the pending work (update
+// and writes), and the worker's periodic requests. Transactions on the line
+// are kept apart by the line's own lock (GenericModbusDevice); none of these
+// locks is held while waiting for it.
 class ModbusWatcher : public TransferUnitWatcher
 {
     Q_OBJECT
@@ -62,18 +69,30 @@ public:
     static Requests singleRequests(const QList<ModbusTransferUnit> &cells);
 
 public slots:
+    // Queues the value for the worker: one single write per writable cell.
     void SetSettings(int paramId, QByteArray value);
 
 signals:
-    // A single write that the device did not confirm; the written cells are
-    // read again, so the tables show the device's value.
+    // A single write that the device did not confirm, or that was not sent;
+    // the written cells are read again, so the tables show the device's value.
     void SetSettingsFailed(int paramId, QString reason);
 
 protected:
     void run() override;
 
 private:
+    struct PendingWrite
+    {
+        int paramId = 0;
+        QByteArray value;
+    };
+
+    void pollLoop();
     bool updatePending() const;
+    bool workPending() const;
+    void serveWrites();
+    QString writeValue(int paramId, const QByteArray &value);
+    void failWrites(const QList<PendingWrite> &writes, const QString &reason);
     void serveUpdate(GenericModbusDevice *device);
     void pollRequest(const PolledRequest &request, GenericModbusDevice *device);
     const PolledRequest *dueFirst() const;
@@ -84,6 +103,9 @@ private:
     Requests m_requests;
     mutable std::mutex m_pendingLock;
     QList<int> m_pendingIds;
+    // Writes are taken from the start of the thread until its run ends.
+    bool m_takesWrites = false;
+    QList<PendingWrite> m_writes;
     mutable std::mutex m_cellsLock;
     QList<ModbusTransferUnit> m_cells;
 };

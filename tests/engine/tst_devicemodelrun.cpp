@@ -132,9 +132,9 @@ void TestDeviceModelRun::pollsEveryParameter()
     // The restart delay lives in the high byte of its register: writing it
     // keeps the number of restarts in the low byte.
     watcher->SetSettings(106, QByteArray::fromHex("05"));
-    QCOMPARE(slave.holdingRegister(0x0105), quint16(0x0503));
+    QTRY_COMPARE(slave.holdingRegister(0x0105), quint16(0x0503));
     watcher->SetSettings(111, QByteArray::fromHex("00"));
-    QVERIFY(!slave.coil(0x0001));
+    QTRY_VERIFY(!slave.coil(0x0001));
 }
 
 void TestDeviceModelRun::cleanupTestCase()

@@ -19,6 +19,9 @@ private slots:
     void reportsCellsWithExtraTypeBits();
     void writesWhilePolling();
     void failedWriteIsReportedAndReread();
+    void writeDoesNotWaitForTheDevice();
+    void writesWithoutWorkerAreReported();
+    void writesWhilePaused();
     void updateModes_data();
     void updateModes();
     void pauseSendsNoTraffic();
@@ -269,6 +272,16 @@ void TestModbusWatcher::reportsCellsWithExtraTypeBits()
     QVERIFY(!readsSeen(rig.slave).contains("19/10/1"));
 }
 
+// "fc reg value" of the single writes that reached the slave, in order.
+QStringList writesSeen(const SimulatedModbusSlave &slave)
+{
+    QStringList out;
+    for (const QByteArray &r : slave.requests())
+        if (quint8(r[1]) == 5 || quint8(r[1]) == 6)
+            out << r.mid(1, 5).toHex();
+    return out;
+}
+
 void TestModbusWatcher::writesWhilePolling()
 {
     Rig rig;
@@ -287,19 +300,15 @@ void TestModbusWatcher::writesWhilePolling()
         rig.watcher.SetSettings(2, QByteArray::fromHex("01"));
         rig.watcher.SetSettings(3, QByteArray::fromHex("0900"));
     }
-    QCOMPARE(failed.count(), 0);
+    // Sent by the worker in the order they were given, between its polls.
+    const QStringList expected = {"0600200005", "050007ff00", "0600200005",
+                                  "050007ff00", "0600200005", "050007ff00"};
+    QTRY_COMPARE(writesSeen(rig.slave), expected);
     QCOMPARE(rig.slave.holdingRegister(0x20), quint16(5));
     QVERIFY(rig.slave.coil(7));
     rig.watcher.stopAndWait();
-    const QList<QByteArray> requests = rig.slave.requests();
-    int registerWrites = 0, coilWrites = 0;
-    for (const QByteArray &r : requests) {
-        registerWrites += r.mid(1, 5) == QByteArray::fromHex("0600200005");
-        coilWrites += r.mid(1, 5) == QByteArray::fromHex("050007ff00");
-        QVERIFY(quint8(r[1]) != 6 || r.mid(2, 2) != QByteArray::fromHex("0030"));
-    }
-    QCOMPARE(registerWrites, 3);
-    QCOMPARE(coilWrites, 3);
+    QCOMPARE(failed.count(), 0);
+    QCOMPARE(writesSeen(rig.slave), expected);
     checkFraming(rig.slave.log());
 }
 
@@ -314,13 +323,85 @@ void TestModbusWatcher::failedWriteIsReportedAndReread()
     QSignalSpy failed(&rig.watcher, &ModbusWatcher::SetSettingsFailed);
     rig.slave.setFault(SimulatedModbusSlave::Silence, 1);
     rig.watcher.SetSettings(1, QByteArray::fromHex("0500"));
-    QCOMPARE(failed.count(), 1);
+    QTRY_COMPARE(failed.count(), 1);
     QCOMPARE(failed.first().at(0).toInt(), 1);
     QCOMPARE(failed.first().at(1).toString(), QString("No answer"));
     // The register did not change, yet the one-time read sends the device's value.
     QTRY_COMPARE(rig.receiver.units.size(), 2);
     QCOMPARE(rig.receiver.units[1].data, QByteArray::fromHex("4d00"));
     QCOMPARE(rig.slave.holdingRegister(0x20), quint16(77));
+}
+
+// The caller only queues a write: against a silent slave it returns at once,
+// while the worker spends an answer time-out on each cell.
+void TestModbusWatcher::writeDoesNotWaitForTheDevice()
+{
+    Rig rig;
+    QVERIFY(rig.open());
+    for (int i = 0; i < 4; ++i)
+        rig.watcher.appendCell(cell(0x30020 + i, 1, 60000));
+    rig.watcher.start();
+    QVERIFY(rig.slave.waitForRequests(1, 2000));
+    rig.slave.setFault(SimulatedModbusSlave::Silence);
+    QSignalSpy failed(&rig.watcher, &ModbusWatcher::SetSettingsFailed);
+    QElapsedTimer timer;
+    timer.start();
+    for (int i = 0; i < 3; ++i)
+        rig.watcher.SetSettings(1, QByteArray::fromHex("0100"));
+    QVERIFY2(timer.elapsed() < 50, qPrintable(QString::number(timer.elapsed())));
+    QTRY_COMPARE_WITH_TIMEOUT(failed.count(), 3, 10000);
+    QCOMPARE(failed.first().at(1).toString(), QString("No answer"));
+}
+
+// A write that no worker will send is refused at once; one still queued when
+// the worker stops is reported as not sent, never dropped in silence.
+void TestModbusWatcher::writesWithoutWorkerAreReported()
+{
+    Rig rig;
+    QVERIFY(rig.open());
+    rig.watcher.appendCell(cell(0x30020, 1, 60000));
+    QSignalSpy failed(&rig.watcher, &ModbusWatcher::SetSettingsFailed);
+    rig.watcher.SetSettings(1, QByteArray::fromHex("0500"));
+    QCOMPARE(failed.count(), 1);
+    QCOMPARE(failed.last().at(1).toString(), QString("Protocol not running"));
+
+    rig.slave.setFault(SimulatedModbusSlave::Silence);
+    rig.watcher.start();
+    QVERIFY(rig.slave.waitForRequests(1, 2000));
+    rig.watcher.SetSettings(1, QByteArray::fromHex("0500"));
+    rig.watcher.SetSettings(1, QByteArray::fromHex("0600"));
+    rig.watcher.stopAndWait();
+    QVERIFY(failed.count() >= 2);
+    QCOMPARE(failed.last().at(1).toString(), QString("Protocol stopped"));
+    const int reported = failed.count();
+    rig.watcher.SetSettings(1, QByteArray::fromHex("0700"));
+    QCOMPARE(failed.count(), reported + 1);
+    QCOMPARE(failed.last().at(1).toString(), QString("Protocol not running"));
+    QVERIFY(!writesSeen(rig.slave).contains("0600200007"));
+
+    ModbusWatcher noLine;
+    QSignalSpy refused(&noLine, &ModbusWatcher::SetSettingsFailed);
+    noLine.SetSettings(1, QByteArray::fromHex("05"));
+    QCOMPARE(refused.count(), 1);
+    QCOMPARE(refused.last().at(1).toString(), QString("No line"));
+}
+
+// Paused polling still sends writes, and nothing else.
+void TestModbusWatcher::writesWhilePaused()
+{
+    Rig rig;
+    QVERIFY(rig.open());
+    rig.watcher.appendCell(cell(0x30020, 1, 20));
+    rig.watcher.start();
+    QVERIFY(rig.slave.waitForRequests(2, 2000));
+    rig.watcher.pause();
+    QTest::qWait(100);
+    rig.slave.clearLog();
+    rig.watcher.SetSettings(1, QByteArray::fromHex("0900"));
+    QVERIFY(rig.slave.waitForRequests(1, 2000));
+    QTest::qWait(200);
+    QCOMPARE(writesSeen(rig.slave), QStringList({"0600200009"}));
+    QCOMPARE(rig.slave.requests().size(), 1);
 }
 
 void TestModbusWatcher::updateModes_data()
