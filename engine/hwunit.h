@@ -8,11 +8,14 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
+
 class EditableParamModel;
 class ParamItemModel;
 class ParamItemModelH;
 class ParamModel;
 class Protocol;
+class QIODevice;
 class QObject;
 class QXmlStreamWriter;
 class TestModel;
@@ -46,6 +49,35 @@ public:
 
     // Writes the record as the "device" element of a device model document.
     void writeXml(QXmlStreamWriter &writer) const;
+
+    // What the communication GUI does with a record: defined in its library
+    // (gui/hwunitglue.cpp), so that the engine needs none of the models.
+    // GUI thread only.
+    //
+    // Reads a device model file into this record, the protocols becoming Qt
+    // children of `parent`; a null text on success, else the parse message
+    // with line and column. What was read before a fault stays.
+    QString load(QIODevice *file);
+    // The placeholder record of a device form: "Unknown device" with one
+    // Modbus search protocol (no Qt parent; the record's owner deletes it).
+    static std::unique_ptr<HWUnit> makeUnknownDevice(QObject *parent);
+    // One value per descriptor, then the item model and the history model
+    // over them (children of `parent`). Always a null text.
+    QString buildItemModels();
+    // The descriptor table, the editable table and the test table, bound to
+    // the first protocol until connectProtocol binds them to the chosen one
+    // (children of `parent`; earlier ones of this record are deleted). Needs
+    // the values. Always a null text.
+    QString buildParamModels();
+    // Gives protocol `index` the line (and the address, unless -1), binds the
+    // three parameter tables to it, connects it to the test table and the
+    // history table, and starts it, cyclic only in mode 1 (0 test view, 1
+    // poll, 2 edit). False, starting nothing, for an index outside the list.
+    bool connectProtocol(int index, QIODevice *line, int mode, int hardwareAddress);
+    // Eleven generated descriptors, then the parameter tables again.
+    void makeTestParameters();
+    // The record's values, in order, as the models take them.
+    QList<ParamValue *> valuePointers();
 };
 
 #endif

@@ -88,6 +88,13 @@ TransferUnitWatcher *ParamModel::protocol() const
     return m_protocol.data();
 }
 
+void ParamModel::setProtocol(Protocol *protocol)
+{
+    beginResetModel();
+    m_protocol = qobject_cast<TransferUnitWatcher *>(protocol);
+    endResetModel();
+}
+
 int ParamModel::rowCount(const QModelIndex &parent) const
 {
     return parent.isValid() || !descriptors ? 0 : descriptors->size();

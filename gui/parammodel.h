@@ -40,6 +40,9 @@ public:
     ParamDescriptorList *descriptors = nullptr;
 
     TransferUnitWatcher *protocol() const;
+    // The protocol whose cells the table shows and which gets the test
+    // requests; the views re-read the table.
+    void setProtocol(Protocol *protocol);
 
     int rowCount(const QModelIndex &parent = QModelIndex()) const override;
     int columnCount(const QModelIndex &parent = QModelIndex()) const override;
