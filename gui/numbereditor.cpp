@@ -48,7 +48,18 @@ Spec specFor(const ParamDescriptor &d)
         spec.decimals = qMax(0, int(d.scale));
         spec.step = 1.0 / scaleFactor(d.scale);
     }
+    spec.maximum = byteLengthMaximum(d.byteLength()) / shownFactor(d);
     return spec;
+}
+
+int baseOf(const ParamDescriptor &d)
+{
+    return d.format() == ParamDescriptor::Bin ? 2 : d.format() == ParamDescriptor::Hex ? 16 : 10;
+}
+
+double shownFactor(const ParamDescriptor &d)
+{
+    return baseOf(d) == 10 ? scaleFactor(d.scale) : 1;
 }
 
 QWidget *create(const Spec &spec, QWidget *parent)

@@ -29,9 +29,14 @@ struct Spec
     int decimals = 0;
 };
 
-// The editor kind, step (10^-scale) and decimals for a parameter's value;
-// the range is left to the caller.
+// The editor kind, step (10^-scale) and decimals for a parameter's value,
+// with the range 0 to the byte-length maximum in shown units.
 Spec specFor(const ParamDescriptor &d);
+// The base a parameter's texts are written in: 2, 16, or 10 for decimal.
+int baseOf(const ParamDescriptor &d);
+// Shown value = raw / shownFactor: 10^scale for a decimal parameter, 1 for
+// binary and hexadecimal ones, whose digits are shown as they stand.
+double shownFactor(const ParamDescriptor &d);
 QWidget *create(const Spec &spec, QWidget *parent);
 
 // The number a whole text gives in base when it matches the pattern and fits

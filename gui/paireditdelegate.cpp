@@ -12,24 +12,11 @@ const ParamDescriptor *descriptorOf(const QModelIndex &index)
     return static_cast<const ParamDescriptor *>(index.internalPointer());
 }
 
-int baseOf(const ParamDescriptor &d)
-{
-    return d.format() == ParamDescriptor::Bin ? 2 : d.format() == ParamDescriptor::Hex ? 16 : 10;
-}
-
-// Shown units: a decimal parameter's value divided by 10^scale, the digits
-// of a binary or hexadecimal one as they stand.
-double factorOf(const ParamDescriptor &d)
-{
-    return baseOf(d) == 10 ? NumberEditor::scaleFactor(d.scale) : 1;
-}
-
 NumberEditor::Spec valueSpec(const ParamDescriptor &d)
 {
     NumberEditor::Spec spec = NumberEditor::specFor(d);
-    const int base = baseOf(d);
-    const double f = factorOf(d);
-    const double byteMaximum = NumberEditor::byteLengthMaximum(d.byteLength()) / f;
+    const int base = NumberEditor::baseOf(d);
+    const double byteMaximum = spec.maximum;
     spec.minimum = d.minValue.isEmpty() ? 0 : NumberEditor::readText(d.minText(), base);
     spec.maximum =
         d.maxValue.isEmpty() ? byteMaximum : NumberEditor::readText(d.maxText(), base);
@@ -58,7 +45,7 @@ void PairEditDelegate::setEditorData(QWidget *editor, const QModelIndex &index) 
     const ParamDescriptor *d = descriptorOf(index);
     const QString text = index.data(Qt::EditRole).toString();
     if (index.column() == 0 && d)
-        NumberEditor::load(editor, NumberEditor::readText(text, baseOf(*d)));
+        NumberEditor::load(editor, NumberEditor::readText(text, NumberEditor::baseOf(*d)));
     else if (auto line = qobject_cast<QLineEdit *>(editor)) {
         line->setText(index.column() == 1 ? text : QString());
         NumberEditor::markLoaded(editor);
@@ -72,7 +59,7 @@ void PairEditDelegate::setModelData(QWidget *editor, QAbstractItemModel *model,
     if (!NumberEditor::changedSinceLoaded(editor))
         return;
     if (index.column() == 0 && d)
-        model->setData(index, NumberEditor::rawValue(editor, factorOf(*d)), Qt::EditRole);
+        model->setData(index, NumberEditor::rawValue(editor, NumberEditor::shownFactor(*d)), Qt::EditRole);
     else if (index.column() == 1)
         model->setData(index, qobject_cast<QLineEdit *>(editor)->text(), Qt::EditRole);
     else
