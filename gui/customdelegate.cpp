@@ -181,6 +181,9 @@ void CustomDelegate::updateEditorGeometry(QWidget *editor, const QStyleOptionVie
 
 bool CustomDelegate::eventFilter(QObject *object, QEvent *event)
 {
+    // Turning to another window ends the register window as its close
+    // button does, wherever its focus was (the base class looks at focus
+    // only, and not at a field inside the window).
     auto window = qobject_cast<HybridWidget *>(object);
     if (window && event->type() == QEvent::WindowDeactivate && window->isVisible()) {
         emit commitData(window);

@@ -6,7 +6,9 @@
 // The editors of the descriptor table (EditableParamModel's twelve columns):
 // one editor kind per column; the limits in a spin box of the parameter's
 // format and scale, handed back in raw units; the registers in the register
-// editor, a window of its own. An editor the user did not change writes
+// editor, a window of its own, which commits with Enter, its close button or
+// when the user turns to another window, and is left without committing by
+// Escape. An editor the user did not change writes
 // nothing back, so opening and leaving a cell never alters a descriptor.
 // Reads the parameter from the ParamDescriptor that the model's indexes
 // carry. GUI thread only.
@@ -25,7 +27,6 @@ public:
                               const QModelIndex &index) const override;
 
 protected:
-    // The register window also commits when the user turns to another window.
     bool eventFilter(QObject *object, QEvent *event) override;
 };
 

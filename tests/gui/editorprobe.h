@@ -3,7 +3,10 @@
 
 #include <QAbstractItemDelegate>
 #include <QAbstractItemModel>
+#include <QCheckBox>
+#include <QComboBox>
 #include <QDoubleSpinBox>
+#include <QLineEdit>
 #include <QSpinBox>
 #include <QStyleOptionViewItem>
 
@@ -25,6 +28,16 @@ inline QString describeEditor(const QWidget *editor)
             .arg(box->singleStep())
             .arg(box->decimals())
             .arg(box->value(), 0, 'f', box->decimals());
+    if (auto box = qobject_cast<const QComboBox *>(editor)) {
+        QStringList entries;
+        for (int i = 0; i < box->count(); ++i)
+            entries << box->itemText(i);
+        return QString("QComboBox %1 = %2").arg(entries.join(',')).arg(box->currentIndex());
+    }
+    if (auto box = qobject_cast<const QCheckBox *>(editor))
+        return QString("QCheckBox = %1").arg(box->isChecked());
+    if (auto line = qobject_cast<const QLineEdit *>(editor))
+        return QString("QLineEdit = %1").arg(line->text());
     return editor->metaObject()->className();
 }
 
@@ -39,13 +52,20 @@ inline QWidget *openEditor(QAbstractItemDelegate &delegate, const QModelIndex &i
     return editor;
 }
 
-// Sets a spin box's value as the user would leave it.
+// Sets an editor's value as the user would leave it: a spin box's number, a
+// combo box's entry, a check box's state or a line edit's text.
 inline void setEditorNumber(QWidget *editor, double v)
 {
     if (auto box = qobject_cast<QSpinBox *>(editor))
         box->setValue(int(v));
     else if (auto box = qobject_cast<QDoubleSpinBox *>(editor))
         box->setValue(v);
+    else if (auto box = qobject_cast<QComboBox *>(editor))
+        box->setCurrentIndex(int(v));
+    else if (auto box = qobject_cast<QCheckBox *>(editor))
+        box->setChecked(v != 0);
+    else if (auto line = qobject_cast<QLineEdit *>(editor))
+        line->setText(QString::number(v));
 }
 
 #endif
