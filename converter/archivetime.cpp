@@ -13,6 +13,24 @@ int localOffset(const QDate &date, const QTime &time)
     return QDateTime::fromSecsSinceEpoch(asUtc - 86400, Qt::LocalTime).offsetFromUtc();
 }
 
+int daysInMonth(int year, int month)
+{
+    static const int days[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    const bool leap = year % 4 == 0 && (year % 100 != 0 || year % 400 == 0);
+    return month == 2 && leap ? 29 : days[month - 1];
+}
+
+// Days from 1970-01-01 to the date of the proleptic Gregorian calendar.
+qint64 daysSince1970(int year, int month, int day)
+{
+    const int y = year - (month <= 2 ? 1 : 0);
+    const int era = y / 400; // years 2000 to 2063 only: never negative
+    const int yearOfEra = y - era * 400;
+    const int dayOfYear = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
+    const int dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
+    return qint64(era) * 146097 + dayOfEra - 719468;
+}
+
 } // namespace
 
 QDateTime archiveTime(quint32 timeWord)
@@ -22,25 +40,41 @@ QDateTime archiveTime(quint32 timeWord)
 
 QDateTime ArchiveClock::toDateTime(quint32 timeWord)
 {
+    qint64 seconds;
+    int offset;
+    if (!toSeconds(timeWord, &seconds, &offset))
+        return QDateTime();
+    return QDateTime::fromSecsSinceEpoch(seconds, Qt::OffsetFromUTC, offset);
+}
+
+bool ArchiveClock::toSeconds(quint32 timeWord, qint64 *seconds, int *offset)
+{
     const int second = int(timeWord & 0x3f);
     const int minute = int((timeWord >> 6) & 0x3f);
     const int hour = int((timeWord >> 12) & 0x1f);
     const int day = int((timeWord >> 17) & 0x1f);
     const int month = int((timeWord >> 22) & 0x0f);
     const int year = 2000 + int(timeWord >> 26);
-    if (!QDate::isValid(year, month, day) || !QTime::isValid(hour, minute, second))
-        return QDateTime();
-    const QDate date(year, month, day);
-    const QTime time(hour, minute, second);
+    if (month < 1 || month > 12 || day < 1 || day > daysInMonth(year, month) || hour > 23 ||
+        minute > 59 || second > 59)
+        return false;
+    const qint64 local =
+        daysSince1970(year, month, day) * 86400 + hour * 3600 + minute * 60 + second;
 
     const quint32 hourWord = timeWord >> 12;
     if (hourWord != m_hour) {
+        const QDate date(year, month, day);
         const int atStart = localOffset(date, QTime(hour, 0, 0));
         const int atEnd = localOffset(date, QTime(hour, 59, 59));
-        if (atStart != atEnd) // the zone changes inside this hour
-            return QDateTime(date, time, Qt::OffsetFromUTC, localOffset(date, time));
+        if (atStart != atEnd) { // the zone changes inside this hour
+            *offset = localOffset(date, QTime(hour, minute, second));
+            *seconds = local - *offset;
+            return true;
+        }
         m_hour = hourWord;
         m_offset = atStart;
     }
-    return QDateTime(date, time, Qt::OffsetFromUTC, m_offset);
+    *offset = m_offset;
+    *seconds = local - m_offset;
+    return true;
 }

@@ -18,6 +18,11 @@ class ArchiveClock
 {
 public:
     QDateTime toDateTime(quint32 timeWord);
+    // The instant of the time word in seconds since 1970 (UTC) and the
+    // zone's offset from UTC then, computed without a QDateTime (which
+    // allocates): what the reader does for every frame. False for an
+    // invalid word.
+    bool toSeconds(quint32 timeWord, qint64 *seconds, int *offset);
 
 private:
     quint32 m_hour = 0; // time word without minute and second; 0 matches no valid word

@@ -11,6 +11,7 @@ struct CadrParameter
     quint8 raw[4] = {0, 0, 0, 0}; // byte position 0 is the least significant
     bool updated = false;
     QDateTime time;
+    qint64 seconds = 0; // the same instant in seconds since 1970 (UTC)
     qint32 length = 0;
     qint32 isSigned = 0; // 1: the value is signed
     float mul = 0;       // divisor of the raw value

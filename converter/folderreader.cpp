@@ -269,12 +269,16 @@ int FolderReader::readFrame(ParameterSample &sample)
             return -1;
         m_consumed = m_file.pos();
         const quint32 word = littleEndian32(frame + 7);
-        const QDateTime time = m_clock.toDateTime(word);
-        if (!time.isValid())
+        qint64 seconds;
+        int offset;
+        if (!m_clock.toSeconds(word, &seconds, &offset))
             continue;
         sample.index = qint32(littleEndian32(frame + 3));
         sample.raw = qint32(littleEndian32(frame + 11));
-        sample.time = time;
+        sample.seconds = seconds;
+        sample.time = m_dateTimes
+                          ? QDateTime::fromSecsSinceEpoch(seconds, Qt::OffsetFromUTC, offset)
+                          : QDateTime();
         sample.timeWord = word;
         return 1;
     }

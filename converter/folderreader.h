@@ -39,6 +39,11 @@ public:
     bool resync(char *frame);
     int readFrame(ParameterSample &sample);
 
+    // A caller that needs the instant of a sample alone (seconds; the
+    // history import) spares the date-time the reader would otherwise make
+    // for every frame; `time` then stays invalid.
+    void setDateTimes(bool on) { m_dateTimes = on; }
+
     // A statement on table files failed: the reading ended there, and what
     // was read since the import began must not be kept, or the files it
     // came from would be read and stored again by the next run.
@@ -71,6 +76,7 @@ private:
     QList<QByteArray> m_undecodable; // archive files QDir cannot list
 
     ArchiveClock m_clock;
+    bool m_dateTimes = true;
     QString m_fileName;                   // name of the current file, without the folder
     qint64 m_consumed = 0;                // bytes of the current file that hold no unread frame
     QByteArray m_head;                    // the current file's first bytes, its mark in the ledger

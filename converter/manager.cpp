@@ -2,6 +2,7 @@
 
 #include "converter/cadresdescription.h"
 #include "converter/parameterreader.h"
+#include "converter/sampleinsert.h"
 
 #include <QDir>
 #include <QSqlDatabase>
@@ -140,17 +141,9 @@ bool Manager::insertSample(const ParameterSample &sample)
 {
     // The value is bound as a double to keep every digit; an infinite or
     // undefined value (divisor 0) has no place in the history.
-    bool ok = std::isfinite(sample.value);
-    if (ok) {
-        if (!m_insertSample) {
-            m_insertSample = std::make_unique<QSqlQuery>();
-            m_insertSample->prepare(QStringLiteral("insert into data values(?, ?, ?)"));
-        }
-        m_insertSample->bindValue(0, qint64(quint32(sample.index)));
-        m_insertSample->bindValue(1, sample.time.toSecsSinceEpoch());
-        m_insertSample->bindValue(2, sample.value);
-        ok = m_insertSample->exec();
-    }
+    const bool ok =
+        std::isfinite(sample.value) &&
+        m_insertSample.insert(qint64(quint32(sample.index)), sample.seconds, sample.value);
     if (!ok) {
         std::fputs("Can not insert to the table in database\n", stdout);
         emit log(tr("[!!]Не удаётся выполнить запись в таблицу базы данных"));
@@ -165,6 +158,7 @@ bool Manager::importArchive(ParameterReader &reader)
         return false;
     ParameterSample sample;
     int result;
+    reader.setDateTimes(false); // rows hold the instant alone
     // A conversion stopped from outside (its window closes) leaves the
     // database as it was before the import.
     QThread *thread = QThread::currentThread();
@@ -182,7 +176,7 @@ bool Manager::importArchive(ParameterReader &reader)
     }
     if (reader.bookkeepingFailed() || reader.descriptionFailed())
         return rollBack();
-    m_insertSample.reset();
+    m_insertSample.release();
     if (database.commit())
         return true;
     database.rollback();
@@ -191,7 +185,7 @@ bool Manager::importArchive(ParameterReader &reader)
 
 bool Manager::rollBack()
 {
-    m_insertSample.reset();
+    m_insertSample.release();
     QSqlDatabase::database().rollback();
     return false;
 }

@@ -2,14 +2,12 @@
 #define MANAGER_H
 
 #include "converter/parametersample.h"
+#include "converter/sampleinsert.h"
 
 #include <QObject>
 #include <QString>
 
-#include <memory>
-
 class ParameterReader;
-class QSqlQuery;
 
 // Writes the history database "history.sqlite" through the default "QSQLITE"
 // connection of the calling thread. A database update runs:
@@ -55,7 +53,7 @@ private:
     bool rollBack();
 
     QString m_folder;
-    std::unique_ptr<QSqlQuery> m_insertSample;
+    SampleInsert m_insertSample;
 };
 
 #endif

@@ -2,6 +2,7 @@
 
 #include "converter/cadresdescription.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace {
@@ -171,6 +172,7 @@ void ParameterReader::decode(const CadrDescriptor &cadr, const ParameterSample &
         if (slot.parameter < 0)
             continue;
         CadrParameter &parameter = m_parameters[size_t(slot.parameter)];
+        m_scanFrom = std::min(m_scanFrom, size_t(slot.parameter));
         const quint8 byte = quint8(data >> (8 * k));
         parameter.raw[slot.parameterByte] = byte;
         if (parameter.isSigned == 1 && parameter.length <= 3 &&
@@ -181,21 +183,27 @@ void ParameterReader::decode(const CadrDescriptor &cadr, const ParameterSample &
         }
         parameter.updated = true;
         parameter.time = frame.time;
+        parameter.seconds = frame.seconds;
     }
 }
 
 bool ParameterReader::takeUpdated(ParameterSample &sample)
 {
-    for (size_t i = 0; i < m_parameters.size(); ++i) {
+    // Only decode sets the flags, lowest first is taken: no parameter below
+    // the one handed out last is still flagged.
+    for (size_t i = m_scanFrom; i < m_parameters.size(); ++i) {
         CadrParameter &parameter = m_parameters[i];
         if (!parameter.updated)
             continue;
         sample.index = qint32(i);
         sample.time = parameter.time;
+        sample.seconds = parameter.seconds;
         sample.raw = parameter.rawValue();
         sample.value = double(sample.raw) / double(parameter.mul);
         parameter.updated = false;
+        m_scanFrom = i + 1;
         return true;
     }
+    m_scanFrom = m_parameters.size();
     return false;
 }

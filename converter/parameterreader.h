@@ -44,6 +44,7 @@ private:
     bool m_loadFailed = false;
     bool m_bytesLeftOut = false; // the table named a data byte that cannot be placed
     std::vector<CadrParameter> m_parameters;
+    size_t m_scanFrom = 0; // no parameter before this one is flagged updated
     std::vector<CadrDescriptor> m_cadres;
 };
 

@@ -10,6 +10,7 @@ struct ParameterSample
 {
     qint32 index = 0;     // position of the parameter in the frame table
     QDateTime time;       // local time of the frame that last updated it
+    qint64 seconds = 0;   // the same instant in seconds since 1970 (UTC)
     quint32 timeWord = 0; // packed time of the last frame read
     qint32 raw = 0;       // assembled raw value
     // raw divided by the divisor. A double: a float cannot hold the three

@@ -109,6 +109,8 @@ private slots:
     void refusedWriteKeepsNothing();
     void unloadableFrameTableKeepsNothing();
     void generatedFolderMatchesDecoder();
+    void rowsAsQtSqlStoresThem_data();
+    void rowsAsQtSqlStoresThem();
     void killedImportLeavesSoundDatabase();
 
 private:
@@ -285,6 +287,7 @@ void TestManager::sampleValues()
     ParameterSample sample;
     sample.index = 22;
     sample.time = QDateTime(QDate(2020, 6, 15), QTime(12, 0), Qt::OffsetFromUTC, 3 * 3600);
+    sample.seconds = sample.time.toSecsSinceEpoch();
     sample.value = value;
     QCOMPARE(manager.insertSample(sample), stored);
     if (stored) {
@@ -619,6 +622,78 @@ void TestManager::generatedFolderMatchesDecoder()
     update();
     openDatabase();
     QCOMPARE(storedRows().size(), expected.size());
+}
+
+void TestManager::rowsAsQtSqlStoresThem_data()
+{
+    QTest::addColumn<bool>("refusedFirst");
+    QTest::newRow("generated folder") << false;
+    QTest::newRow("after a refused row") << true;
+}
+
+// The import binds its rows through the connection's SQLite handle; they are
+// the rows, with the types, that a QSqlQuery with bound values stores.
+void TestManager::rowsAsQtSqlStoresThem()
+{
+    QFETCH(bool, refusedFirst);
+    QString error;
+    QVERIFY2(generate({"generate", m_dir.path(), "--seed", "7", "--files", "4", "--frames", "4000",
+                       "--inject", "stray,badtime,unknown,truncated,other,dstgap"},
+                      &error),
+             qPrintable(error));
+    const QString rows =
+        QStringLiteral("select parameter_id || typeof(parameter_id), time || typeof(time), "
+                       "quote(data) || typeof(data) from data order by rowid");
+    QStringList reference;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), "reference");
+        db.setDatabaseName(QStringLiteral(":memory:"));
+        QVERIFY(db.open());
+        QSqlQuery insert(db);
+        QVERIFY(insert.exec(
+            QStringLiteral("create table data(parameter_id int, time int, data float)")));
+        QVERIFY(insert.prepare(QStringLiteral("insert into data values(?, ?, ?)")));
+        ParameterReader reader(m_dir.path());
+        ParameterSample sample;
+        int result;
+        while ((result = reader.nextSample(sample)) >= 0) {
+            if (result != 1 || !std::isfinite(sample.value))
+                continue;
+            insert.bindValue(0, qint64(quint32(sample.index)));
+            insert.bindValue(1, sample.time.toSecsSinceEpoch());
+            insert.bindValue(2, sample.value);
+            QVERIFY(insert.exec());
+        }
+        QSqlQuery stored(rows, db);
+        while (stored.next())
+            reference << stored.value(0).toString() + ' ' + stored.value(1).toString() + ' ' +
+                             stored.value(2).toString();
+    }
+    QSqlDatabase::removeDatabase("reference");
+    QVERIFY(reference.size() > 1000);
+
+    if (refusedFirst) {
+        openDatabase();
+        Manager(m_dir.path()).createTables();
+        QVERIFY(QSqlQuery().exec(
+            QStringLiteral("create trigger refuse before insert on data when new.parameter_id = 39 "
+                           "begin select raise(abort, 'refused'); end")));
+        closeDatabase();
+        QVERIFY(update().contains(QStringLiteral("import failed")));
+        openDatabase();
+        QCOMPARE(column(QStringLiteral("select count(*) from data")), QVariantList{0});
+        QCOMPARE(column(QStringLiteral("select count(*) from files")), QVariantList{0});
+        QVERIFY(QSqlQuery().exec(QStringLiteral("drop trigger refuse")));
+        closeDatabase();
+    }
+    QVERIFY(!update().contains(QStringLiteral("import failed")));
+    openDatabase();
+    QStringList native;
+    QSqlQuery stored(rows);
+    while (stored.next())
+        native << stored.value(0).toString() + ' ' + stored.value(1).toString() + ' ' +
+                      stored.value(2).toString();
+    QCOMPARE(native, reference);
 }
 
 void TestManager::killedImportLeavesSoundDatabase()

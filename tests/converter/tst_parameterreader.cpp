@@ -287,6 +287,10 @@ void TestParameterReader::archiveTime_data()
                                << QDateTime(QDate(2063, 12, 31), QTime(23, 59, 59));
     QTest::newRow("leap day") << packTime(2020, 2, 29, 1, 0, 0)
                               << QDateTime(QDate(2020, 2, 29), QTime(1, 0));
+    QTest::newRow("leap day of a century")
+        << packTime(2000, 2, 29, 23, 59, 59) << QDateTime(QDate(2000, 2, 29), QTime(23, 59, 59));
+    QTest::newRow("summer time") << packTime(2011, 7, 1, 12, 0, 0)
+                                 << QDateTime(QDate(2011, 7, 1), QTime(12, 0));
     QTest::newRow("word 0") << quint32(0) << invalid;
     QTest::newRow("month 0") << packTime(2020, 0, 1, 0, 0, 0) << invalid;
     QTest::newRow("month 13") << packTime(2020, 13, 1, 0, 0, 0) << invalid;
@@ -304,12 +308,17 @@ void TestParameterReader::archiveTime()
     QFETCH(QDateTime, expected);
     const QDateTime time = ::archiveTime(word);
     QCOMPARE(time.isValid(), expected.isValid());
+    ArchiveClock clock; // the cached path gives the same, twice
+    qint64 seconds = 0;
+    int offset = 0;
+    QCOMPARE(clock.toSeconds(word, &seconds, &offset), expected.isValid());
     if (!expected.isValid())
         return;
+    QCOMPARE(seconds, expected.toSecsSinceEpoch());
+    QCOMPARE(offset, expected.offsetFromUtc());
     QCOMPARE(time.date(), expected.date());
     QCOMPARE(time.time(), expected.time());
     QCOMPARE(time.toSecsSinceEpoch(), expected.toSecsSinceEpoch());
-    ArchiveClock clock; // the cached path gives the same, twice
     QCOMPARE(clock.toDateTime(word).toSecsSinceEpoch(), expected.toSecsSinceEpoch());
     QCOMPARE(clock.toDateTime(word).toSecsSinceEpoch(), expected.toSecsSinceEpoch());
 }
@@ -355,6 +364,7 @@ void TestParameterReader::daylightSavingGapKeepsFrames()
     ParameterSample sample;
     QCOMPARE(reader.nextSample(sample), 1);
     QCOMPARE(sample.time.toSecsSinceEpoch(), utc);
+    QCOMPARE(sample.seconds, utc);
     QCOMPARE(sample.timeWord, word);
 }
 

@@ -2,7 +2,7 @@
 // does, and nothing else: the tests kill it in the middle of an import, and
 // the benchmark times it.
 //
-//     historyimport FOLDER [--quiet]
+//     historyimport FOLDER [--quiet]     (--quiet: failures only)
 #include "converter/manager.h"
 #include "converter/parameterreader.h"
 #include "platform/timezone.h"
@@ -36,16 +36,17 @@ int main(int argc, char **argv)
             return 1;
         }
         Manager manager(folder);
-        QObject::connect(&manager, &Manager::log, [](const QString &text) {
-            std::fprintf(stderr, "%s\n", qPrintable(text));
-        });
+        // Quiet: only what went wrong.
+        const auto print = [quiet](const QString &text) {
+            if (!quiet || text.startsWith(QLatin1String("[!!]")))
+                std::fprintf(stderr, "%s\n", qPrintable(text));
+        };
+        QObject::connect(&manager, &Manager::log, print);
         if (created)
             manager.createTables();
         manager.completeTables();
         ParameterReader reader(folder, &database);
-        QObject::connect(&reader, &FolderReader::log, [](const QString &text) {
-            std::fprintf(stderr, "%s\n", qPrintable(text));
-        });
+        QObject::connect(&reader, &FolderReader::log, print);
         ok = manager.importArchive(reader);
         database.close();
     }

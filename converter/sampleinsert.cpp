@@ -1,0 +1,41 @@
+#include "converter/sampleinsert.h"
+
+#include <QSqlDatabase>
+#include <QSqlDriver>
+#include <QVariant>
+
+#include <sqlite3.h>
+
+SampleInsert::~SampleInsert()
+{
+    release();
+}
+
+void SampleInsert::release()
+{
+    sqlite3_finalize(m_statement);
+    m_statement = nullptr;
+    m_database = nullptr;
+}
+
+bool SampleInsert::prepare()
+{
+    const QVariant handle = QSqlDatabase::database().driver()->handle();
+    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
+        return false;
+    m_database = *static_cast<sqlite3 *const *>(handle.constData());
+    return m_database && sqlite3_prepare_v2(m_database, "insert into data values(?, ?, ?)", -1,
+                                            &m_statement, nullptr) == SQLITE_OK;
+}
+
+bool SampleInsert::insert(qint64 parameter, qint64 time, double value)
+{
+    if (!m_statement && !prepare())
+        return false;
+    sqlite3_bind_int64(m_statement, 1, parameter);
+    sqlite3_bind_int64(m_statement, 2, time);
+    sqlite3_bind_double(m_statement, 3, value);
+    const int result = sqlite3_step(m_statement);
+    sqlite3_reset(m_statement);
+    return result == SQLITE_DONE;
+}
