@@ -1,98 +1,64 @@
 // Import of a generated archive folder into a new history database, next to
-// the sqlite3 program's .import of the same rows in one transaction, measured
-// in the same run. The peak memory of the import is taken for a folder a
-// quarter the size too: it must not grow with the folder.
+// two programs storing the same rows into a new database in one transaction:
+// the sqlite3 program's .import, and a program on the SQLite C library
+// (sqliteimport). The three run in turn for several rounds, each a child of
+// its own. The peak memory of the import is taken for a folder a quarter the
+// size too: it must not grow with the folder.
 //
 //     bench_archiveimport [FRAMES] [WORK_FOLDER]      (default 1000000 frames)
-#include <QByteArray>
+#include "benchrounds.h"
+
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
 #include <cstdio>
 #include <cstdlib>
-#include <fcntl.h>
-#include <sys/resource.h>
-#include <sys/time.h>
-#include <sys/wait.h>
-#include <time.h>
-#include <unistd.h>
-#include <vector>
 
 namespace {
 
-struct Run
+std::string path(const QString &name)
 {
-    bool ok = false;
-    double seconds = 0;
-    long peakKiB = 0;
-};
-
-double now()
-{
-    timespec t;
-    clock_gettime(CLOCK_MONOTONIC, &t);
-    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
-}
-
-// Runs a program with stdin and stdout redirected to files (empty: none),
-// and measures its wall time and peak resident memory.
-Run run(const std::vector<QByteArray> &arguments, const QByteArray &input = {},
-        const QByteArray &output = {})
-{
-    std::vector<char *> argv;
-    for (const QByteArray &a : arguments)
-        argv.push_back(const_cast<char *>(a.constData()));
-    argv.push_back(nullptr);
-    const double start = now();
-    const pid_t pid = fork();
-    if (pid == 0) {
-        if (!input.isEmpty()) {
-            const int fd = open(input.constData(), O_RDONLY);
-            dup2(fd, 0);
-        }
-        const int fd = output.isEmpty()
-                           ? open("/dev/null", O_WRONLY)
-                           : open(output.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        dup2(fd, 1);
-        dup2(open("/dev/null", O_WRONLY), 2);
-        execv(argv[0], argv.data());
-        _exit(127);
-    }
-    Run result;
-    int status = 0;
-    rusage usage{};
-    if (pid > 0 && wait4(pid, &status, 0, &usage) == pid) {
-        result.seconds = now() - start;
-        result.peakKiB = usage.ru_maxrss;
-        result.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
-    }
-    return result;
+    return QFile::encodeName(name).toStdString();
 }
 
 bool generate(const QString &folder, long frames)
 {
-    return run({"/usr/bin/python3", TERVANE_SOURCE_DIR "/tests/support/archivegen.py", "generate",
-                QFile::encodeName(folder), "--frames", QByteArray::number(qlonglong(frames)),
-                "--files", "20", "--step", "3"})
+    return Bench::spawn({"/usr/bin/python3", TERVANE_SOURCE_DIR "/tests/support/archivegen.py",
+                         "generate", path(folder), "--frames", std::to_string(frames), "--files",
+                         "20", "--step", "3"})
         .ok;
-}
-
-Run import(const QString &folder)
-{
-    return run({HISTORYIMPORT, QFile::encodeName(folder), "--quiet"});
 }
 
 long countRows(const QString &database)
 {
     const QString out = database + ".count";
-    const QByteArray path = QFile::encodeName(out);
-    if (!run({"/usr/bin/sqlite3", QFile::encodeName(database), "select count(*) from data"}, {},
-             path)
-             .ok)
+    if (!Bench::spawn({"sqlite3", path(database), "select count(*) from data"}, {}, path(out)).ok)
         return -1;
     QFile file(out);
     return file.open(QIODevice::ReadOnly) ? file.readAll().trimmed().toLong() : -1;
+}
+
+// One measured child into a new database; its seconds (-1: failed), and its
+// peak memory appended to `peaks`.
+double measure(const QString &database, const std::vector<std::string> &argv,
+               std::vector<double> *peaks, const std::string &input = {})
+{
+    QFile::remove(database);
+    QFile::remove(database + "-journal");
+    const Bench::ChildRun run = Bench::spawn(argv, input);
+    if (!run.ok)
+        return -1;
+    peaks->push_back(run.peakMiB);
+    return run.seconds;
+}
+
+std::vector<double> rates(long rows, const std::vector<double> &seconds)
+{
+    std::vector<double> result;
+    for (double s : seconds)
+        result.push_back(double(rows) / s);
+    return result;
 }
 
 } // namespace
@@ -110,22 +76,20 @@ int main(int argc, char **argv)
         std::fputs("bench_archiveimport: cannot generate the archive folders\n", stderr);
         return 1;
     }
-
-    const Run small = import(quarter);
-    const Run full = import(big);
     const QString database = big + "/history.sqlite";
-    const long rows = countRows(database);
-    if (!small.ok || !full.ok || rows <= 0) {
+    const std::vector<std::string> importBig{HISTORYIMPORT, path(big), "--quiet"};
+    std::vector<double> unused;
+    if (measure(database, importBig, &unused) < 0) {
         std::fputs("bench_archiveimport: the import failed\n", stderr);
         return 1;
     }
+    const long rows = countRows(database);
 
-    // The same rows through the sqlite3 program: exported as CSV, then
-    // imported into a new database with the same table, in one transaction.
+    // The same rows for the other two: exported as CSV once.
     const QString csv = work + "/rows.csv";
     const QString script = work + "/import.sql";
     const QString reference = work + "/reference.sqlite";
-    QFile::remove(reference);
+    const QString capi = work + "/capi.sqlite";
     {
         QFile file(script);
         if (!file.open(QIODevice::WriteOnly))
@@ -134,30 +98,52 @@ int main(int argc, char **argv)
                    ".mode csv\nbegin;\n.import " +
                    QFile::encodeName(csv) + " data\ncommit;\n");
     }
-    if (!run({"/usr/bin/sqlite3", "-csv", QFile::encodeName(database), "select * from data"}, {},
-             QFile::encodeName(csv))
+    if (rows <= 0 ||
+        !Bench::spawn({"sqlite3", "-csv", path(database), "select * from data"}, {}, path(csv))
              .ok) {
         std::fputs("bench_archiveimport: cannot export the rows\n", stderr);
         return 1;
     }
-    const Run cli =
-        run({"/usr/bin/sqlite3", QFile::encodeName(reference)}, QFile::encodeName(script));
-    if (!cli.ok || countRows(reference) != rows) {
-        std::fputs("bench_archiveimport: the sqlite3 import failed\n", stderr);
+
+    std::vector<double> ourPeaks, quarterPeaks, cliPeaks, capiPeaks;
+    std::vector<std::vector<double>> seconds;
+    const bool ok = Bench::interleave(
+        Bench::defaultRounds,
+        {[&] { return measure(database, importBig, &ourPeaks); },
+         [&] {
+             return measure(reference, {"sqlite3", path(reference)}, &cliPeaks, path(script));
+         },
+         [&] {
+             return measure(capi, {SQLITEIMPORT, path(capi), path(csv)}, &capiPeaks);
+         },
+         [&] {
+             return measure(quarter + "/history.sqlite", {HISTORYIMPORT, path(quarter), "--quiet"},
+                            &quarterPeaks);
+         }},
+        &seconds);
+    if (!ok || countRows(database) != rows || countRows(reference) != rows ||
+        countRows(capi) != rows) {
+        std::fputs("bench_archiveimport: a run failed or stored other rows\n", stderr);
         return 1;
     }
 
-    const double rate = double(rows) / full.seconds;
-    const double cliRate = double(rows) / cli.seconds;
-    std::printf("archive_frames: %ld frames\n", frames);
-    std::printf("archive_rows: %ld rows\n", rows);
-    std::printf("import_time: %.3f s\n", full.seconds);
-    std::printf("import_rate: %.0f rows/s\n", rate);
-    std::printf("sqlite3_import_time: %.3f s\n", cli.seconds);
-    std::printf("sqlite3_import_rate: %.0f rows/s\n", cliRate);
-    std::printf("import_rate_ratio: %.2f\n", rate / cliRate);
-    std::printf("import_peak_memory: %ld KiB\n", full.peakKiB);
-    std::printf("import_peak_memory_quarter_folder: %ld KiB\n", small.peakKiB);
-    std::printf("sqlite3_import_peak_memory: %ld KiB\n", cli.peakKiB);
+    const std::vector<double> ours = rates(rows, seconds[0]);
+    const std::vector<double> cli = rates(rows, seconds[1]);
+    const std::vector<double> library = rates(rows, seconds[2]);
+    Bench::printValue("archive_frames", double(frames), "frames", 0);
+    Bench::printValue("archive_rows", double(rows), "rows", 0);
+    Bench::printValue("rounds", Bench::defaultRounds, "", 0);
+    Bench::print("import_time", seconds[0], "s", 3);
+    Bench::print("import_rate", ours, "rows/s", 0);
+    Bench::print("sqlite3_import_time", seconds[1], "s", 3);
+    Bench::print("sqlite3_import_rate", cli, "rows/s", 0);
+    Bench::print("capi_import_time", seconds[2], "s", 3);
+    Bench::print("capi_import_rate", library, "rows/s", 0);
+    Bench::print("import_vs_sqlite3_ratio", Bench::ratios(ours, cli), "", 2);
+    Bench::print("import_vs_capi_ratio", Bench::ratios(ours, library), "", 2);
+    Bench::print("import_peak_memory", ourPeaks, "MiB", 1);
+    Bench::print("import_peak_memory_quarter_folder", quarterPeaks, "MiB", 1);
+    Bench::print("sqlite3_import_peak_memory", cliPeaks, "MiB", 1);
+    Bench::print("capi_import_peak_memory", capiPeaks, "MiB", 1);
     return 0;
 }
