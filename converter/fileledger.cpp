@@ -122,6 +122,18 @@ FileLedger::Failure FileLedger::record(const QString &name, qint64 size, const Q
     return insertMark(name, size, head) ? None : InsertFailed;
 }
 
+bool FileLedger::holds(const QString &name, qint64 size, const QByteArray &head) const
+{
+    if (m_files.value(name, -1) != size)
+        return false;
+    if (head.size() < shortestHead)
+        return true;
+    for (const Mark &mark : m_marks)
+        if (mark.name == name && sameContent(mark.head, head))
+            return true;
+    return false;
+}
+
 bool FileLedger::insertMark(const QString &name, qint64 size, const QByteArray &head)
 {
     if (!run(statement(InsertMark), {name, size, head}))

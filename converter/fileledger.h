@@ -47,6 +47,9 @@ public:
     bool readBefore(const QString &name, const QByteArray &head, qint64 *known);
     // The file has been read up to `size`.
     Failure record(const QString &name, qint64 size, const QByteArray &head);
+    // Both tables already say so of the file (a copy of known content is
+    // recorded under its own name once, not on every run).
+    bool holds(const QString &name, qint64 size, const QByteArray &head) const;
     void release();
 
 private:

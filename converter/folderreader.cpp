@@ -104,7 +104,14 @@ bool FolderReader::openNextFile()
                 return failBookkeeping();
             }
             if (known >= entry.size()) {
-                m_file.close();
+                // Nothing new; a copy of known content still gets its row.
+                m_consumed = known;
+                if (m_ledger->holds(m_fileName, known, m_head))
+                    m_file.close();
+                else
+                    finishFile();
+                if (m_bookkeepingFailed)
+                    return false;
                 continue;
             }
         }

@@ -402,6 +402,11 @@ void TestManager::fileKnownByContent()
     }
     openDatabase();
     QCOMPARE(column(QStringLiteral("select data from data order by data")), stored);
+    // Every file has its row, copies too, and a further run finds nothing.
+    QCOMPARE(column(QStringLiteral("select count(*) from files")).value(0).toInt(),
+             QDir(m_dir.path()).entryList({QStringLiteral("0*")}, QDir::Files).size());
+    closeDatabase();
+    QCOMPARE(update(), QStringList());
 }
 
 // A device that rotates its files on a generated folder: a file moves to a
