@@ -6,7 +6,7 @@
 // size too: it must not grow with the folder.
 //
 //     bench_archiveimport [FRAMES] [WORK_FOLDER]      (default 1000000 frames)
-#include "benchrounds.h"
+#include "bench/benchrounds.h"
 
 #include <QDir>
 #include <QFile>

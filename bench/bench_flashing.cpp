@@ -2,9 +2,10 @@
 // the simulated bootloader paced at 115200 baud as a real line would be.
 // Reference: what the line allows, 64 characters out and one back per block.
 // The same transfer with an unpaced bootloader shows what the runner and the
-// pseudo-terminals cost per block on this machine. The paced transfer runs
-// several times: the best run shows the runner, the median also the noise of
-// a shared machine (thread wake-ups of both sides and of the pseudo-terminal).
+// pseudo-terminals cost per block on this machine. The two run in turn for
+// several rounds; each figure is the median with its spread (thread wake-ups
+// of both sides and of the pseudo-terminal on a shared machine).
+#include "bench/benchrounds.h"
 #include "scriptrunner/scriptrunner.h"
 #include "tests/support/bootloaderpeer.h"
 
@@ -73,26 +74,30 @@ int main(int argc, char **argv)
     }
     file.close();
 
-    const double unpaced = flashOnce(imagePath, image, 0);
-    std::vector<double> paced;
-    for (int i = 0; i < runs; ++i)
-        paced.push_back(flashOnce(imagePath, image, baud));
-    std::sort(paced.begin(), paced.end());
-    if (unpaced < 0 || paced.front() < 0) {
+    std::vector<std::vector<double>> seconds;
+    if (!Bench::interleave(runs,
+                           {[&] { return flashOnce(imagePath, image, baud); },
+                            [&] { return flashOnce(imagePath, image, 0); }},
+                           &seconds)) {
         std::fprintf(stderr, "the transfer failed\n");
         return 1;
     }
+    // A bootloader line has no frame gaps and the design adds no pause: the
+    // design and the wire limit are one, 64 characters out and one back.
     const double lineSeconds = (imageSize + blocks) * 10.0 / baud;
-    const double lineRate = imageSize / lineSeconds;
-    const double best = paced.front();
-    const double median = paced[paced.size() / 2];
-    std::printf("flash_image: %d bytes\n", imageSize);
-    std::printf("flash_time_best: %.1f ms\n", best * 1000);
-    std::printf("flash_time_median: %.1f ms\n", median * 1000);
-    std::printf("flash_rate_best: %.0f bytes/s\n", imageSize / best);
-    std::printf("line_limit_rate: %.0f bytes/s\n", lineRate);
-    std::printf("flash_ratio_best: %.3f\n", lineSeconds / best);
-    std::printf("flash_ratio_median: %.3f\n", lineSeconds / median);
-    std::printf("unpaced_block_time: %.1f us\n", unpaced / blocks * 1e6);
+    std::vector<double> rates, ratios, unpacedBlock;
+    for (size_t i = 0; i < seconds[0].size(); ++i) {
+        rates.push_back(imageSize / seconds[0][i]);
+        ratios.push_back(lineSeconds / seconds[0][i]);
+        unpacedBlock.push_back(seconds[1][i] / blocks * 1e6);
+    }
+    Bench::printValue("rounds", runs, "", 0);
+    Bench::printValue("flash_image", imageSize, "bytes", 0);
+    Bench::print("flash_time", seconds[0], "s", 3);
+    Bench::print("flash_rate", rates, "bytes/s", 0);
+    Bench::printValue("flash_design_limit_rate", imageSize / lineSeconds, "bytes/s", 0);
+    Bench::printValue("flash_wire_limit_rate", imageSize / lineSeconds, "bytes/s", 0);
+    Bench::print("flash_ratio_to_limit", ratios, "", 3);
+    Bench::print("unpaced_block_time", unpacedBlock, "us", 1);
     return 0;
 }

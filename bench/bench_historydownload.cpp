@@ -1,31 +1,59 @@
-// History download throughput at 57600 baud against the simulated history
-// device, next to what the line allows for the same exchange of frames.
+// History download at 57600 baud against the simulated history device, in
+// rounds: a folder of ten small files as a whole, and single files of two
+// sizes whose difference gives the time of one record. Each is set beside
+// what the line allows for the very same exchange of frames: the wire limit
+// (3.5 characters between frames) and the design limit (the reader's 1 ms
+// pause after every record read). A device that answers at once shows the
+// reader's own cost per record.
+#include "bench/benchrounds.h"
 #include "scriptrunner/historyreader.h"
 #include "tests/support/historydevice.h"
 #include "tests/support/stdcapture.h"
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QMap>
 #include <QTemporaryDir>
+
+#include <algorithm>
 #include <cstdio>
 
 namespace {
 
 const int baud = 57600;
+const QByteArray deviceFolder = "/history/";
+const double character = 10.0 / baud; // seconds: start, 8 data bits, stop
+const double frameGap = 3.5 * character;
+const double recordPause = 0.001; // the reader's, after each record it got
+const int recordLength = 10;
+const int readRequest = 12; // address, function, count, type, file, record, length, CRC
+const int emptyAnswer = 6;  // address, function, count 1, type, CRC: no data
 
-// Seconds for one download of a single file of `size` bytes from a device
-// paced at deviceBaud (0: answering at once).
-double downloadSeconds(int size, int deviceBaud)
+using Files = QMap<QByteArray, QByteArray>;
+
+Files makeFiles(int count, int size)
+{
+    Files files;
+    for (int f = 0; f < count; ++f) {
+        QByteArray content(size, 0);
+        for (int i = 0; i < size; ++i)
+            content[i] = static_cast<char>(i * 7 + f);
+        files.insert(QByteArray("BENCH") + QByteArray::number(f).rightJustified(3, '0'), content);
+    }
+    return files;
+}
+
+// Seconds for the whole download of the files from a device paced at
+// deviceBaud (0: answering at once); -1 when a file did not arrive whole.
+double downloadSeconds(const Files &files, int deviceBaud)
 {
     QTemporaryDir dir;
     QDir::setCurrent(dir.path());
     QDir().mkdir("HISTORY");
     PtyPair pty;
     HistoryDevice device(pty, deviceBaud);
-    QByteArray content(size, 0);
-    for (int i = 0; i < size; ++i)
-        content[i] = static_cast<char>(i * 7);
-    device.addFile("BENCH001", content);
+    for (auto it = files.cbegin(); it != files.cend(); ++it)
+        device.addFile(it.key(), it.value());
     device.start();
 
     QByteArray args[] = {"DAviduv", "-p", pty.slavePath().toLocal8Bit(), "-b",
@@ -43,12 +71,42 @@ double downloadSeconds(int size, int deviceBaud)
     }
     const double seconds = t.nsecsElapsed() / 1e9;
     device.stop();
-    QFile f("HISTORY/BENCH001");
-    if (code != 0 || !f.open(QIODevice::ReadOnly) || f.readAll() != content) {
-        std::fprintf(stderr, "the download of %d bytes failed\n", size);
-        return -1;
+    bool whole = code == 0;
+    for (auto it = files.cbegin(); it != files.cend() && whole; ++it) {
+        QFile f("HISTORY/" + it.key());
+        whole = f.open(QIODevice::ReadOnly) && f.readAll() == it.value();
     }
     QDir::setCurrent(QDir::tempPath());
+    if (!whole)
+        std::fprintf(stderr, "bench_historydownload: a download failed\n");
+    return whole ? seconds : -1;
+}
+
+// Seconds the line needs for the exchange that downloads the files, as the
+// reader makes it: for each file the folder opened, its listing record read,
+// the file opened, its records read, three reads past its end; at the end
+// the folder opened and one listing read past the last name. `pause` is
+// what follows an answer that brought a record, at least the frame gap.
+double lineSeconds(const Files &files, double pause)
+{
+    const int openAnswer = 20;
+    double seconds = 0;
+    const auto exchange = [&](int request, int answer, bool record) {
+        seconds += (request + answer) * character + frameGap + (record ? pause : frameGap);
+    };
+    const auto openPath = [&](int pathLength) { exchange(pathLength + 7, openAnswer, false); };
+    for (auto it = files.cbegin(); it != files.cend(); ++it) {
+        openPath(deviceFolder.size());
+        exchange(readRequest, emptyAnswer + recordLength, true);
+        openPath(deviceFolder.size() + it.key().size());
+        for (int at = 0; at < it.value().size(); at += recordLength)
+            exchange(readRequest, emptyAnswer + std::min(recordLength, int(it.value().size()) - at),
+                     true);
+        for (int i = 0; i < 3; ++i)
+            exchange(readRequest, emptyAnswer, false);
+    }
+    openPath(deviceFolder.size());
+    exchange(readRequest, emptyAnswer, false);
     return seconds;
 }
 
@@ -56,35 +114,53 @@ double downloadSeconds(int size, int deviceBaud)
 
 int main()
 {
-    const int small = 2000, large = 12000;
-    const double tSmall = downloadSeconds(small, baud);
-    const double tLarge = downloadSeconds(large, baud);
-    // The same against a device that answers at once: the reader's own
-    // cost per record, the specified 1 ms pause included.
-    const double uSmall = downloadSeconds(small, 0);
-    const double uLarge = downloadSeconds(large, 0);
-    if (tSmall < 0 || tLarge < 0 || uSmall < 0 || uLarge < 0)
+    const Files folder = makeFiles(10, 300);
+    const int small = 1000, large = 4000;
+    const Files one = makeFiles(1, small), longer = makeFiles(1, large);
+    std::vector<std::vector<double>> seconds;
+    if (!Bench::interleave(Bench::defaultRounds,
+                           {[&] { return downloadSeconds(folder, baud); },
+                            [&] { return downloadSeconds(one, baud); },
+                            [&] { return downloadSeconds(longer, baud); },
+                            [&] { return downloadSeconds(one, 0); },
+                            [&] { return downloadSeconds(longer, 0); }},
+                           &seconds))
         return 1;
 
-    // One record: a 12-byte request and a 16-byte answer carrying 10 bytes,
-    // 10 bits per character.
-    const double recordLine = (12 + 16) * 10.0 / baud;
-    const double lineLimit = 10 / recordLine;
-    // The reader pauses 1 ms after each record it got.
-    const double pacedLimit = 10 / (recordLine + 0.001);
-    const double steady = (large - small) / (tLarge - tSmall);
+    const double wire = lineSeconds(folder, frameGap);
+    const double design = lineSeconds(folder, std::max(frameGap, recordPause));
+    std::vector<double> recordTimes, unpacedTimes;
+    for (size_t i = 0; i < seconds[0].size(); ++i) {
+        recordTimes.push_back((seconds[2][i] - seconds[1][i]) * recordLength / (large - small));
+        unpacedTimes.push_back((seconds[4][i] - seconds[3][i]) * recordLength / (large - small));
+    }
+    const double recordWire = (readRequest + emptyAnswer + recordLength) * character + 2 * frameGap;
+    const double recordDesign = recordWire - frameGap + std::max(frameGap, recordPause);
+    const auto over = [](double limit, const std::vector<double> &times) {
+        std::vector<double> ratios;
+        for (double t : times)
+            ratios.push_back(limit / t);
+        return ratios;
+    };
+    const auto ms = [](std::vector<double> values) {
+        for (double &v : values)
+            v *= 1e3;
+        return values;
+    };
 
-    std::printf("download_%d_bytes_time: %.3f s\n", small, tSmall);
-    std::printf("download_%d_bytes_time: %.3f s\n", large, tLarge);
-    std::printf("download_throughput_%d_bytes: %.0f B/s\n", large, large / tLarge);
-    std::printf("download_steady_throughput: %.0f B/s\n", steady);
-    std::printf("record_time_paced_device: %.3f ms\n", 10e3 / steady);
-    std::printf("record_time_unpaced_device: %.3f ms\n",
-                (uLarge - uSmall) * 10e3 / (large - small));
-    std::printf("record_time_line: %.3f ms\n", recordLine * 1e3);
-    std::printf("line_limit_57600: %.0f B/s\n", lineLimit);
-    std::printf("line_limit_57600_with_1ms_pause: %.0f B/s\n", pacedLimit);
-    std::printf("ratio_steady_to_line_limit: %.3f\n", steady / lineLimit);
-    std::printf("ratio_steady_to_paced_limit: %.3f\n", steady / pacedLimit);
+    Bench::printValue("rounds", Bench::defaultRounds, "", 0);
+    Bench::printValue("folder", folder.size(), "files", 0);
+    Bench::printValue("folder_bytes", folder.size() * 300, "bytes", 0);
+    Bench::print("download_folder_time", seconds[0], "s", 3);
+    Bench::printValue("folder_wire_limit_time", wire, "s", 3);
+    Bench::printValue("folder_design_limit_time", design, "s", 3);
+    Bench::print("download_folder_ratio_to_wire_limit", over(wire, seconds[0]), "", 3);
+    Bench::print("download_folder_ratio_to_design_limit", over(design, seconds[0]), "", 3);
+    Bench::print("record_time_paced_device", ms(recordTimes), "ms", 3);
+    Bench::print("record_time_unpaced_device", ms(unpacedTimes), "ms", 3);
+    Bench::printValue("record_wire_limit_time", recordWire * 1e3, "ms", 3);
+    Bench::printValue("record_design_limit_time", recordDesign * 1e3, "ms", 3);
+    Bench::print("record_ratio_to_wire_limit", over(recordWire, recordTimes), "", 3);
+    Bench::print("record_ratio_to_design_limit", over(recordDesign, recordTimes), "", 3);
     return 0;
 }

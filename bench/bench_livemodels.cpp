@@ -5,8 +5,8 @@
 // table. Prints the units per second the GUI thread absorbs next to what a
 // 115200-baud line can deliver (every register read changing), and the
 // history table's memory per row.
-#include "bench/threadcpu.h"
 #include "bench/linelimit.h"
+#include "bench/threadcpu.h"
 #include "engine/hwunit.h"
 #include "engine/transferunitwatcher.h"
 #include "gui/liveclock.h"
@@ -61,7 +61,8 @@ protected:
                 emit TransferUnitChanged(unit, now);
             }
             // Queued behind the poll's units: runs once they are absorbed.
-            QMetaObject::invokeMethod(counter, [this] { ++absorbedPolls; }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                counter, [this] { ++absorbedPolls; }, Qt::QueuedConnection);
         }
     }
 };
@@ -145,8 +146,12 @@ void absorb(int seconds)
     std::printf("livemodels_units_per_second: %.0f units/s\n", rate);
     std::printf("livemodels_line_limit_115200: %.0f units/s\n", limit);
     std::printf("livemodels_ratio_to_line_limit: %.2f\n", rate / limit);
+    const double wire = wireLimit(115200, parameters);
+    std::printf("livemodels_wire_limit_115200: %.0f units/s\n", wire);
+    std::printf("livemodels_ratio_to_wire_limit: %.2f\n", rate / wire);
     std::printf("livemodels_gui_thread_cpu: %.1f %% of one core\n", 100.0 * cpu / wall);
-    std::printf("livemodels_view_paints_per_second: %.1f paints/s\n", (paints.paints - paints0) / wall);
+    std::printf("livemodels_view_paints_per_second: %.1f paints/s\n",
+                (paints.paints - paints0) / wall);
     std::printf("livemodels_history_rows: %d rows\n", history.rowCount());
 }
 
@@ -172,7 +177,8 @@ void bytesPerRow(int changed)
         for (int r = 0; r < rows; ++r) {
             const QTime t = QTime(11, 0).addMSecs(r + 1);
             for (int i = 0; i < changed; ++i, ++n)
-                history.ParamUpadate(TransferUnit(QByteArray{char(n & 0xff), char(n >> 8)}, n % parameters), t);
+                history.ParamUpadate(
+                    TransferUnit(QByteArray{char(n & 0xff), char(n >> 8)}, n % parameters), t);
         }
         const size_t after = mallinfo2().uordblks;
         std::printf("paramitemmodelh_bytes_per_history_row_%d_of_%d_changed: %.0f bytes\n", changed,

@@ -1,6 +1,11 @@
-// CRC throughput, and the host time of one Modbus transaction over a
-// pseudo-terminal against the simulated slave, next to libmodbus's own
-// modbus_read_registers on the same slave in the same run.
+// CRC throughput next to a bit-by-bit reference, and the host time of one
+// Modbus transaction over a pseudo-terminal against the simulated slave,
+// next to libmodbus's own modbus_read_registers on the same slave, the two
+// in turn for several rounds. Beside them, what one such transaction takes
+// on a 115200-baud line: its frames with 3.5 characters of silence each
+// (the wire limit), and with the engine's 10 ms between frames (the design
+// limit).
+#include "bench/benchrounds.h"
 #include "bench/threadcpu.h"
 #include "engine/genericmodbusdevice.h"
 #include "engine/modbuscrc.h"
@@ -68,17 +73,29 @@ template <typename F> Timing timeCalls(F call, int rounds)
 
 } // namespace
 
+// Seconds one read of `count` registers holds a line at `baud`: request and
+// answer, and `silence` between them and before the next request.
+double transactionSeconds(int count, int baud, double silence)
+{
+    const int bytes = 8 + 1 + ModbusPdu::expectedAnswerLength(3, count) + 2;
+    return bytes * 10.0 / baud + silence;
+}
+
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     std::vector<char> buf(1 << 20);
     for (size_t i = 0; i < buf.size(); ++i)
         buf[i] = char(i * 131 + 7);
-    const double table = megabytesPerSecond(modbusCrc16, buf, 200);
-    const double bitwise = megabytesPerSecond(bitwiseCrc, buf, 40);
-    std::printf("crc16_tables: %.1f MB/s\n", table);
-    std::printf("crc16_bitwise_reference: %.1f MB/s\n", bitwise);
-    std::printf("crc16_ratio: %.2f x\n", table / bitwise);
+    std::vector<std::vector<double>> crc;
+    Bench::interleave(Bench::defaultRounds,
+                      {[&] { return megabytesPerSecond(modbusCrc16, buf, 100); },
+                       [&] { return megabytesPerSecond(bitwiseCrc, buf, 20); }},
+                      &crc);
+    Bench::printValue("rounds", Bench::defaultRounds, "", 0);
+    Bench::print("crc16_tables", crc[0], "MB/s", 1);
+    Bench::print("crc16_bitwise_reference", crc[1], "MB/s", 1);
+    Bench::print("crc16_ratio", Bench::ratios(crc[0], crc[1]), "x", 2);
 
     SimulatedModbusSlave slave(1);
     for (int a = 0; a < 125; ++a)
@@ -87,53 +104,68 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "cannot start the simulated slave\n");
         return 1;
     }
-    const int rounds = 200;
-    const int counts[] = {10, 125};
-    for (int count : counts) {
+    const int calls = 60;
+    const int baud = 115200;
+    for (int count : {10, 125}) {
+        SerialLine line(slave.portPath());
+        line.setBaudRate(baud);
+        if (!line.open(QIODevice::ReadWrite)) {
+            std::fprintf(stderr, "%s\n", qPrintable(line.errorString()));
+            return 1;
+        }
+        GenericModbusDevice device(&line, 1);
+        device.open(QIODevice::ReadWrite | QIODevice::Unbuffered);
+        QByteArray request(5, '\0');
+        request[0] = 3;
+        ModbusPdu::putBigEndianWord(request.data() + 3, quint16(count));
+        std::vector<char> answer(256);
+        const int expected = ModbusPdu::expectedAnswerLength(3, count);
+        modbus_t *ctx = modbus_new_rtu(slave.portPath().toLocal8Bit().constData(), baud, 'N', 8, 1);
+        modbus_set_slave(ctx, 1);
+        if (modbus_connect(ctx) != 0) {
+            std::fprintf(stderr, "libmodbus: %s\n", modbus_strerror(errno));
+            return 1;
+        }
+        uint16_t regs[125];
         Timing engine, reference;
-        {
-            SerialLine line(slave.portPath());
-            line.setBaudRate(115200);
-            if (!line.open(QIODevice::ReadWrite)) {
-                std::fprintf(stderr, "%s\n", qPrintable(line.errorString()));
-                return 1;
-            }
-            GenericModbusDevice device(&line, 1);
-            device.open(QIODevice::ReadWrite | QIODevice::Unbuffered);
-            QByteArray request(5, '\0');
-            request[0] = 3;
-            ModbusPdu::putBigEndianWord(request.data() + 3, quint16(count));
-            std::vector<char> answer(256);
-            const int expected = ModbusPdu::expectedAnswerLength(3, count);
-            engine = timeCalls(
-                [&] {
-                    return device.transaction(request.constData(), request.size(), answer.data(),
-                                              expected) == expected;
-                },
-                rounds);
-        }
-        {
-            modbus_t *ctx =
-                modbus_new_rtu(slave.portPath().toLocal8Bit().constData(), 115200, 'N', 8, 1);
-            modbus_set_slave(ctx, 1);
-            if (modbus_connect(ctx) != 0) {
-                std::fprintf(stderr, "libmodbus: %s\n", modbus_strerror(errno));
-                return 1;
-            }
-            uint16_t regs[125];
-            reference = timeCalls(
-                [&] { return modbus_read_registers(ctx, 0, count, regs) == count; }, rounds);
-            modbus_close(ctx);
-            modbus_free(ctx);
-        }
-        std::printf("transaction_%d_registers_engine: %.1f us\n", count, engine.wallUs);
-        std::printf("transaction_%d_registers_libmodbus: %.1f us\n", count, reference.wallUs);
-        std::printf("transaction_%d_registers_ratio: %.2f x\n", count,
-                    engine.wallUs / reference.wallUs);
-        std::printf("transaction_%d_registers_cpu_engine: %.1f us\n", count, engine.cpuUs);
-        std::printf("transaction_%d_registers_cpu_libmodbus: %.1f us\n", count, reference.cpuUs);
-        std::printf("transaction_%d_registers_failures: %d engine, %d libmodbus\n", count,
-                    engine.failures, reference.failures);
+        std::vector<double> engineCpu, referenceCpu;
+        int failures[2] = {0, 0};
+        std::vector<std::vector<double>> wall;
+        Bench::interleave(
+            Bench::defaultRounds,
+            {[&] {
+                 engine = timeCalls(
+                     [&] {
+                         return device.transaction(request.constData(), request.size(),
+                                                   answer.data(), expected) == expected;
+                     },
+                     calls);
+                 engineCpu.push_back(engine.cpuUs);
+                 failures[0] += engine.failures;
+                 return engine.wallUs;
+             },
+             [&] {
+                 reference = timeCalls(
+                     [&] { return modbus_read_registers(ctx, 0, count, regs) == count; }, calls);
+                 referenceCpu.push_back(reference.cpuUs);
+                 failures[1] += reference.failures;
+                 return reference.wallUs;
+             }},
+            &wall);
+        modbus_close(ctx);
+        modbus_free(ctx);
+        const std::string name = "transaction_" + std::to_string(count) + "_registers";
+        Bench::print(name + "_engine", wall[0], "us", 1);
+        Bench::print(name + "_libmodbus", wall[1], "us", 1);
+        Bench::print(name + "_ratio", Bench::ratios(wall[0], wall[1]), "x", 2);
+        Bench::print(name + "_cpu_engine", engineCpu, "us", 1);
+        Bench::print(name + "_cpu_libmodbus", referenceCpu, "us", 1);
+        std::printf("%s_failures: %d engine, %d libmodbus\n", name.c_str(), failures[0],
+                    failures[1]);
+        Bench::printValue(name + "_wire_limit_" + std::to_string(baud),
+                          transactionSeconds(count, baud, 2 * 3.5 * 10.0 / baud) * 1e6, "us", 1);
+        Bench::printValue(name + "_design_limit_" + std::to_string(baud),
+                          transactionSeconds(count, baud, 0.010) * 1e6, "us", 1);
     }
     slave.stop();
     return 0;

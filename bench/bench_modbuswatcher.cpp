@@ -1,10 +1,13 @@
 // A Modbus watcher polling 500 holding registers as fast as its cells allow,
-// against the simulated slave paced at 115200 and at 9600 baud: registers
-// read per second as a fraction of the line's limit (wire time of every
-// request and answer plus the 10 ms gap between frames), and the worker
-// thread's CPU time per second of polling.
-#include "bench/threadcpu.h"
+// against the simulated slave paced at 115200 and at 9600 baud, in rounds:
+// registers read per second beside the design limit (wire time of the
+// engine's requests of 63 registers at most and their answers, and its 10 ms
+// between frames) and the wire limit (requests of 125 registers, 3.5
+// characters between frames), and the worker thread's CPU time per second
+// of polling.
+#include "bench/benchrounds.h"
 #include "bench/linelimit.h"
+#include "bench/threadcpu.h"
 #include "engine/modbuspdu.h"
 #include "engine/modbuswatcher.h"
 #include "platform/serialline.h"
@@ -16,13 +19,21 @@
 
 #include <atomic>
 #include <cstdio>
+#include <string>
 #include <thread>
+#include <vector>
 
 namespace {
 
 const int registers = 500;
 
-bool measure(int baud, int seconds)
+struct Round
+{
+    std::vector<double> rate, gap, answer, cpu;
+};
+
+// One round of polling; false when the slave or the line would not start.
+bool measure(int baud, int seconds, Round *round)
 {
     SimulatedModbusSlave slave(1);
     slave.setBaudRate(baud);
@@ -66,16 +77,36 @@ bool measure(int baud, int seconds)
         slaveSum += log[i + 1].endNs - log[i].startNs;
         ++n;
     }
-    std::printf("watcher_%d_gap_seen_by_slave: %.2f ms\n", baud, gapSum / n / 1e6);
-    std::printf("watcher_%d_request_to_end_of_answer: %.2f ms\n", baud, slaveSum / n / 1e6);
     const double wall = (wallEnd - wallStart) / 1e9;
-    const double rate = read / wall;
-    const double limit = lineLimit(baud, registers);
-    std::printf("watcher_%d_registers_per_second: %.1f reg/s\n", baud, rate);
-    std::printf("watcher_%d_line_limit: %.1f reg/s\n", baud, limit);
-    std::printf("watcher_%d_fraction_of_limit: %.3f\n", baud, rate / limit);
-    std::printf("watcher_%d_worker_cpu: %.3f %% of one core\n", baud,
-                100.0 * (cpuEnd - cpuStart) / 1e9 / wall);
+    round->gap.push_back(gapSum / n / 1e6);
+    round->answer.push_back(slaveSum / n / 1e6);
+    round->rate.push_back(read / wall);
+    round->cpu.push_back(100.0 * (cpuEnd - cpuStart) / 1e9 / wall);
+    return true;
+}
+
+bool report(int baud, int seconds)
+{
+    Round round;
+    for (int i = 0; i < Bench::defaultRounds; ++i)
+        if (!measure(baud, seconds, &round))
+            return false;
+    const std::string name = "watcher_" + std::to_string(baud);
+    const double design = lineLimit(baud, registers);
+    const double wire = wireLimit(baud, registers);
+    std::vector<double> ofDesign, ofWire;
+    for (double rate : round.rate) {
+        ofDesign.push_back(rate / design);
+        ofWire.push_back(rate / wire);
+    }
+    Bench::print(name + "_gap_seen_by_slave", round.gap, "ms", 2);
+    Bench::print(name + "_request_to_end_of_answer", round.answer, "ms", 2);
+    Bench::print(name + "_registers_per_second", round.rate, "reg/s", 1);
+    Bench::printValue(name + "_design_limit", design, "reg/s", 1);
+    Bench::printValue(name + "_wire_limit", wire, "reg/s", 1);
+    Bench::print(name + "_fraction_of_design_limit", ofDesign, "", 3);
+    Bench::print(name + "_fraction_of_wire_limit", ofWire, "", 3);
+    Bench::print(name + "_worker_cpu", round.cpu, "% of one core", 3);
     return true;
 }
 
@@ -85,5 +116,6 @@ int main(int argc, char **argv)
 {
     initLocalTimeZone();
     QCoreApplication app(argc, argv);
-    return measure(115200, 5) && measure(9600, 10) ? 0 : 1;
+    Bench::printValue("rounds", Bench::defaultRounds, "", 0);
+    return report(115200, 2) && report(9600, 4) ? 0 : 1;
 }

@@ -6,6 +6,7 @@
 // are measured in turn, several times; each figure is the median, since an
 // unpaced pseudo-terminal served by three threads is at the mercy of the
 // machine's other work, in both directions.
+#include "bench/benchrounds.h"
 #include "tests/support/libmodbusslave.h"
 #include "tests/support/simulatedmodbusslave.h"
 #include "vur/planrun.h"
@@ -15,7 +16,6 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 
-#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <thread>
@@ -72,8 +72,8 @@ double bareLoopRate(const QString &port)
     if (modbus_connect(ctx) == 0) {
         uint16_t values[10];
         for (int i = 0; i < requests; ++i)
-            answered += modbus_read_registers(ctx, range.first, range.count(), values) ==
-                        range.count();
+            answered +=
+                modbus_read_registers(ctx, range.first, range.count(), values) == range.count();
         modbus_close(ctx);
     }
     const double seconds = timer.nsecsElapsed() / 1e9;
@@ -89,30 +89,22 @@ double bareRate(const QString &port)
     return rate;
 }
 
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
-
 bool measure(const char *name, const QString &port, int rounds)
 {
-    std::vector<double> runs;
-    std::vector<double> bares;
-    for (int round = 0; round < rounds; ++round) {
-        runs.push_back(runRate(port));
-        bares.push_back(bareRate(port));
-    }
-    const double run = median(runs);
-    const double bare = median(bares);
-    if (*std::min_element(runs.begin(), runs.end()) <= 0 ||
-        *std::min_element(bares.begin(), bares.end()) <= 0) {
+    std::vector<std::vector<double>> rates;
+    // An unanswered request makes a rate of 0: the rounds stop there.
+    const auto failedAsNegative = [](double rate) { return rate > 0 ? rate : -1; };
+    if (!Bench::interleave(rounds,
+                           {[&] { return failedAsNegative(runRate(port)); },
+                            [&] { return failedAsNegative(bareRate(port)); }},
+                           &rates)) {
         std::fprintf(stderr, "bench_vurrun: requests on the %s went unanswered\n", name);
         return false;
     }
-    std::printf("vur_run_%s: %.0f requests/s\n", name, run);
-    std::printf("libmodbus_loop_%s: %.0f requests/s\n", name, bare);
-    std::printf("vur_run_ratio_%s: %.3f\n", name, run / bare);
+    const std::string suffix = std::string("_") + name;
+    Bench::print("vur_run" + suffix, rates[0], "requests/s", 0);
+    Bench::print("libmodbus_loop" + suffix, rates[1], "requests/s", 0);
+    Bench::print("vur_run_ratio" + suffix, Bench::ratios(rates[0], rates[1]), "", 3);
     return true;
 }
 

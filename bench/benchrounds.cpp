@@ -1,4 +1,4 @@
-#include "benchrounds.h"
+#include "bench/benchrounds.h"
 
 #include <algorithm>
 #include <cstdio>

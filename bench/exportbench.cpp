@@ -1,76 +1,26 @@
 // Text export of a history database of a few million rows, next to the
-// sqlite3 command-line program writing the same query as CSV. Both run as
-// child processes, so that each one's peak memory is its own.
+// sqlite3 command-line program writing the same query as CSV, in turn for
+// several rounds. Both run as children spawned alone, so that each one's
+// peak memory is its own; a database of a quarter the rows shows whether it
+// grows with them.
 //
 //     bench_export [ROWS]        (default 3000000; 40 parameters)
+#include "bench/benchrounds.h"
 #include "converter/filecreator.h"
 #include "platform/timezone.h"
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QSqlDatabase>
 #include <QTemporaryDir>
 
 #include <cstdio>
 #include <cstring>
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-extern char **environ;
 
 namespace {
 
 const int parameters = 40;
-
-struct ChildRun
-{
-    bool ok = false;
-    double seconds = 0;
-    double peakMiB = 0;
-};
-
-// Runs a program with standard input and output redirected to files (empty:
-// /dev/null) and returns its time and peak resident memory.
-ChildRun runChild(const QStringList &args, const QString &in, const QString &out)
-{
-    std::vector<QByteArray> storage;
-    for (const QString &a : args)
-        storage.push_back(a.toLocal8Bit());
-    std::vector<char *> argv;
-    for (QByteArray &b : storage)
-        argv.push_back(b.data());
-    argv.push_back(nullptr);
-
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    const QByteArray inPath = in.isEmpty() ? QByteArray("/dev/null") : in.toLocal8Bit();
-    const QByteArray outPath = out.isEmpty() ? QByteArray("/dev/null") : out.toLocal8Bit();
-    posix_spawn_file_actions_addopen(&actions, 0, inPath.constData(), O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, outPath.constData(), O_WRONLY | O_CREAT | O_TRUNC,
-                                     0644);
-    ChildRun run;
-    QElapsedTimer timer;
-    timer.start();
-    pid_t pid;
-    if (posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) {
-        posix_spawn_file_actions_destroy(&actions);
-        return run;
-    }
-    posix_spawn_file_actions_destroy(&actions);
-    int status = 0;
-    struct rusage usage;
-    if (wait4(pid, &status, 0, &usage) != pid)
-        return run;
-    run.seconds = timer.nsecsElapsed() / 1e9;
-    run.peakMiB = usage.ru_maxrss / 1024.0;
-    run.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
-    return run;
-}
 
 // The child that exports: the spreadsheet form with the header repeated,
 // no thinning, no period, as the console conversion of "-ih -fs" writes it.
@@ -111,41 +61,72 @@ bool buildDatabase(const QString &folder, long rows)
     if (!f.open(QIODevice::WriteOnly) || f.write(script.toUtf8()) < 0)
         return false;
     f.close();
-    return runChild({"sqlite3", folder + "/history.sqlite"}, scriptPath, QString()).ok;
+    return Bench::spawn({"sqlite3", QFile::encodeName(folder + "/history.sqlite").toStdString()},
+                        QFile::encodeName(scriptPath).toStdString())
+        .ok;
 }
 
-void measure(const QString &self, long rows)
+// One export into a folder; its seconds (-1: failed), its peak memory
+// appended to `peaks`.
+double measure(const std::vector<std::string> &argv, const QString &output,
+               std::vector<double> *peaks)
+{
+    const Bench::ChildRun run = Bench::spawn(argv, {}, QFile::encodeName(output).toStdString());
+    if (!run.ok)
+        return -1;
+    peaks->push_back(run.peakMiB);
+    return run.seconds;
+}
+
+bool measureRows(const QString &self, long rows)
 {
     QTemporaryDir dir;
     if (!buildDatabase(dir.path(), rows)) {
         std::fprintf(stderr, "bench_export: cannot build the database of %ld rows\n", rows);
-        return;
+        return false;
     }
-    const ChildRun ours = runChild({self, "--export-child", dir.path()}, QString(), QString());
+    const std::string folder = QFile::encodeName(dir.path()).toStdString();
     const QString csv = dir.path() + "/reference.csv";
-    const ChildRun reference = runChild({"sqlite3", "-csv", dir.path() + "/history.sqlite",
-                                         "select parameter_id, time, data from data order by time"},
-                                        QString(), csv);
-    if (!ours.ok || !reference.ok) {
-        std::fprintf(stderr, "bench_export: a run failed (export %d, sqlite3 %d)\n", ours.ok,
-                     reference.ok);
-        return;
+    std::vector<double> ourPeaks, cliPeaks;
+    std::vector<std::vector<double>> seconds;
+    if (!Bench::interleave(
+            Bench::defaultRounds,
+            {[&] {
+                 return measure({QFile::encodeName(self).toStdString(), "--export-child", folder},
+                                QString(), &ourPeaks);
+             },
+             [&] {
+                 return measure({"sqlite3", "-csv", folder + "/history.sqlite",
+                                 "select parameter_id, time, data from data order by time"},
+                                csv, &cliPeaks);
+             }},
+            &seconds)) {
+        std::fprintf(stderr, "bench_export: a run of %ld rows failed\n", rows);
+        return false;
     }
     qint64 exportedBytes = 0;
     for (const QFileInfo &file : QDir(dir.path()).entryInfoList({"*.txt"}, QDir::Files))
         exportedBytes += file.size();
     const long r = rows / parameters * parameters;
-    std::printf("rows_%ld: %ld rows\n", r, r);
-    std::printf("export_time_%ld: %.3f s\n", r, ours.seconds);
-    std::printf("export_rate_%ld: %.0f rows/s\n", r, r / ours.seconds);
-    std::printf("export_peak_memory_%ld: %.1f MiB\n", r, ours.peakMiB);
-    std::printf("export_file_%ld: %.1f MiB\n", r, exportedBytes / 1048576.0);
-    std::printf("sqlite3_csv_time_%ld: %.3f s\n", r, reference.seconds);
-    std::printf("sqlite3_csv_rate_%ld: %.0f rows/s\n", r, r / reference.seconds);
-    std::printf("sqlite3_csv_peak_memory_%ld: %.1f MiB\n", r, reference.peakMiB);
-    std::printf("sqlite3_csv_file_%ld: %.1f MiB\n", r, QFileInfo(csv).size() / 1048576.0);
-    std::printf("export_vs_sqlite3_rate_%ld: %.2f ratio\n", r, reference.seconds / ours.seconds);
+    const std::string n = "_" + std::to_string(r);
+    std::vector<double> ourRates, cliRates;
+    for (size_t i = 0; i < seconds[0].size(); ++i) {
+        ourRates.push_back(double(r) / seconds[0][i]);
+        cliRates.push_back(double(r) / seconds[1][i]);
+    }
+    Bench::printValue("rows" + n, double(r), "rows", 0);
+    Bench::print("export_time" + n, seconds[0], "s", 3);
+    Bench::print("export_rate" + n, ourRates, "rows/s", 0);
+    Bench::print("export_peak_memory" + n, ourPeaks, "MiB", 1);
+    Bench::printValue("export_file" + n, exportedBytes / 1048576.0, "MiB", 1);
+    Bench::print("sqlite3_csv_time" + n, seconds[1], "s", 3);
+    Bench::print("sqlite3_csv_rate" + n, cliRates, "rows/s", 0);
+    Bench::print("sqlite3_csv_peak_memory" + n, cliPeaks, "MiB", 1);
+    Bench::printValue("sqlite3_csv_file" + n, QFileInfo(csv).size() / 1048576.0, "MiB", 1);
+    // Time of the export over the sqlite3 program's: 1.5 at most.
+    Bench::print("export_time_vs_sqlite3" + n, Bench::ratios(seconds[0], seconds[1]), "", 2);
     std::fflush(stdout);
+    return true;
 }
 
 } // namespace
@@ -160,7 +141,6 @@ int main(int argc, char **argv)
     const QString self = QCoreApplication::applicationFilePath();
     // A quarter of the rows first: the peak memory must not follow the
     // number of rows.
-    measure(self, rows / 4);
-    measure(self, rows);
-    return 0;
+    Bench::printValue("rounds", Bench::defaultRounds, "", 0);
+    return measureRows(self, rows / 4) && measureRows(self, rows) ? 0 : 1;
 }

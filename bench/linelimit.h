@@ -19,9 +19,10 @@ inline QList<ModbusTransferUnit> holdingCells(int registers, int periodMs)
     return cells;
 }
 
-// Registers per second that a line at `baud` carries when a watcher reads
-// `registers` adjacent holding registers back to back: the wire time of each
-// grouped request and its answer, and the 10 ms between frames.
+// The design limit: registers per second that a line at `baud` carries when
+// a watcher reads `registers` adjacent holding registers back to back: the
+// wire time of each request of its groups (63 registers at most) and its
+// answer, and the 10 ms the engine keeps between frames.
 inline double lineLimit(int baud, int registers)
 {
     double cycleSeconds = 0;
@@ -29,6 +30,21 @@ inline double lineLimit(int baud, int registers)
         // Request frame of 8 bytes; answer frame: address, PDU, CRC.
         const int bytes = 8 + 1 + ModbusPdu::expectedAnswerLength(3, r->count()) + 2;
         cycleSeconds += bytes * 10.0 / baud + 0.010;
+    }
+    return registers / cycleSeconds;
+}
+
+// The wire limit: the same registers read in requests of the most a read
+// may carry (125 registers), with only the 3.5 characters of silence that
+// end a frame before each request and each answer.
+inline double wireLimit(int baud, int registers)
+{
+    const double character = 10.0 / baud;
+    double cycleSeconds = 0;
+    for (int left = registers; left > 0; left -= 125) {
+        const int count = left < 125 ? left : 125;
+        const int bytes = 8 + 1 + ModbusPdu::expectedAnswerLength(3, count) + 2;
+        cycleSeconds += bytes * character + 2 * 3.5 * character;
     }
     return registers / cycleSeconds;
 }

@@ -1,9 +1,10 @@
 // The export into the other control station's daily archive files of a
 // generated archive folder, next to a ParameterReader reading the same folder
-// alone to its end, in the same run: frames per second of each and their
-// ratio. Each is timed eleven times, alternately, and the best run counts.
+// alone to its end, in turn for several rounds: frames per second of each
+// and their ratio, as medians with their spread.
 //
 //     bench_sorvatexport [FRAMES] [WORK_FOLDER]      (default 1000000 frames)
+#include "bench/benchrounds.h"
 #include "converter/manager_sorvat.h"
 #include "converter/parameterreader.h"
 #include "platform/timezone.h"
@@ -27,8 +28,8 @@ bool generate(const QString &folder, long frames)
 {
     QProcess python;
     python.start("/usr/bin/python3",
-                 {TERVANE_SOURCE_DIR "/tests/support/archivegen.py", "generate", folder,
-                  "--frames", QString::number(frames), "--files", "20", "--step", "3"});
+                 {TERVANE_SOURCE_DIR "/tests/support/archivegen.py", "generate", folder, "--frames",
+                  QString::number(frames), "--files", "20", "--step", "3"});
     return python.waitForFinished(-1) && python.exitStatus() == QProcess::NormalExit &&
            python.exitCode() == 0;
 }
@@ -48,17 +49,14 @@ bool exportFolder(const QString &folder)
     return manager.process(folder);
 }
 
-// Seconds of the best of the runs; negative when a run failed.
-double best(const std::function<bool()> &work, double *bestSoFar)
+// Seconds of one run; negative when it failed.
+double timed(const std::function<bool()> &work)
 {
     QElapsedTimer timer;
     timer.start();
     if (!work())
         return -1;
-    const double seconds = double(timer.nsecsElapsed()) / 1e9;
-    if (*bestSoFar <= 0 || seconds < *bestSoFar)
-        *bestSoFar = seconds;
-    return seconds;
+    return double(timer.nsecsElapsed()) / 1e9;
 }
 
 } // namespace
@@ -91,12 +89,11 @@ int main(int argc, char **argv)
     const int out = dup(1);
     const int null = open("/dev/null", O_WRONLY);
     dup2(null, 1);
-    double reader = 0;
-    double exporter = 0;
-    bool ok = true;
-    for (int run = 0; run < 11 && ok; ++run)
-        ok = best([&] { return readAlone(folder); }, &reader) > 0 &&
-             best([&] { return exportFolder(folder); }, &exporter) > 0;
+    std::vector<std::vector<double>> seconds;
+    const bool ok = Bench::interleave(Bench::defaultRounds,
+                                      {[&] { return timed([&] { return readAlone(folder); }); },
+                                       [&] { return timed([&] { return exportFolder(folder); }); }},
+                                      &seconds);
     std::fflush(stdout);
     dup2(out, 1);
     if (!ok) {
@@ -108,15 +105,19 @@ int main(int argc, char **argv)
     const QFileInfoList files = QDir(folder).entryInfoList({"*.sva"}, QDir::Files);
     for (const QFileInfo &file : files)
         written += (file.size() - manager_sorvat::recordsStart) / 56;
-    const double readerRate = double(frames) / reader;
-    const double exportRate = double(frames) / exporter;
-    std::printf("sorvat_frames: %ld frames\n", frames);
-    std::printf("sorvat_records: %lld records\n", static_cast<long long>(written));
-    std::printf("sorvat_files: %d files\n", int(files.size()));
-    std::printf("reader_time: %.3f s\n", reader);
-    std::printf("reader_rate: %.0f frames/s\n", readerRate);
-    std::printf("sorvat_export_time: %.3f s\n", exporter);
-    std::printf("sorvat_export_rate: %.0f frames/s\n", exportRate);
-    std::printf("sorvat_export_rate_ratio: %.2f\n", exportRate / readerRate);
+    std::vector<double> readerRates, exportRates;
+    for (size_t i = 0; i < seconds[0].size(); ++i) {
+        readerRates.push_back(double(frames) / seconds[0][i]);
+        exportRates.push_back(double(frames) / seconds[1][i]);
+    }
+    Bench::printValue("rounds", Bench::defaultRounds, "", 0);
+    Bench::printValue("sorvat_frames", double(frames), "frames", 0);
+    Bench::printValue("sorvat_records", double(written), "records", 0);
+    Bench::printValue("sorvat_files", files.size(), "files", 0);
+    Bench::print("reader_time", seconds[0], "s", 3);
+    Bench::print("reader_rate", readerRates, "frames/s", 0);
+    Bench::print("sorvat_export_time", seconds[1], "s", 3);
+    Bench::print("sorvat_export_rate", exportRates, "frames/s", 0);
+    Bench::print("sorvat_export_rate_ratio", Bench::ratios(exportRates, readerRates), "", 2);
     return 0;
 }
