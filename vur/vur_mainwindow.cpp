@@ -1,5 +1,7 @@
 #include "vur/vur_mainwindow.h"
 
+#include "gui/customdelegate.h"
+#include "gui/editableparammodel.h"
 #include "ui_vur_mainwindow.h"
 #include "vur/createplandialog.h"
 #include "vur/openfiledialog.h"
@@ -9,6 +11,7 @@
 #include <QCloseEvent>
 #include <QDebug>
 #include <QMessageBox>
+#include <QTableView>
 
 namespace {
 
@@ -32,11 +35,16 @@ vur_MainWindow::vur_MainWindow(QWidget *parent) : QMainWindow(parent), ui(new Ui
     connect(ui->createplan, &QAction::triggered, this, &vur_MainWindow::createPlan);
     fillComboBoxes();
     readSettings();
+    buildParamTable();
 }
 
 vur_MainWindow::~vur_MainWindow()
 {
     stopRun();
+    // The table and its model refer to testDescriptors, which goes before
+    // the window's children would.
+    delete m_paramTable;
+    delete m_paramModel;
     delete ui;
 }
 
@@ -50,6 +58,25 @@ void vur_MainWindow::fillComboBoxes()
     ui->DataBits->addItems({"8", "7"});
     ui->Parity->addItems({"None", "Even", "Odd"});
     ui->StopBits->addItems({"1", "2"});
+}
+
+void vur_MainWindow::buildParamTable()
+{
+    for (int n = 0; n <= 10; ++n) {
+        ParamDescriptor d;
+        d.makeTestParameter(n);
+        testDescriptors.append(d);
+    }
+    m_paramModel = new EditableParamModel(this);
+    m_paramModel->descriptors = &testDescriptors;
+    m_paramTable = new QTableView(ui->responseBox);
+    m_paramTable->setObjectName(QStringLiteral("paramTable"));
+    m_paramTable->setModel(m_paramModel);
+    m_paramTable->setItemDelegate(new CustomDelegate(m_paramTable));
+    m_paramTable->resizeColumnsToContents();
+    // The form's own table above stays empty; the parameters get the room.
+    ui->responseLayout->setStretch(0, 1);
+    ui->responseLayout->addWidget(m_paramTable, 3);
 }
 
 void vur_MainWindow::readSettings()

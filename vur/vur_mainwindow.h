@@ -1,10 +1,13 @@
 #ifndef VUR_MAINWINDOW_H
 #define VUR_MAINWINDOW_H
 
+#include "engine/paramdescriptorlist.h"
 #include "vur/testplan.h"
 
 #include <QMainWindow>
 
+class EditableParamModel;
+class QTableView;
 namespace Ui {
 class vur_MainWindow;
 }
@@ -43,6 +46,7 @@ protected:
 
 private:
     void fillComboBoxes();
+    void buildParamTable();
     void readSettings();
     void writeSettings();
     LineSettings lineSettings() const;
@@ -56,6 +60,11 @@ private:
     OpenFileDialog *m_openDialog = nullptr;
     CreatePlanDialog *m_planDialog = nullptr;
     PlanRun *m_run = nullptr;
+    // Eleven test parameters for the parameter table; the model points at
+    // them for the window's lifetime.
+    ParamDescriptorList testDescriptors;
+    EditableParamModel *m_paramModel = nullptr;
+    QTableView *m_paramTable = nullptr;
 };
 
 #endif

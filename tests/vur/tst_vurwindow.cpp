@@ -1,3 +1,5 @@
+#include "gui/customdelegate.h"
+#include "gui/editableparammodel.h"
 #include "tests/support/screenshot.h"
 #include "tests/support/simulatedmodbusslave.h"
 #include "tests/vur/benchtestsupport.h"
@@ -6,6 +8,7 @@
 #include "vur/vur_mainwindow.h"
 #include "vur/vurmain.h"
 
+#include <QAbstractItemModelTester>
 #include <QAction>
 #include <QComboBox>
 #include <QDir>
@@ -16,7 +19,9 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QStatusBar>
+#include <QTableView>
 #include <QTableWidget>
+#include <QVBoxLayout>
 #include <QtTest>
 
 #include <memory>
@@ -29,6 +34,7 @@ class TestVurWindow : public QObject
 private slots:
     void init();
     void form();
+    void paramTable();
     void writesDefaultSettings();
     void settingsRoundTrip();
     void keepsDefaultsForBrokenSettings_data();
@@ -140,6 +146,41 @@ void TestVurWindow::form()
     // Leaving through the menu closes the window.
     child<QAction>(&window, "exit")->trigger();
     QVERIFY(!window.isVisible());
+}
+
+void TestVurWindow::paramTable()
+{
+    vur_MainWindow window;
+    window.show();
+    auto view = child<QTableView>(&window, "paramTable");
+    auto model = qobject_cast<EditableParamModel *>(view->model());
+    QVERIFY(model);
+    QAbstractItemModelTester tester(model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    QVERIFY(qobject_cast<CustomDelegate *>(view->itemDelegate()));
+    // Below the empty table of the form, in the same box.
+    auto box = child<QGroupBox>(&window, "responseBox");
+    QCOMPARE(box->layout()->indexOf(child<QTableWidget>(&window, "tableWidget")), 0);
+    QCOMPARE(box->layout()->indexOf(view), 1);
+
+    QCOMPARE(model->rowCount(), 11);
+    QCOMPARE(model->columnCount(), 12);
+    for (int n = 0; n <= 10; ++n) {
+        QCOMPARE(model->index(n, 0).data().toString(), QString("parameter%1").arg(n));
+        QCOMPARE(model->index(n, 6).data().toInt(), n);
+        QCOMPARE(model->index(n, 7).data().toString(), QString("RW"));
+    }
+
+    // A name edited through the delegate reaches the parameter.
+    const QModelIndex name = model->index(2, 0);
+    view->setCurrentIndex(name);
+    view->edit(name);
+    auto editor = view->viewport()->findChild<QLineEdit *>();
+    QVERIFY(editor);
+    editor->selectAll();
+    QTest::keyClicks(editor, "pump");
+    QTest::keyClick(editor, Qt::Key_Return);
+    // The delegate commits on the event loop's next turn.
+    QTRY_COMPARE(name.data().toString(), QString("pump"));
 }
 
 void TestVurWindow::writesDefaultSettings()
