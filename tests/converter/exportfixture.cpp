@@ -10,13 +10,18 @@ QString converterTestFile(const QString &relative)
 
 QString buildFixtureDatabase(const QString &databasePath, const QString &caseScript)
 {
-    QByteArray script;
-    for (const QString &name : {QStringLiteral("schema.sql"), caseScript}) {
-        QFile f(converterTestFile("fixtures/" + name));
-        if (!f.open(QIODevice::ReadOnly))
-            return "cannot read " + f.fileName();
-        script += f.readAll();
-    }
+    QFile f(converterTestFile("fixtures/" + caseScript));
+    if (!f.open(QIODevice::ReadOnly))
+        return "cannot read " + f.fileName();
+    return buildHistoryDatabase(databasePath, f.readAll());
+}
+
+QString buildHistoryDatabase(const QString &databasePath, const QByteArray &caseSql)
+{
+    QFile schema(converterTestFile("fixtures/schema.sql"));
+    if (!schema.open(QIODevice::ReadOnly))
+        return "cannot read " + schema.fileName();
+    const QByteArray script = schema.readAll() + caseSql;
     QProcess sqlite;
     sqlite.start("sqlite3", {"-bail", databasePath});
     if (!sqlite.waitForStarted(10000))

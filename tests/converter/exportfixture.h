@@ -8,6 +8,8 @@
 // from tests/converter/fixtures, fed to the sqlite3 command-line program.
 // Returns an empty string on success, else the reason.
 QString buildFixtureDatabase(const QString &databasePath, const QString &caseScript);
+// The same with the case given as SQL text.
+QString buildHistoryDatabase(const QString &databasePath, const QByteArray &caseSql);
 // An archive folder written by tests/support/archivegen.py ("generate"
 // with the arguments given). Returns an empty string on success.
 QString generateArchive(const QString &folder, const QStringList &arguments);

@@ -1,0 +1,144 @@
+#include "converter/historycurvedata.h"
+
+#include "converter/paramitemmodeldb.h"
+
+#include <qwt_scale_map.h>
+
+#include <algorithm>
+#include <cmath>
+
+HistoryCurveData::HistoryCurveData(const ParamItemModelDB *model, int column, int thinning,
+                                   double factor)
+    : model(model), column(column), thinning(std::max(1, thinning)), factor(factor)
+{
+}
+
+size_t HistoryCurveData::size() const
+{
+    const size_t rows = size_t(model->rowCount());
+    return (rows + size_t(thinning) - 1) / size_t(thinning);
+}
+
+double HistoryCurveData::timeOfPoint(size_t i) const
+{
+    return model->timeValue(int(i * size_t(thinning)));
+}
+
+double HistoryCurveData::valueAt(int row) const
+{
+    const HistoryColumn &samples = model->columnSamples(column);
+    const std::ptrdiff_t count = std::ptrdiff_t(samples.rows.size());
+    std::ptrdiff_t k = cursor;
+    if (k >= count || (k >= 0 && samples.rows[size_t(k)] > row)) {
+        k = samples.sampleAtOrBefore(row);
+    } else {
+        // Points are mostly read in order: step on a little, else search.
+        int steps = 0;
+        while (k + 1 < count && samples.rows[size_t(k + 1)] <= row) {
+            if (++steps > 16) {
+                k = samples.sampleAtOrBefore(row);
+                break;
+            }
+            ++k;
+        }
+    }
+    cursor = k;
+    return k < 0 ? 0.0 : samples.values[size_t(k)];
+}
+
+QPointF HistoryCurveData::sample(size_t i) const
+{
+    const int row = int(i * size_t(thinning));
+    const double value = valueAt(row);
+    return QPointF(model->timeValue(row), std::isfinite(value) ? value / factor : 0.0);
+}
+
+QRectF HistoryCurveData::boundingRect() const
+{
+    double low = 0;
+    double high = 0;
+    finiteRange(&low, &high);
+    const double first = timeOfPoint(0);
+    const double last = timeOfPoint(size() - 1);
+    return QRectF(QPointF(first, low / factor), QPointF(last, high / factor)).normalized();
+}
+
+bool HistoryCurveData::finiteRange(double *low, double *high) const
+{
+    const HistoryColumn &samples = model->columnSamples(column);
+    const qint64 rows = model->rowCount();
+    bool found = false;
+    auto take = [&](double v) {
+        if (!std::isfinite(v))
+            return;
+        if (!found || v < *low)
+            *low = v;
+        if (!found || v > *high)
+            *high = v;
+        found = true;
+    };
+    // Before its first sample a parameter reads 0, and row 0 is always
+    // plotted.
+    if (samples.rows.empty() || samples.rows[0] > 0)
+        take(0.0);
+    // A sample is plotted when a multiple of the thinning falls between its
+    // row and the next sample's.
+    const size_t count = samples.rows.size();
+    for (size_t k = 0; k < count; ++k) {
+        const qint64 start = samples.rows[k];
+        const qint64 end = (k + 1 < count ? qint64(samples.rows[k + 1]) : rows) - 1;
+        const qint64 firstPlotted = (start + thinning - 1) / thinning * thinning;
+        if (firstPlotted <= end)
+            take(samples.values[k]);
+    }
+    return found;
+}
+
+bool HistoryCurveData::indexRange(double left, double right, int *from, int *to) const
+{
+    const size_t points = size();
+    // First point at or after left, first point after right.
+    size_t lo = 0;
+    size_t hi = points;
+    while (lo < hi) {
+        const size_t mid = lo + (hi - lo) / 2;
+        if (timeOfPoint(mid) < left)
+            lo = mid + 1;
+        else
+            hi = mid;
+    }
+    const size_t begin = lo;
+    hi = points;
+    while (lo < hi) {
+        const size_t mid = lo + (hi - lo) / 2;
+        if (timeOfPoint(mid) <= right)
+            lo = mid + 1;
+        else
+            hi = mid;
+    }
+    const size_t end = lo;
+    // Every point left of the window, or every point right of it.
+    if (begin == points || end == 0)
+        return false;
+    *from = int(begin > 0 ? begin - 1 : 0);
+    *to = int(std::min(end, points - 1));
+    return true;
+}
+
+void HistoryCurve::drawSeries(QPainter *painter, const QwtScaleMap &xMap, const QwtScaleMap &yMap,
+                              const QRectF &canvasRect, int from, int to) const
+{
+    const auto *history = dynamic_cast<const HistoryCurveData *>(data());
+    if (history) {
+        int first = 0;
+        int last = 0;
+        if (!history->indexRange(std::min(xMap.s1(), xMap.s2()), std::max(xMap.s1(), xMap.s2()),
+                                 &first, &last))
+            return;
+        from = std::max(from, first);
+        to = to < 0 ? last : std::min(to, last);
+        if (from > to)
+            return;
+    }
+    QwtPlotCurve::drawSeries(painter, xMap, yMap, canvasRect, from, to);
+}

@@ -1,0 +1,312 @@
+#include "converter/paramitemmodeldb.h"
+
+#include "converter/historytime.h"
+
+#include <QAtomicInt>
+#include <QColor>
+#include <QDebug>
+#include <QSqlDatabase>
+#include <QSqlDriver>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QThread>
+#include <QTime>
+
+#include <algorithm>
+
+// What one query() builds before it becomes the model's in one reset.
+struct ParamItemModelDB::Reading
+{
+    QSqlDatabase database;
+    HistoryPivot pivot;
+    QMap<int, QString> names;
+    QVector<int> ids;
+    std::map<int, int> slotOfId;
+    int listedSlots = 0;
+    QString error;
+};
+
+namespace {
+
+QString connectionName()
+{
+    static QAtomicInt serial;
+    return QStringLiteral("ParamItemModelDB-%1").arg(serial.fetchAndAddRelaxed(1));
+}
+
+// How often a long read looks whether it was asked to stop.
+const int interruptionCheckRows = 65536;
+
+} // namespace
+
+ParamItemModelDB::ParamItemModelDB(QObject *parent)
+    : QAbstractTableModel(parent), baseSeconds(historyBaseSeconds())
+{
+}
+
+int ParamItemModelDB::query(const QString &fileName)
+{
+    qDebug() << "STart db ask" << QTime::currentTime();
+    const QString name = connectionName();
+    Reading reading;
+    bool opened = false;
+    int size = -1;
+    {
+        reading.database = QSqlDatabase::addDatabase(tr("QSQLITE"), name);
+        reading.database.setDatabaseName(fileName);
+        // Reading never creates or changes a file.
+        reading.database.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
+        opened = reading.database.open();
+        if (!opened) {
+            reading.error = reading.database.lastError().text();
+        } else {
+            if (readParameters(reading))
+                size = readData(reading);
+            reading.database.close();
+        }
+        reading.database = QSqlDatabase();
+    }
+    QSqlDatabase::removeDatabase(name);
+    if (!reading.error.isEmpty())
+        reading.error = tr("Cannot read the history database %1: %2").arg(fileName, reading.error);
+
+    sortExtraSlots(reading);
+    reading.pivot.finish();
+    beginResetModel();
+    pivot = std::move(reading.pivot);
+    paramNames = std::move(reading.names);
+    paramIds = std::move(reading.ids);
+    slotOfId = std::move(reading.slotOfId);
+    error = reading.error;
+    leadSlot = chooseLeadSlot(pivot);
+    endResetModel();
+    if (opened)
+        emit queryEnd(size);
+    qDebug() << "end db ask" << QTime::currentTime();
+    return 0;
+}
+
+bool ParamItemModelDB::readParameters(Reading &reading)
+{
+    QSqlQuery parameters(reading.database);
+    parameters.setForwardOnly(true);
+    if (!parameters.exec(tr("select id,parameter_name from parameters"))) {
+        reading.error = parameters.lastError().text();
+        return false;
+    }
+    while (parameters.next()) {
+        const int id = parameters.value(0).toInt();
+        // A second row with one id cannot come from the converter; the
+        // first one names the column.
+        if (reading.slotOfId.count(id))
+            continue;
+        reading.names.insert(id, parameters.value(1).toString());
+        reading.slotOfId[id] = reading.pivot.addColumn();
+        reading.ids.append(id);
+    }
+    reading.listedSlots = reading.ids.size();
+    return true;
+}
+
+int ParamItemModelDB::readData(Reading &reading)
+{
+    QSqlQuery data(reading.database);
+    data.setForwardOnly(true);
+    if (!data.exec(tr("select time,parameter_id,data from data"))) {
+        reading.error = data.lastError().text();
+        return -1;
+    }
+    const bool knowsSize = reading.database.driver()->hasFeature(QSqlDriver::QuerySize);
+    int size = -1;
+    int step = 0;
+    QThread *thread = QThread::currentThread();
+    if (data.next()) {
+        size = data.size();
+        if (knowsSize)
+            emit queryStart(size);
+        else
+            qDebug() << "Cant define query size";
+        step = size / 100;
+        reading.pivot.add(data.value(0).toLongLong(), slotFor(reading, data.value(1).toInt()),
+                          data.value(2).toDouble());
+    } else {
+        size = data.size();
+    }
+    qDebug() << "afternext";
+    if (step <= 0)
+        step = 1;
+    for (int counter = 0; data.next(); ++counter) {
+        if (counter % 1000000 == 0)
+            qDebug() << "from db " << counter;
+        if (knowsSize && counter % step == 0)
+            emit queryNext(counter);
+        if (counter % interruptionCheckRows == 0 && thread->isInterruptionRequested()) {
+            reading.error = tr("reading was stopped");
+            return size;
+        }
+        if (!reading.pivot.add(data.value(0).toLongLong(), slotFor(reading, data.value(1).toInt()),
+                               data.value(2).toDouble())) {
+            reading.error = tr("more time stamps than the table can hold");
+            return size;
+        }
+    }
+    if (data.lastError().isValid())
+        reading.error = data.lastError().text();
+    return size;
+}
+
+int ParamItemModelDB::slotFor(Reading &reading, int id)
+{
+    const auto found = reading.slotOfId.find(id);
+    if (found != reading.slotOfId.end())
+        return found->second;
+    const int slot = reading.pivot.addColumn();
+    reading.slotOfId.emplace(id, slot);
+    reading.ids.append(id);
+    return slot;
+}
+
+// Columns of unlisted ids follow the listed ones in ascending id order,
+// whatever order their samples came in.
+void ParamItemModelDB::sortExtraSlots(Reading &reading)
+{
+    if (reading.ids.size() == reading.listedSlots)
+        return;
+    std::vector<int> order(size_t(reading.ids.size()));
+    for (int slot = 0; slot < reading.ids.size(); ++slot)
+        order[size_t(slot)] = slot;
+    std::sort(order.begin() + reading.listedSlots, order.end(),
+              [&reading](int a, int b) { return reading.ids[a] < reading.ids[b]; });
+    reading.pivot.reorderColumns(order);
+    QVector<int> ids;
+    for (int slot : order)
+        ids.append(reading.ids[slot]);
+    reading.ids = ids;
+    for (int slot = 0; slot < ids.size(); ++slot)
+        reading.slotOfId[ids[slot]] = slot;
+}
+
+// The first parameter that ever exceeds 100 takes column 1, so the plot's
+// left axis fits the largest of the usual values.
+int ParamItemModelDB::chooseLeadSlot(const HistoryPivot &pivot)
+{
+    const std::vector<HistoryColumn> &columns = pivot.columns();
+    for (size_t slot = 0; slot < columns.size(); ++slot) {
+        const std::vector<double> &values = columns[slot].values;
+        if (std::any_of(values.begin(), values.end(), [](double v) { return v > 100.0; }))
+            return int(slot);
+    }
+    return 0;
+}
+
+int ParamItemModelDB::rowCount(const QModelIndex &parent) const
+{
+    if (parent.isValid())
+        return 0;
+    return std::max<int>(1, int(pivot.times().size()));
+}
+
+int ParamItemModelDB::columnCount(const QModelIndex &parent) const
+{
+    if (parent.isValid())
+        return 0;
+    return paramIds.size() + 1;
+}
+
+int ParamItemModelDB::slotOfColumn(int column) const
+{
+    if (column == 1)
+        return leadSlot;
+    if (column == leadSlot + 1)
+        return 0;
+    return column - 1;
+}
+
+qint64 ParamItemModelDB::storedTime(int row) const
+{
+    const std::vector<qint64> &times = pivot.times();
+    return times.empty() ? baseSeconds : times[size_t(row)];
+}
+
+double ParamItemModelDB::timeValue(int row) const
+{
+    return double(storedTime(row) - baseSeconds);
+}
+
+const HistoryColumn &ParamItemModelDB::columnSamples(int column) const
+{
+    return pivot.columns()[size_t(slotOfColumn(column))];
+}
+
+double ParamItemModelDB::cellValue(int row, int column) const
+{
+    const HistoryColumn &samples = columnSamples(column);
+    const std::ptrdiff_t i = samples.sampleAtOrBefore(row);
+    return i < 0 ? 0.0 : samples.values[size_t(i)];
+}
+
+QVariant ParamItemModelDB::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid() || index.row() >= rowCount() || index.column() >= columnCount())
+        return QVariant();
+    const int row = index.row();
+    const int column = index.column();
+    if (role == Qt::DisplayRole) {
+        if (column == 0)
+            return timeValue(row);
+        return QStringLiteral("%1").arg(cellValue(row, column));
+    }
+    // Row 0 takes the first samples without marking them.
+    if (role == Qt::BackgroundRole && column > 0 && row > 0) {
+        const HistoryColumn &samples = columnSamples(column);
+        const std::ptrdiff_t i = samples.sampleAtOrBefore(row);
+        if (i >= 0 && samples.rows[size_t(i)] == row)
+            return QColor(0, 50, 0, 255);
+    }
+    return QVariant();
+}
+
+QVariant ParamItemModelDB::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (role != Qt::DisplayRole || section < 0)
+        return QVariant();
+    if (orientation == Qt::Vertical) {
+        if (section >= rowCount())
+            return QVariant();
+        return QString::number(section + 1) + tr(". ") +
+               QDateTime::fromSecsSinceEpoch(storedTime(section))
+                   .toString(QStringLiteral("dd.MM.yyyy hh:mm:ss"));
+    }
+    if (section == 0)
+        return QStringLiteral("Time");
+    if (section >= columnCount())
+        return QVariant();
+    const int id = paramIds[slotOfColumn(section)];
+    if (paramNames.contains(id))
+        return paramNames.value(id);
+    return QString::number(id);
+}
+
+QString ParamItemModelDB::pivotStatement(const QMap<int, QString> &names)
+{
+    QMap<int, QString> cleaned;
+    for (auto it = names.begin(); it != names.end(); ++it)
+        cleaned.insert(it.key(), QString(it.value()).replace(tr("+"), tr("plus")));
+    QString text = tr("SELECT t1.time");
+    for (const QString &name : cleaned)
+        text += QStringLiteral(",max(t1.%1) as ").arg(name) + name;
+    text += QLatin1String(" FROM\n(\n");
+    bool first = true;
+    for (auto i = cleaned.begin(); i != cleaned.end(); ++i) {
+        if (!first)
+            text += QLatin1String("union\n");
+        first = false;
+        text += QLatin1String("SELECT data.time\n");
+        for (auto j = cleaned.begin(); j != cleaned.end(); ++j)
+            text += (j.key() == i.key() ? QStringLiteral(",data.data as %1\n")
+                                        : QStringLiteral(",NULL as %1\n"))
+                        .arg(j.value());
+        text += QStringLiteral("from data where data.parameter_id = %1\n").arg(i.key());
+    }
+    return text + QLatin1String(") as t1 group by t1.time order by t1.time");
+}

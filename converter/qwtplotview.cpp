@@ -1,0 +1,416 @@
+#include "converter/qwtplotview.h"
+
+#include "converter/historycurvedata.h"
+#include "converter/historyloader.h"
+#include "converter/historytime.h"
+#include "converter/paramitemmodeldb.h"
+#include "converter/plotscaling.h"
+#include "converter/timeplotpicker.h"
+#include "converter/timeplotzoomer.h"
+#include "converter/timescaledraw.h"
+#include "converter/valuescaledraw.h"
+#include "ui_qwtplotview.h"
+
+#include <QCheckBox>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QSignalBlocker>
+#include <qwt_picker_machine.h>
+#include <qwt_plot_canvas.h>
+#include <qwt_plot_grid.h>
+#include <qwt_plot_panner.h>
+#include <qwt_plot_scaleitem.h>
+#include <qwt_scale_widget.h>
+
+#include <algorithm>
+#include <cmath>
+
+QwtPlotView::QwtPlotView(QWidget *parent)
+    : QWidget(parent), ui(new Ui::QwtPlotView), loader(new HistoryLoader(this))
+{
+    ui->setupUi(this);
+    ui->tableView->setVisible(true);
+    ui->statusLabel->hide();
+    ui->progressBar->hide();
+    // The curve column grows upwards from the box "Check//Uncheck all".
+    ui->curveLayout->setDirection(QBoxLayout::BottomToTop);
+    buildPlot();
+
+    connect(ui->horizontalScrollBar, SIGNAL(valueChanged(int)), this,
+            SLOT(horizontalSliderChange(int)));
+    connect(ui->verticalScrollBar, SIGNAL(valueChanged(int)), this,
+            SLOT(verticalSliderChange(int)));
+    connect(ui->zoomButton, SIGNAL(clicked(bool)), this, SLOT(zoomEnable(bool)));
+    connect(ui->chbButton, SIGNAL(clicked(bool)), this, SLOT(showCbhs(bool)));
+    connect(ui->openButton, SIGNAL(clicked()), this, SLOT(onOpenButtonClicked()));
+    // A name is opened once it is complete, not at every keystroke.
+    connect(ui->fileLineEdit, &QLineEdit::editingFinished, this,
+            [this] { setDB(ui->fileLineEdit->text()); });
+    connect(ui->okButton, SIGNAL(clicked()), this, SLOT(dateEdit()));
+    connect(ui->endDateTimeEdit, SIGNAL(editingFinished()), this, SLOT(dateEdit()));
+    connect(ui->thinningSpinBox, SIGNAL(editingFinished()), this, SLOT(dispEdited()));
+    connect(ui->autoScaleCheckBox, SIGNAL(clicked(bool)), this, SLOT(updateDataAutoScale(bool)));
+    connect(loader, &HistoryLoader::loaded, this, &QwtPlotView::modelLoaded);
+
+    // The dial's value is always the negated span times its scale.
+    ui->dialX->setRange(-86400 * xDialScale, -60 * xDialScale);
+    ui->dialX->setValue(-600);
+    ui->dialY->setRange(-2000000, -10);
+    ui->dialY->setValue(-10000);
+    connect(ui->dialX, SIGNAL(valueChanged(int)), this, SLOT(dialXchange(int)));
+    connect(ui->dialY, SIGNAL(valueChanged(int)), this, SLOT(dialYchange(int)));
+
+    auto *all = new QCheckBox(tr("Check//Uncheck all"), this);
+    ui->curveLayout->addStretch(0);
+    ui->curveLayout->addWidget(all);
+    checkBoxes.append(all);
+    connect(all, SIGNAL(clicked(bool)), this, SLOT(checkAll(bool)));
+
+    setDbEnable(false);
+    rebuild = true;
+    thinning = ui->thinningSpinBox->value();
+    ui->plot->setAutoReplot(false);
+    connect(ui->updateCheckBox, SIGNAL(clicked(bool)), this, SLOT(enableUpdateChanged(bool)));
+}
+
+QwtPlotView::~QwtPlotView()
+{
+    delete loader;
+    clearCurves();
+    clearScaleItems();
+    delete model;
+    delete ui;
+}
+
+void QwtPlotView::buildPlot()
+{
+    QwtPlot *plot = ui->plot;
+    plot->setAxisScale(QwtPlot::yLeft, 5, 20);
+    plot->setAxisScale(QwtPlot::xBottom, 0, 20);
+    plot->setAxisScaleDraw(QwtPlot::xBottom, new TimeScaleDraw(historyBaseTime()));
+    if (auto *canvas = qobject_cast<QwtPlotCanvas *>(plot->canvas()))
+        canvas->setFocusIndicator(QwtPlotCanvas::ItemFocusIndicator);
+    plot->setCanvasBackground(QBrush(Qt::black, Qt::SolidPattern));
+
+    zoomer = new TimePlotZoomer(QwtPlot::xBottom, QwtPlot::yLeft, plot->canvas(), true);
+    zoomer->setZoomBase(true);
+    plot->canvas()->setMouseTracking(true);
+    colours = curveColours();
+    zoomer->setMousePattern(QwtEventPattern::MouseSelect2, Qt::RightButton, Qt::ControlModifier);
+    zoomer->setMousePattern(QwtEventPattern::MouseSelect3, Qt::RightButton);
+    zoomer->setRubberBandPen(QPen(Qt::yellow));
+    zoomer->setTrackerPen(QPen(Qt::yellow));
+    zoomer->setEnabled(false);
+    connect(zoomer, SIGNAL(zoomed(QRectF)), this, SLOT(zoomed(QRectF)));
+
+    panner = new QwtPlotPanner(plot->canvas());
+    panner->setMouseButton(Qt::MiddleButton, Qt::NoModifier);
+
+    picker = new TimePlotPicker(QwtPlot::xBottom, QwtPlot::yLeft, QwtPicker::CrossRubberBand,
+                                QwtPicker::AlwaysOn, plot->canvas());
+    picker->setStateMachine(new QwtPickerDragPointMachine());
+    picker->setRubberBandPen(QPen(Qt::green));
+    picker->setTrackerPen(QPen(Qt::white));
+    connect(picker, SIGNAL(selected(QPolygon)), this, SLOT(selectPoly(QPolygon)));
+
+    auto *grid = new QwtPlotGrid;
+    grid->enableXMin(true);
+    grid->setMajorPen(Qt::white, 0, Qt::DotLine);
+    grid->setMinorPen(Qt::gray, 0, Qt::DotLine);
+    grid->attach(plot);
+}
+
+bool QwtPlotView::isLoading() const
+{
+    return loader->isLoading();
+}
+
+void QwtPlotView::setDbEnable(bool on)
+{
+    const QList<QWidget *> databaseWidgets = {
+        ui->fileLineEdit,      ui->openButton, ui->startLabel, ui->startDateTimeEdit,
+        ui->endDateTimeEdit, ui->endLabel,   ui->okButton};
+    for (QWidget *widget : databaseWidgets)
+        widget->setVisible(on);
+    dbEnabled = on;
+    ui->updateCheckBox->setChecked(on);
+    if (on) {
+        xDialScale = 25;
+        // Pulls the dial to 7 days, and dialXchange follows.
+        ui->dialX->setMinimum(-365 * 86400 * xDialScale);
+        ui->dialX->setMaximum(-7 * 86400 * xDialScale);
+    }
+}
+
+void QwtPlotView::setADCfile()
+{
+    emit setFileADCname(QFileDialog::getOpenFileName(this));
+}
+
+void QwtPlotView::enableUpdateChanged(bool on)
+{
+    if (!model)
+        return;
+    if (on) {
+        connect(model, SIGNAL(dataChanged(QModelIndex, QModelIndex)), this,
+                SLOT(updateData(QModelIndex, QModelIndex)), Qt::UniqueConnection);
+        updateAll();
+    } else {
+        disconnect(model, SIGNAL(dataChanged(QModelIndex, QModelIndex)), this,
+                   SLOT(updateData(QModelIndex, QModelIndex)));
+    }
+}
+
+void QwtPlotView::barStart(int maximum)
+{
+    ui->progressBar->setRange(0, maximum);
+    ui->statusLabel->setText(ui->statusLabel->text().isEmpty() ? tr("Asking for DB:")
+                                                               : tr("Asking for model:"));
+    ui->statusLabel->show();
+    ui->progressBar->show();
+}
+
+void QwtPlotView::barEnd(int value)
+{
+    ui->progressBar->setValue(value);
+    if (ui->statusLabel->text() == tr("Asking for model:"))
+        ui->statusLabel->clear();
+    ui->progressBar->hide();
+    ui->statusLabel->hide();
+}
+
+void QwtPlotView::dispEdited()
+{
+    if (!ui->thinningSpinBox->isEnabled())
+        return;
+    rebuild = true;
+    thinning = ui->thinningSpinBox->value();
+    updateAll();
+}
+
+void QwtPlotView::selectPoly(QPolygon) {}
+
+void QwtPlotView::dateEdit()
+{
+    const QDateTime start = ui->startDateTimeEdit->dateTime();
+    const QDateTime end = ui->endDateTimeEdit->dateTime();
+    if (!(start < end)) {
+        QMessageBox::critical(this, tr("Warning!"), tr("Invalid dates!"), QMessageBox::Ok);
+        return;
+    }
+    const qint64 base = historyBaseSeconds();
+    const double s1 = double(start.toSecsSinceEpoch() - base);
+    const double s2 = double(end.toSecsSinceEpoch() - base);
+    xSpan = s2 - s1;
+    {
+        const QSignalBlocker blocker(ui->dialX);
+        ui->dialX->setValue(sliderUnits(-xSpan * xDialScale));
+    }
+    ui->horizontalScrollBar->setValue(sliderUnits(s2 * scrollFactor));
+    rebuild = false;
+    updateAll();
+}
+
+void QwtPlotView::zoomed(QRectF rect)
+{
+    xSpan = rect.right() - rect.left();
+    // The dial cannot show a span under its least one; moving it here would
+    // throw the zoom away again.
+    {
+        const QSignalBlocker blocker(ui->dialX);
+        ui->dialX->setValue(sliderUnits(-xSpan * xDialScale));
+    }
+    ui->horizontalScrollBar->setValue(sliderUnits(rect.right() * scrollFactor));
+}
+
+void QwtPlotView::scalesRevis(double right)
+{
+    const double step = xSpan / 16;
+    double offset = 0;
+    for (int i = 1; i < checkBoxes.size(); ++i) {
+        const bool shown = checkBoxes[i]->isChecked();
+        if (i - 1 < curves.size())
+            curves[i - 1]->setVisible(shown);
+        if (i < 2 || i - 2 >= scaleItems.size())
+            continue;
+        if (shown) {
+            offset += step;
+            scaleItems[i - 2]->setPosition(right - xSpan + offset);
+        }
+        scaleItems[i - 2]->setVisible(shown);
+    }
+}
+
+void QwtPlotView::updateDataAutoScale(bool on)
+{
+    ui->thinningSpinBox->setEnabled(!on);
+    updateAll();
+}
+
+void QwtPlotView::showCbhs(bool on)
+{
+    for (QCheckBox *box : checkBoxes)
+        box->setVisible(on);
+}
+
+void QwtPlotView::horizontalSliderChange(int value)
+{
+    const double right = value / scrollFactor;
+    setAxisRange(QwtPlot::xBottom, right - xSpan, right);
+    scalesRevis(right);
+    ui->plot->replot();
+}
+
+void QwtPlotView::verticalSliderChange(int value)
+{
+    const double top = -double(value) / yScrollScale;
+    setAxisRange(QwtPlot::yLeft, top - ySpan, top);
+    ui->plot->replot();
+}
+
+void QwtPlotView::zoomEnable(bool on)
+{
+    zoomOn = on;
+    zoomer->setEnabled(on);
+    // The base is what is shown now, in the orientation the zoomer uses
+    // (lower bounds at the top left, positive extents).
+    const QwtScaleDiv &x = ui->plot->axisScaleDiv(QwtPlot::xBottom);
+    const QwtScaleDiv &y = ui->plot->axisScaleDiv(QwtPlot::yLeft);
+    zoomer->setZoomBase(QRectF(x.lowerBound(), y.lowerBound(), x.upperBound() - x.lowerBound(),
+                               y.upperBound() - y.lowerBound()));
+    for (QCheckBox *box : checkBoxes)
+        box->setEnabled(!on);
+    ui->dialX->setEnabled(!on);
+    ui->dialY->setEnabled(!on);
+}
+
+void QwtPlotView::dialXchange(int value)
+{
+    xSpan = -double(value) / xDialScale;
+    ui->horizontalScrollBar->setSingleStep(sliderUnits(xSpan / 10));
+    ui->horizontalScrollBar->setPageStep(sliderUnits(xSpan / 5));
+    rebuild = ui->autoScaleCheckBox->isChecked();
+    updateAll();
+}
+
+void QwtPlotView::dialYchange(int value)
+{
+    ySpan = -double(value) / yDialScale;
+    ui->verticalScrollBar->setSingleStep(sliderUnits(ySpan / 20));
+    ui->verticalScrollBar->setPageStep(sliderUnits(ySpan / 5));
+    rebuild = false;
+    updateAll();
+}
+
+void QwtPlotView::curvVisibleChanged(bool)
+{
+    scalesRevis(ui->plot->axisScaleDiv(QwtPlot::xBottom).upperBound());
+    ui->plot->replot();
+}
+
+void QwtPlotView::setListViewVisible() {}
+
+void QwtPlotView::checkAll(bool on)
+{
+    for (int i = 1; i < checkBoxes.size(); ++i)
+        checkBoxes[i]->setChecked(on);
+    rebuild = false;
+    updateAll();
+}
+
+void QwtPlotView::setDB(QString name)
+{
+    if (!dbEnabled || name.isEmpty())
+        return;
+    if (!QFileInfo::exists(name)) {
+        QMessageBox::critical(this, tr("File not found"), tr("This file does not exist!"),
+                              QMessageBox::Ok);
+        return;
+    }
+    auto *next = new ParamItemModelDB;
+    connect(next, SIGNAL(queryStart(int)), this, SLOT(barStart(int)));
+    connect(next, SIGNAL(queryNext(int)), ui->progressBar, SLOT(setValue(int)));
+    connect(next, SIGNAL(queryEnd(int)), this, SLOT(barEnd(int)));
+    // The database driver cannot tell the number of rows ahead, so the bar
+    // only says that a read is going on.
+    barStart(0);
+    loader->load(next, name);
+}
+
+void QwtPlotView::modelLoaded(ParamItemModelDB *loaded)
+{
+    barEnd(ui->progressBar->maximum());
+    setModel(loaded);
+    updateAll();
+    if (!loaded->errorString().isEmpty())
+        QMessageBox::warning(this, tr("Warning!"), loaded->errorString(), QMessageBox::Ok);
+}
+
+void QwtPlotView::onOpenButtonClicked()
+{
+    const QString name =
+        QFileDialog::getOpenFileName(this, tr("Choose Data Base"), QString(), QString());
+    ui->fileLineEdit->setText(name);
+    if (!name.isEmpty())
+        setDB(name);
+}
+
+void QwtPlotView::setModel(ParamItemModelDB *newModel)
+{
+    ui->zoomButton->setChecked(false);
+    zoomEnable(false);
+    clearCurves();
+    clearScaleItems();
+    if (model) {
+        disconnect(model, SIGNAL(dataChanged(QModelIndex, QModelIndex)), this,
+                   SLOT(updateData(QModelIndex, QModelIndex)));
+        ui->tableView->setModel(nullptr);
+        delete model;
+    }
+    boxCount = 0;
+    while (checkBoxes.size() > 1)
+        delete checkBoxes.takeLast();
+    model = newModel;
+    ui->tableView->setModel(model);
+    if (model && ui->updateCheckBox->isChecked())
+        connect(model, SIGNAL(dataChanged(QModelIndex, QModelIndex)), this,
+                SLOT(updateData(QModelIndex, QModelIndex)));
+}
+
+void QwtPlotView::setAxisRange(int axis, double lower, double upper)
+{
+    ui->plot->setAxisScale(axis, lower, upper);
+    if (axis != QwtPlot::xBottom || !model)
+        return;
+    // Rows ascend in time: the first one at or after the window's left edge.
+    const double edge = std::trunc(lower);
+    int first = 0;
+    int count = model->rowCount();
+    while (count > 0) {
+        const int half = count / 2;
+        if (model->timeValue(first + half) < edge) {
+            first += half + 1;
+            count -= half + 1;
+        } else {
+            count = half;
+        }
+    }
+    if (first < model->rowCount())
+        ui->tableView->scrollTo(model->index(first, 0), QAbstractItemView::PositionAtTop);
+}
+
+void QwtPlotView::clearCurves()
+{
+    for (QwtPlotCurve *curve : curves)
+        delete curve;
+    curves.clear();
+}
+
+void QwtPlotView::clearScaleItems()
+{
+    for (QwtPlotScaleItem *item : scaleItems)
+        delete item;
+    scaleItems.clear();
+    valueDraws.clear();
+}

@@ -1,0 +1,113 @@
+#ifndef QWTPLOTVIEW_H
+#define QWTPLOTVIEW_H
+
+#include <QColor>
+#include <QModelIndex>
+#include <QPolygon>
+#include <QRectF>
+#include <QVector>
+#include <QWidget>
+
+namespace Ui {
+class QwtPlotView;
+}
+class HistoryLoader;
+class ParamItemModelDB;
+class QCheckBox;
+class QwtPlotCurve;
+class QwtPlotPanner;
+class QwtPlotScaleItem;
+class TimePlotPicker;
+class TimePlotZoomer;
+class ValueScaleDraw;
+
+// The history viewer's window: a history database as one curve per
+// parameter over time (tab "Graphics") and as the table of samples (tab
+// "Table"). Times on the plot are seconds since 01.01.1970 00:00:00 local
+// time (historytime.h); the time window is xSpan seconds wide, the value
+// window ySpan units high, and the scroll bars and dials count in those
+// units times scrollFactor, yScrollScale, xDialScale and yDialScale.
+//
+// GUI thread. A database is read in a worker thread (HistoryLoader); the
+// window takes the model when the read has ended and stays usable
+// meanwhile. Curves read the model's storage directly (HistoryCurveData).
+class QwtPlotView : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit QwtPlotView(QWidget *parent = nullptr);
+    ~QwtPlotView() override;
+
+    // For observers such as tests and benchmarks.
+    ParamItemModelDB *currentModel() const { return model; }
+    bool isLoading() const;
+
+signals:
+    void setFileADCname(QString name);
+
+public slots:
+    void setDbEnable(bool on);
+    void setADCfile();
+    void enableUpdateChanged(bool on);
+    void barStart(int maximum);
+    void barEnd(int value);
+    void dispEdited();
+    void selectPoly(QPolygon polygon);
+    void dateEdit();
+    void zoomed(QRectF rect);
+    void scalesRevis(double right);
+    void updateData(QModelIndex topLeft, QModelIndex bottomRight);
+    void updateDataAutoScale(bool on);
+    void showCbhs(bool on);
+    void horizontalSliderChange(int value);
+    void verticalSliderChange(int value);
+    void zoomEnable(bool on);
+    void dialXchange(int value);
+    void dialYchange(int value);
+    void curvVisibleChanged(bool on);
+    void setListViewVisible();
+    void checkAll(bool on);
+    void setDB(QString name);
+    void onOpenButtonClicked();
+
+private:
+    void buildPlot();
+    void setModel(ParamItemModelDB *newModel);
+    void modelLoaded(ParamItemModelDB *loaded);
+    void setAxisRange(int axis, double lower, double upper);
+    void clearCurves();
+    void clearScaleItems();
+    void prepareRebuild(int rows, int columns);
+    void addCurve(int column);
+    void addScaleItem(const QColor &colour, double factor);
+    void addCheckBox(int column, const QColor &colour);
+    void placeWindow();
+    void updateAll() { updateData(QModelIndex(), QModelIndex()); }
+
+    Ui::QwtPlotView *ui;
+    double scrollFactor = 0.05;
+    int yScrollScale = 10;
+    int xDialScale = 1;
+    int yDialScale = 10;
+    double xSpan = 600.0;
+    double ySpan = 1000.0;
+    bool rebuild = true;
+    bool dbEnabled = false;
+    double yMin = 10000000.0;
+    double yMax = -10000000.0;
+    bool zoomOn = false;
+    TimePlotZoomer *zoomer = nullptr;
+    QwtPlotPanner *panner = nullptr;
+    TimePlotPicker *picker = nullptr;
+    ParamItemModelDB *model = nullptr;
+    QVector<QwtPlotCurve *> curves;
+    QVector<QwtPlotScaleItem *> scaleItems;
+    QVector<ValueScaleDraw *> valueDraws;
+    QVector<QColor> colours;
+    QVector<QCheckBox *> checkBoxes;
+    int boxCount = 0;
+    int thinning = 1;
+    HistoryLoader *loader;
+};
+
+#endif

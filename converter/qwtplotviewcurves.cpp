@@ -1,0 +1,174 @@
+// QwtPlotView's rebuild and rescale of the plot (updateData and its steps).
+#include "converter/historycurvedata.h"
+#include "converter/paramitemmodeldb.h"
+#include "converter/plotscaling.h"
+#include "converter/qwtplotview.h"
+#include "converter/valuescaledraw.h"
+#include "ui_qwtplotview.h"
+
+#include <QCheckBox>
+#include <QSignalBlocker>
+#include <qwt_plot_curve.h>
+#include <qwt_plot_scaleitem.h>
+#include <qwt_scale_widget.h>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+void QwtPlotView::updateData(QModelIndex, QModelIndex)
+{
+    if (zoomOn) {
+        rebuild = true;
+        return;
+    }
+    if (!model) {
+        ui->plot->replot();
+        rebuild = true;
+        return;
+    }
+    const int rows = model->rowCount();
+    const int columns = model->columnCount();
+    if (rebuild) {
+        prepareRebuild(rows, columns);
+        for (int column = 1; column < columns; ++column)
+            addCurve(column);
+        // Nothing finite in the first column: the value window stays where
+        // it is.
+        if (!std::isfinite(yMin) || !std::isfinite(yMax))
+            yMin = yMax = 0;
+    }
+    barEnd(ui->progressBar->maximum());
+    placeWindow();
+    rebuild = true;
+}
+
+void QwtPlotView::prepareRebuild(int rows, int columns)
+{
+    // Makes the next barStart say "Asking for model:".
+    ui->statusLabel->setText(QStringLiteral("some"));
+    if (dbEnabled)
+        barStart(sliderUnits(double(rows) * columns));
+    if (ui->autoScaleCheckBox->isChecked()) {
+        thinning = autoThinning(rows, xSpan, model->timeValue(0), model->timeValue(rows - 1));
+        ui->thinningSpinBox->setValue(thinning);
+    } else {
+        thinning = ui->thinningSpinBox->value();
+    }
+    // Infinite bounds: any finite value of the first column replaces them.
+    yMin = std::numeric_limits<double>::infinity();
+    yMax = -std::numeric_limits<double>::infinity();
+    clearCurves();
+}
+
+void QwtPlotView::addCurve(int column)
+{
+    const QColor colour = colours[column % colours.size()];
+    auto *data = new HistoryCurveData(model, column, thinning, 1.0);
+    double low = 0;
+    double high = 0;
+    const bool finite = data->finiteRange(&low, &high);
+    auto *curve = new HistoryCurve(QString());
+    curve->setPen(QPen(colour));
+    curves.append(curve);
+    curve->attach(ui->plot);
+    if (curves.size() == 1) {
+        clearScaleItems();
+        if (column == 1 && finite) {
+            yMin = std::min(yMin, low);
+            yMax = std::max(yMax, high);
+        }
+    } else {
+        const double factor =
+            curveFactor(finite ? high : std::numeric_limits<double>::quiet_NaN(), yMax);
+        data->setFactor(factor);
+        addScaleItem(colour, factor);
+    }
+    curve->setData(data);
+    addCheckBox(column, colour);
+}
+
+void QwtPlotView::addScaleItem(const QColor &colour, double factor)
+{
+    auto *item = new QwtPlotScaleItem(QwtScaleDraw::LeftScale, 0.0);
+    item->setFont(ui->plot->axisWidget(QwtPlot::yLeft)->font());
+    item->setScaleDivFromAxis(true);
+    QPalette palette = item->palette();
+    palette.setColor(QPalette::WindowText, colour);
+    palette.setColor(QPalette::Text, Qt::white);
+    palette.setColor(QPalette::ButtonText, colour);
+    item->setPalette(palette);
+    auto *draw = new ValueScaleDraw(factor);
+    draw->setAlignment(QwtScaleDraw::LeftScale);
+    item->setScaleDraw(draw);
+    item->attach(ui->plot);
+    scaleItems.append(item);
+    valueDraws.append(draw);
+}
+
+// Boxes live as long as the model: a rebuild finds them made already.
+void QwtPlotView::addCheckBox(int column, const QColor &colour)
+{
+    if (boxCount < curves.size())
+        ++boxCount;
+    if (boxCount < checkBoxes.size()) {
+        ui->curveLayout->setAlignment(checkBoxes.last(), Qt::AlignTop);
+        return;
+    }
+    auto *box = new QCheckBox(
+        model->headerData(column, Qt::Horizontal).toString().replace(QLatin1Char('\n'),
+                                                                      QLatin1Char(' ')),
+        this);
+    box->setChecked(false);
+    QPalette palette = box->palette();
+    palette.setColor(QPalette::WindowText, colour);
+    box->setPalette(palette);
+    box->setStyleSheet(QStringLiteral("color: rgba(%1,%2,%3,255);\nbackground-color:rgba(0,139,0,0)")
+                           .arg(colour.red())
+                           .arg(colour.green())
+                           .arg(colour.blue()));
+    box->setEnabled(!zoomOn);
+    ui->curveLayout->addWidget(box);
+    checkBoxes.append(box);
+    connect(box, SIGNAL(clicked(bool)), this, SLOT(curvVisibleChanged(bool)));
+}
+
+// Puts the time and value windows and the scroll bars around the data.
+void QwtPlotView::placeWindow()
+{
+    const int rows = model->rowCount();
+    const double first = model->timeValue(0);
+    const double last = model->timeValue((rows - 1) / thinning * thinning);
+    const double tMin = std::min(first, last);
+    const double tMax = std::max(first, last);
+    const double xUpper = ui->plot->axisScaleDiv(QwtPlot::xBottom).upperBound();
+    // The value window only shrinks to fit the first column, never below 1.
+    if ((yMax - yMin) * 20 < ySpan) {
+        ySpan = std::max(2 * (yMax - yMin), 1.0);
+        const QSignalBlocker blocker(ui->dialY);
+        ui->dialY->setValue(sliderUnits(-yDialScale * ySpan));
+    }
+    setAxisRange(QwtPlot::xBottom, xUpper - xSpan, xUpper);
+    const double yUpper = ui->plot->axisScaleDiv(QwtPlot::yLeft).upperBound();
+    setAxisRange(QwtPlot::yLeft, yUpper - ySpan, yUpper);
+
+    QScrollBar *horizontal = ui->horizontalScrollBar;
+    horizontal->setMinimum(sliderUnits(tMin * scrollFactor));
+    horizontal->setMaximum(sliderUnits(tMax * scrollFactor));
+    horizontal->setValue(sliderUnits(xUpper * scrollFactor));
+
+    QScrollBar *vertical = ui->verticalScrollBar;
+    const int v = sliderUnits((-0.25 * ySpan - yMax) * yScrollScale);
+    const int w = sliderUnits((-0.75 * ySpan - yMin) * yScrollScale);
+    vertical->setMaximum(w);
+    if (v > w) {
+        vertical->setMinimum(w);
+    } else {
+        vertical->setMinimum(v);
+        const int u = sliderUnits(-yUpper * yScrollScale);
+        if (v < u && u < w)
+            vertical->setValue(u);
+    }
+    scalesRevis(xUpper);
+    ui->plot->replot();
+}

@@ -1,0 +1,344 @@
+#include "converter/paramitemmodeldb.h"
+#include "exportfixture.h"
+
+#include <QAbstractItemModelTester>
+#include <QColor>
+#include <QDir>
+#include <QRandomGenerator>
+#include <QSignalSpy>
+#include <QSqlDatabase>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <ctime>
+#include <map>
+
+// The history table read from databases that the sqlite3 program builds:
+// each case is dumped as text, one line per row, "*" marking a cell that
+// has a sample of its own at that row.
+class TestParamItemModelDB : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void tables_data();
+    void tables();
+    void unreadableFiles_data();
+    void unreadableFiles();
+    void signalsAndDebugLines();
+    void shuffledSamplesMatchReference();
+    void pivotStatement();
+
+private:
+    QTemporaryDir m_dir;
+    QByteArray m_zone;
+};
+
+namespace {
+
+void setZone(const QByteArray &zone)
+{
+    qputenv("TZ", zone);
+    tzset();
+}
+
+// Column 0 is a double; it prints whole here.
+QString dump(const ParamItemModelDB &model)
+{
+    QStringList lines;
+    QStringList heading;
+    for (int c = 0; c < model.columnCount(); ++c)
+        heading << model.headerData(c, Qt::Horizontal).toString();
+    lines << heading.join('|');
+    for (int r = 0; r < model.rowCount(); ++r) {
+        QStringList cells{model.headerData(r, Qt::Vertical).toString(),
+                          QString::number(model.data(model.index(r, 0)).toDouble(), 'f', 0)};
+        for (int c = 1; c < model.columnCount(); ++c) {
+            const QModelIndex index = model.index(r, c);
+            QString text = model.data(index).toString();
+            const QVariant background = model.data(index, Qt::BackgroundRole);
+            if (background.isValid()) {
+                if (background.value<QColor>() != QColor(0, 50, 0))
+                    text += "?colour";
+                text += '*';
+            }
+            cells << text;
+        }
+        lines << cells.join('|');
+    }
+    return lines.join('\n');
+}
+
+QString readDump(const QString &path)
+{
+    ParamItemModelDB model;
+    model.query(path);
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    if (!model.errorString().isEmpty())
+        return "error: " + model.errorString();
+    return dump(model);
+}
+
+} // namespace
+
+void TestParamItemModelDB::init()
+{
+    m_zone = qgetenv("TZ");
+}
+
+void TestParamItemModelDB::cleanup()
+{
+    setZone(m_zone);
+}
+
+void TestParamItemModelDB::tables_data()
+{
+    QTest::addColumn<QByteArray>("zone");
+    QTest::addColumn<QByteArray>("sql");
+    QTest::addColumn<QString>("expected");
+    const QByteArray moscow = "Europe/Moscow";
+    const QByteArray abc = "insert into parameters values(0, 'A', 1), (1, 'B', 1), (2, 'C', 1);\n";
+    const QByteArray ab = "insert into parameters values(0, 'A', 1), (1, 'B', 1);\n";
+
+    QTest::newRow("no samples: one row at 1970, cells 0")
+        << moscow << abc
+        << "Time|A|B|C\n"
+           "1. 01.01.1970 00:00:00|0|0|0|0";
+    QTest::newRow("no samples in a zone with summer time")
+        << QByteArray("Europe/Berlin") << abc
+        << "Time|A|B|C\n"
+           "1. 01.01.1970 00:00:00|0|0|0|0";
+    QTest::newRow("0 before the first sample, then carried forward")
+        << moscow
+        << abc + "insert into data values(0, 0, 1), (0, 10, 2), (1, 10, 5), (0, 20, 3), (2, 30, 7);"
+        << "Time|A|B|C\n"
+           "1. 01.01.1970 03:00:00|10800|1|0|0\n"
+           "2. 01.01.1970 03:00:10|10810|2*|5*|0\n"
+           "3. 01.01.1970 03:00:20|10820|3*|5|0\n"
+           "4. 01.01.1970 03:00:30|10830|3|5|7*";
+    QTest::newRow("A(t1) B(t1) A(t2): B carried, not coloured")
+        << moscow << ab + "insert into data values(0, 0, 1), (1, 0, 2), (0, 10, 3);"
+        << "Time|A|B\n"
+           "1. 01.01.1970 03:00:00|10800|1|2\n"
+           "2. 01.01.1970 03:00:10|10810|3*|2";
+    QTest::newRow("first parameter above 100 leads; exactly 100 does not")
+        << moscow
+        << QByteArray("insert into parameters values(0, 'p0', 1), (1, 'p1', 1), (2, 'p2', 1);\n"
+                      "insert into data values(0, 0, 50), (1, 0, 100), (2, 0, 20), (2, 10, 150);")
+        << "Time|p2|p1|p0\n"
+           "1. 01.01.1970 03:00:00|10800|20|100|50\n"
+           "2. 01.01.1970 03:00:10|10810|150*|100|50";
+    QTest::newRow("unlisted ids get columns of their own, by id")
+        << moscow << ab + "insert into data values(7, 0, 1), (0, 0, 2), (5, 10, 3);"
+        << "Time|A|B|5|7\n"
+           "1. 01.01.1970 03:00:00|10800|2|0|0|1\n"
+           "2. 01.01.1970 03:00:10|10810|2|0|3*|1";
+    QTest::newRow("no parameters listed at all")
+        << moscow << QByteArray("insert into data values(3, 0, 1), (1, 0, 2), (3, 10, 4);")
+        << "Time|1|3\n"
+           "1. 01.01.1970 03:00:00|10800|2|1\n"
+           "2. 01.01.1970 03:00:10|10810|2|4*";
+    QTest::newRow("rows stored out of order come out ascending")
+        << moscow
+        << ab + "insert into data values(0, 20, 3), (0, 0, 1), (1, 10, 5), (0, 10, 2);"
+        << "Time|A|B\n"
+           "1. 01.01.1970 03:00:00|10800|1|0\n"
+           "2. 01.01.1970 03:00:10|10810|2*|5*\n"
+           "3. 01.01.1970 03:00:20|10820|3*|5";
+    QTest::newRow("a time that comes back joins its row, the later value wins")
+        << moscow
+        << QByteArray("insert into parameters values(0, 'A', 1);\n"
+                      "insert into data values(0, 0, 1), (0, 10, 2), (0, 0, 3);")
+        << "Time|A\n"
+           "1. 01.01.1970 03:00:00|10800|3\n"
+           "2. 01.01.1970 03:00:10|10810|2*";
+    QTest::newRow("two samples of one parameter at one time: the later wins")
+        << moscow << ab + "insert into data values(0, 0, 1), (0, 0, 4), (1, 0, 2), (0, 10, 5), (0, 10, 6);"
+        << "Time|A|B\n"
+           "1. 01.01.1970 03:00:00|10800|4|2\n"
+           "2. 01.01.1970 03:00:10|10810|6*|2";
+    QTest::newRow("Moscow in 2012 is UTC+4, in 1970 UTC+3")
+        << moscow
+        << QByteArray("insert into parameters values(0, 'Rizo', 1);\n"
+                      "insert into data values(0, strftime('%s', '2012-02-01 06:00:00'), 12.5),"
+                      " (0, strftime('%s', '2012-02-01 06:01:00'), 1234567);")
+        << "Time|Rizo\n"
+           "1. 01.02.2012 10:00:00|1328086800|12.5\n"
+           "2. 01.02.2012 10:01:00|1328086860|1.23457e+06*";
+    QTest::newRow("the hour that repeats when summer time ends")
+        << QByteArray("Europe/Berlin")
+        << QByteArray("insert into parameters values(0, 'A', 1);\n"
+                      "insert into data values(0, strftime('%s', '2025-10-26 01:30:00'), 2),"
+                      " (0, strftime('%s', '2025-10-26 00:30:00'), 1);")
+        << "Time|A\n"
+           "1. 26.10.2025 02:30:00|1761442200|1\n"
+           "2. 26.10.2025 02:30:00|1761445800|2*";
+    QTest::newRow("times after 2038")
+        << moscow
+        << QByteArray("insert into parameters values(0, 'A', 1);\n"
+                      "insert into data values(0, strftime('%s', '2063-06-01 12:00:00'), 1);")
+        << "Time|A\n"
+           "1. 01.06.2063 15:00:00|2947935600|1";
+    QTest::newRow("infinite, missing and text values")
+        << moscow << abc + "insert into data values(0, 0, 9e999), (1, 0, NULL), (2, 0, 'abc');"
+        << "Time|A|B|C\n"
+           "1. 01.01.1970 03:00:00|10800|inf|0|0";
+    QTest::newRow("a name with a line feed and one that is empty")
+        << moscow << QByteArray("insert into parameters values(0, 'two' || char(10) || 'lines', 1), (1, '', 1);")
+        << "Time|two\nlines|\n"
+           "1. 01.01.1970 00:00:00|0|0|0";
+}
+
+void TestParamItemModelDB::tables()
+{
+    QFETCH(QByteArray, zone);
+    QFETCH(QByteArray, sql);
+    QFETCH(QString, expected);
+    setZone(zone);
+    const QString path = m_dir.filePath(QString::number(QRandomGenerator::global()->generate()));
+    const QString failure = buildHistoryDatabase(path, sql);
+    QVERIFY2(failure.isEmpty(), qPrintable(failure));
+    QCOMPARE(readDump(path), expected);
+}
+
+void TestParamItemModelDB::unreadableFiles_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<bool>("opens");
+    QTest::newRow("no such file") << "missing" << false;
+    QTest::newRow("a folder") << "folder" << false;
+    QTest::newRow("a text file") << "text" << true;
+    QTest::newRow("an empty file") << "empty" << true;
+    QTest::newRow("a database without the history tables") << "other" << true;
+}
+
+void TestParamItemModelDB::unreadableFiles()
+{
+    QFETCH(QString, kind);
+    QFETCH(bool, opens);
+    const QString path = m_dir.filePath(kind);
+    if (kind == "folder") {
+        QVERIFY(QDir().mkpath(path));
+    } else if (kind == "text" || kind == "empty") {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        if (kind == "text")
+            file.write(QByteArray("time;id;value\n").repeated(200));
+    } else if (kind == "other") {
+        QFile::remove(path);
+        QProcess sqlite;
+        sqlite.start("sqlite3", {path, "create table other(a);"});
+        QVERIFY(sqlite.waitForFinished(10000) && sqlite.exitCode() == 0);
+    }
+    const QStringList before = QSqlDatabase::connectionNames();
+    ParamItemModelDB model;
+    QSignalSpy end(&model, &ParamItemModelDB::queryEnd);
+    QCOMPARE(model.query(path), 0);
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    QVERIFY(model.errorString().contains(path));
+    QCOMPARE(dump(model), QString("Time\n1. 01.01.1970 00:00:00|0"));
+    QCOMPARE(end.count(), opens ? 1 : 0);
+    // Nothing is created or left behind.
+    QCOMPARE(QFileInfo::exists(path), kind != "missing");
+    QCOMPARE(QSqlDatabase::connectionNames(), before);
+}
+
+namespace {
+
+QStringList debugLines;
+
+void collectDebug(QtMsgType type, const QMessageLogContext &, const QString &text)
+{
+    if (type == QtDebugMsg)
+        debugLines << text;
+}
+
+} // namespace
+
+void TestParamItemModelDB::signalsAndDebugLines()
+{
+    const QString path = m_dir.filePath("signals");
+    QVERIFY(buildFixtureDatabase(path, "three.sql").isEmpty());
+    ParamItemModelDB model;
+    QSignalSpy start(&model, &ParamItemModelDB::queryStart);
+    QSignalSpy next(&model, &ParamItemModelDB::queryNext);
+    QSignalSpy end(&model, &ParamItemModelDB::queryEnd);
+    debugLines.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(collectDebug);
+    model.query(path);
+    qInstallMessageHandler(previous);
+    // The driver cannot tell the number of rows ahead.
+    QCOMPARE(start.count(), 0);
+    QCOMPARE(next.count(), 0);
+    QCOMPARE(end.count(), 1);
+    QCOMPARE(end.first().first().toInt(), -1);
+    QCOMPARE(debugLines.size(), 5);
+    QVERIFY(debugLines[0].startsWith("STart db ask"));
+    QCOMPARE(debugLines[1], QString("Cant define query size"));
+    QCOMPARE(debugLines[2], QString("afternext"));
+    QCOMPARE(debugLines[3], QString("from db  0"));
+    QVERIFY(debugLines[4].startsWith("end db ask"));
+    QVERIFY(!QSqlDatabase::connectionNames().contains(QSqlDatabase::defaultConnection));
+}
+
+// Random samples stored in random order against a plain reading of the
+// same samples: rows by time, the later of two samples at one time winning.
+void TestParamItemModelDB::shuffledSamplesMatchReference()
+{
+    QRandomGenerator random(19);
+    QByteArray sql = "begin;\ninsert into parameters values(0, 'A', 1), (1, 'B', 1), (2, 'C', 1);\n";
+    std::map<qint64, std::map<int, double>> reference;
+    for (int i = 0; i < 3000; ++i) {
+        const qint64 time = 1000 * random.bounded(60);
+        const int id = random.bounded(5); // ids 3 and 4 are not listed
+        const double value = random.bounded(1000) / 4.0;
+        reference[time][id] = value;
+        sql += QString("insert into data values(%1, %2, %3);\n").arg(id).arg(time).arg(value).toUtf8();
+    }
+    sql += "commit;\n";
+    const QString path = m_dir.filePath("shuffled");
+    QVERIFY(buildHistoryDatabase(path, sql).isEmpty());
+    ParamItemModelDB model;
+    model.query(path);
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    QCOMPARE(model.rowCount(), int(reference.size()));
+    QCOMPARE(model.columnCount(), 6);
+    // Column order: the first parameter above 100 leads.
+    QStringList names;
+    for (int c = 1; c < 6; ++c)
+        names << model.headerData(c, Qt::Horizontal).toString();
+    const QStringList byId{"A", "B", "C", "3", "4"};
+    std::map<int, double> last;
+    int row = 0;
+    for (const auto &stamp : reference) {
+        QCOMPARE(model.data(model.index(row, 0)).toDouble(),
+                 double(stamp.first + 10800));
+        for (const auto &sample : stamp.second)
+            last[sample.first] = sample.second;
+        for (int c = 1; c < 6; ++c) {
+            const int id = byId.indexOf(names[c - 1]);
+            const double expected = last.count(id) ? last[id] : 0.0;
+            QCOMPARE(model.cellValue(row, c), expected);
+            const bool own = row > 0 && stamp.second.count(id);
+            QCOMPARE(model.data(model.index(row, c), Qt::BackgroundRole).isValid(), own);
+        }
+        ++row;
+    }
+}
+
+void TestParamItemModelDB::pivotStatement()
+{
+    const QMap<int, QString> names{{1, "P+"}, {0, "Q"}};
+    QCOMPARE(ParamItemModelDB::pivotStatement(names),
+             QString("SELECT t1.time,max(t1.Q) as Q,max(t1.Pplus) as Pplus FROM\n(\n"
+                     "SELECT data.time\n,data.data as Q\n,NULL as Pplus\n"
+                     "from data where data.parameter_id = 0\n"
+                     "union\n"
+                     "SELECT data.time\n,NULL as Q\n,data.data as Pplus\n"
+                     "from data where data.parameter_id = 1\n"
+                     ") as t1 group by t1.time order by t1.time"));
+}
+
+QTEST_GUILESS_MAIN(TestParamItemModelDB)
+#include "tst_paramitemmodeldb.moc"
