@@ -13,6 +13,7 @@
 #include <QTime>
 
 #include <algorithm>
+#include <cmath>
 
 // What one query() builds before it becomes the model's in one reset.
 struct ParamItemModelDB::Reading
@@ -187,13 +188,14 @@ void ParamItemModelDB::sortExtraSlots(Reading &reading)
 }
 
 // The first parameter that ever exceeds 100 takes column 1, so the plot's
-// left axis fits the largest of the usual values.
+// left axis fits the largest of the usual values. A value that is not finite
+// is drawn as 0 and fits any axis.
 int ParamItemModelDB::chooseLeadSlot(const HistoryPivot &pivot)
 {
     const std::vector<HistoryColumn> &columns = pivot.columns();
     for (size_t slot = 0; slot < columns.size(); ++slot) {
         const std::vector<double> &values = columns[slot].values;
-        if (std::any_of(values.begin(), values.end(), [](double v) { return v > 100.0; }))
+        if (std::any_of(values.begin(), values.end(), [](double v) { return v > 100.0 && std::isfinite(v); }))
             return int(slot);
     }
     return 0;

@@ -92,6 +92,8 @@ void QwtPlotView::buildPlot()
     if (auto *canvas = qobject_cast<QwtPlotCanvas *>(plot->canvas()))
         canvas->setFocusIndicator(QwtPlotCanvas::ItemFocusIndicator);
     plot->setCanvasBackground(QBrush(Qt::black, Qt::SolidPattern));
+    // The window's style sheet would paint the canvas green as well.
+    plot->canvas()->setStyleSheet(QStringLiteral("background-color: rgb(0, 0, 0);"));
 
     zoomer = new TimePlotZoomer(QwtPlot::xBottom, QwtPlot::yLeft, plot->canvas(), true);
     zoomer->setZoomBase(true);

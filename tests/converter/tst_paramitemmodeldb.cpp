@@ -180,10 +180,10 @@ void TestParamItemModelDB::tables_data()
                       "insert into data values(0, strftime('%s', '2063-06-01 12:00:00'), 1);")
         << "Time|A\n"
            "1. 01.06.2063 15:00:00|2947935600|1";
-    QTest::newRow("infinite, missing and text values")
-        << moscow << abc + "insert into data values(0, 0, 9e999), (1, 0, NULL), (2, 0, 'abc');"
+    QTest::newRow("text, infinite and missing values; infinity does not lead")
+        << moscow << abc + "insert into data values(0, 0, 'abc'), (1, 0, 9e999), (2, 0, NULL);"
         << "Time|A|B|C\n"
-           "1. 01.01.1970 03:00:00|10800|inf|0|0";
+           "1. 01.01.1970 03:00:00|10800|0|inf|0";
     QTest::newRow("a name with a line feed and one that is empty")
         << moscow << QByteArray("insert into parameters values(0, 'two' || char(10) || 'lines', 1), (1, '', 1);")
         << "Time|two\nlines|\n"

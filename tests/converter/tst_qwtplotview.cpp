@@ -1,0 +1,600 @@
+#include "converter/historytime.h"
+#include "converter/paramitemmodeldb.h"
+#include "converter/qwtplotview.h"
+#include "converter/valuescaledraw.h"
+#include "exportfixture.h"
+#include "tests/support/dialoganswerer.h"
+#include "tests/support/screenshot.h"
+
+#include <QAbstractItemModelTester>
+#include <QCheckBox>
+#include <QDateTimeEdit>
+#include <QDial>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMetaMethod>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QSpinBox>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <qwt_plot.h>
+#include <qwt_plot_curve.h>
+#include <qwt_plot_scaleitem.h>
+
+#include <cmath>
+
+// The history viewer's window on databases built by the sqlite3 program:
+// its form, the state after a database is opened, the plot's scales,
+// curves and value scales, zoom, and the faults it must not repeat.
+class TestQwtPlotView : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void metaObjectSignatures();
+    void formAfterConstruction();
+    void databaseMode();
+    void stateAfterOpening();
+    void checkedBoxesShowCurvesAndScales();
+    void valueSpanFollowsFirstColumn_data();
+    void valueSpanFollowsFirstColumn();
+    void laterCurvesAreScaled();
+    void zoomModeAndNewModel();
+    void zoomUnderSevenDaysStays();
+    void autoScaleUsesTheDataSpan();
+    void dateRange();
+    void scrollingMovesTheTable();
+    void missingFileAndBadDates();
+    void nameOpensWhenEditingFinishes();
+    void unreadableFileIsReported();
+    void newerFileWins();
+    void closingDuringARead();
+    void manyColumns();
+    void screenshots();
+
+private:
+    QString database(const QByteArray &sql);
+    bool open(const QString &path);
+    template <typename T> T *child(const char *name) const;
+    QList<QwtPlotCurve *> curves() const;
+    QList<QwtPlotScaleItem *> scaleItems() const;
+    QList<QCheckBox *> curveBoxes() const;
+    QCheckBox *allBox() const;
+    QwtInterval axis(int id) const;
+
+    QTemporaryDir m_dir;
+    QwtPlotView *m_view = nullptr;
+    int m_serial = 0;
+};
+
+namespace {
+
+// One sample every 60 s from 2026-03-10 00:00 Moscow time (21:00 UTC the
+// day before) for the given number of minutes; values as SQL over k.
+QByteArray series(int minutes, const QStringList &values)
+{
+    QByteArray sql = "begin;\n";
+    for (int i = 0; i < values.size(); ++i)
+        sql += QString("insert into parameters values(%1, 'P%1', 1);\n").arg(i).toUtf8();
+    for (int i = 0; i < values.size(); ++i)
+        sql += QString("with recursive n(k) as (select 0 union all select k + 1 from n where k < %1)"
+                       " insert into data select %2, 1773090000 + 60 * k, %3 from n;\n")
+                   .arg(minutes - 1)
+                   .arg(i)
+                   .arg(values[i])
+                   .toUtf8();
+    return sql + "commit;\n";
+}
+
+// 2026-03-10 00:00 Moscow as a history time (seconds since 1970 local).
+const double dayStart = 1773090000.0 + 10800;
+
+} // namespace
+
+void TestQwtPlotView::initTestCase()
+{
+    QVERIFY(m_dir.isValid());
+}
+
+void TestQwtPlotView::init()
+{
+    m_view = new QwtPlotView;
+    m_view->resize(1400, 700);
+    m_view->show();
+    m_view->setDbEnable(true);
+    QVERIFY(QTest::qWaitForWindowExposed(m_view));
+}
+
+void TestQwtPlotView::cleanup()
+{
+    delete m_view;
+    m_view = nullptr;
+}
+
+QString TestQwtPlotView::database(const QByteArray &sql)
+{
+    const QString path = m_dir.filePath(QString("db%1.sqlite").arg(++m_serial));
+    const QString failure = buildHistoryDatabase(path, sql);
+    if (!failure.isEmpty())
+        qWarning("%s", qPrintable(failure));
+    return path;
+}
+
+bool TestQwtPlotView::open(const QString &path)
+{
+    ParamItemModelDB *before = m_view->currentModel();
+    m_view->setDB(path);
+    QElapsedTimer timer;
+    timer.start();
+    while (m_view->isLoading() || m_view->currentModel() == before) {
+        if (timer.elapsed() > 60000)
+            return false;
+        QTest::qWait(5);
+    }
+    return true;
+}
+
+template <typename T> T *TestQwtPlotView::child(const char *name) const
+{
+    T *found = m_view->findChild<T *>(QString::fromLatin1(name));
+    if (!found)
+        qWarning("no child %s", name);
+    return found;
+}
+
+QList<QwtPlotCurve *> TestQwtPlotView::curves() const
+{
+    QList<QwtPlotCurve *> list;
+    for (QwtPlotItem *item : child<QwtPlot>("plot")->itemList(QwtPlotItem::Rtti_PlotCurve))
+        list << static_cast<QwtPlotCurve *>(item);
+    return list;
+}
+
+QList<QwtPlotScaleItem *> TestQwtPlotView::scaleItems() const
+{
+    QList<QwtPlotScaleItem *> list;
+    for (QwtPlotItem *item : child<QwtPlot>("plot")->itemList(QwtPlotItem::Rtti_PlotScale))
+        list << static_cast<QwtPlotScaleItem *>(item);
+    return list;
+}
+
+// The curve boxes in the order they were made, without "Check//Uncheck all".
+QList<QCheckBox *> TestQwtPlotView::curveBoxes() const
+{
+    QList<QCheckBox *> boxes;
+    for (QCheckBox *box : m_view->findChildren<QCheckBox *>())
+        if (box->objectName().isEmpty() && box->text() != "Check//Uncheck all")
+            boxes << box;
+    return boxes;
+}
+
+QCheckBox *TestQwtPlotView::allBox() const
+{
+    for (QCheckBox *box : m_view->findChildren<QCheckBox *>())
+        if (box->text() == "Check//Uncheck all")
+            return box;
+    return nullptr;
+}
+
+QwtInterval TestQwtPlotView::axis(int id) const
+{
+    return child<QwtPlot>("plot")->axisInterval(id);
+}
+
+void TestQwtPlotView::metaObjectSignatures()
+{
+    const QMetaObject *meta = m_view->metaObject();
+    QStringList methods;
+    for (int i = meta->methodOffset(); i < meta->methodCount(); ++i)
+        methods << QString::fromLatin1(meta->method(i).methodSignature());
+    QCOMPARE(methods, QStringList({"setFileADCname(QString)",
+                                   "setDbEnable(bool)",
+                                   "setADCfile()",
+                                   "enableUpdateChanged(bool)",
+                                   "barStart(int)",
+                                   "barEnd(int)",
+                                   "dispEdited()",
+                                   "selectPoly(QPolygon)",
+                                   "dateEdit()",
+                                   "zoomed(QRectF)",
+                                   "scalesRevis(double)",
+                                   "updateData(QModelIndex,QModelIndex)",
+                                   "updateDataAutoScale(bool)",
+                                   "showCbhs(bool)",
+                                   "horizontalSliderChange(int)",
+                                   "verticalSliderChange(int)",
+                                   "zoomEnable(bool)",
+                                   "dialXchange(int)",
+                                   "dialYchange(int)",
+                                   "curvVisibleChanged(bool)",
+                                   "setListViewVisible()",
+                                   "checkAll(bool)",
+                                   "setDB(QString)",
+                                   "onOpenButtonClicked()"}));
+    QCOMPARE(meta->method(meta->methodOffset()).methodType(), QMetaMethod::Signal);
+}
+
+void TestQwtPlotView::formAfterConstruction()
+{
+    QwtPlotView view;
+    QCOMPARE(view.objectName(), QString("QwtPlotView"));
+    QCOMPARE(view.windowTitle(), QString("QwtPlotModel"));
+    QCOMPARE(view.styleSheet(), QString("background-color: rgb(0, 139, 0);\ncolor: rgb(200, 200, 0);"));
+    auto *tabs = view.findChild<QTabWidget *>();
+    QCOMPARE(tabs->count(), 2);
+    QCOMPARE(tabs->tabText(0), QString("Graphics"));
+    QCOMPARE(tabs->tabText(1), QString("Table"));
+    QCOMPARE(view.findChild<QLabel *>("label")->text(), QString("Y Scale"));
+    QCOMPARE(view.findChild<QLabel *>("label_2")->text(), QString("X Scale"));
+    auto *dialX = view.findChild<QDial *>("dialX");
+    auto *dialY = view.findChild<QDial *>("dialY");
+    QCOMPARE(dialX->size(), QSize(50, 50));
+    // The two buttons are 40 high and as wide as their texts need.
+    QCOMPARE(view.findChild<QPushButton *>("zoomButton")->minimumSize(), QSize(40, 40));
+    QCOMPARE(view.findChild<QPushButton *>("zoomButton")->maximumHeight(), 40);
+    QCOMPARE(dialX->minimum(), -86400);
+    QCOMPARE(dialX->maximum(), -60);
+    QCOMPARE(dialX->value(), -600);
+    QCOMPARE(dialY->minimum(), -2000000);
+    QCOMPARE(dialY->maximum(), -10);
+    QCOMPARE(dialY->value(), -10000);
+    auto *curvesButton = view.findChild<QPushButton *>("chbButton");
+    auto *zoomButton = view.findChild<QPushButton *>("zoomButton");
+    QVERIFY(curvesButton->isCheckable() && curvesButton->isChecked());
+    QVERIFY(zoomButton->isCheckable() && !zoomButton->isChecked());
+    QCOMPARE(curvesButton->text(), QString("Curves"));
+    QCOMPARE(zoomButton->text(), QString("Zoom"));
+    auto *thinning = view.findChild<QSpinBox *>();
+    QCOMPARE(thinning->minimum(), 1);
+    QCOMPARE(thinning->maximum(), 10000);
+    QCOMPARE(thinning->value(), 1);
+    QStringList labels;
+    for (QLabel *label : view.findChildren<QLabel *>())
+        labels << label->text();
+    for (const char *text : {"Показать историю с  ", " пo ", "Разреженность(1 - 10000):"})
+        QVERIFY2(labels.contains(QString::fromUtf8(text)), text);
+    const QList<QDateTimeEdit *> dates = view.findChildren<QDateTimeEdit *>();
+    QCOMPARE(dates.size(), 2);
+    for (QDateTimeEdit *edit : dates) {
+        QCOMPARE(edit->displayFormat(), QString("hh:mm dd.MM.yy"));
+        QVERIFY(edit->isHidden());
+    }
+    QVERIFY(view.findChild<QLineEdit *>()->isHidden());
+    QVERIFY(view.findChild<QProgressBar *>()->isHidden());
+    QVERIFY(view.findChild<QProgressBar *>()->isTextVisible());
+    QVERIFY(view.findChild<QScrollBar *>("verticalScrollBar"));
+    QVERIFY(view.findChild<QScrollBar *>("horizontalScrollBar"));
+    QCOMPARE(view.findChild<QwtPlot *>("plot")->frameShape(), QFrame::StyledPanel);
+    QCOMPARE(view.findChild<QwtPlot *>("plot")->frameShadow(), QFrame::Raised);
+    QVERIFY(!view.findChild<QCheckBox *>("updateCheckBox")->isChecked());
+}
+
+void TestQwtPlotView::databaseMode()
+{
+    auto *dialX = child<QDial>("dialX");
+    QCOMPARE(dialX->minimum(), -788400000);
+    QCOMPARE(dialX->maximum(), -15120000);
+    QCOMPARE(dialX->value(), -15120000); // 7 days at 25 units per second
+    QVERIFY(child<QCheckBox>("updateCheckBox")->isChecked());
+    QVERIFY(child<QLineEdit>("fileLineEdit")->isVisible());
+    QVERIFY(child<QPushButton>("openButton")->isVisible());
+    QCOMPARE(child<QPushButton>("openButton")->text(), QString("Open db"));
+    QCOMPARE(child<QScrollBar>("horizontalScrollBar")->singleStep(), 60480);
+    QCOMPARE(child<QScrollBar>("horizontalScrollBar")->pageStep(), 120960);
+}
+
+void TestQwtPlotView::stateAfterOpening()
+{
+    // A day of three parameters, one row a minute.
+    QVERIFY(open(database(series(1440, {"k % 50", "200 + k % 7", "k % 3"}))));
+    ParamItemModelDB *model = m_view->currentModel();
+    QAbstractItemModelTester tester(model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    QCOMPARE(model->rowCount(), 1440);
+    QCOMPARE(child<QTableView>("tableView")->model(), model);
+    // P1 exceeds 100 and leads.
+    const QList<QCheckBox *> boxes = curveBoxes();
+    QCOMPARE(boxes.size(), 3);
+    QCOMPARE(boxes[0]->text(), QString("P1"));
+    QCOMPARE(boxes[1]->text(), QString("P0"));
+    QCOMPARE(boxes[2]->text(), QString("P2"));
+    for (QCheckBox *box : boxes)
+        QVERIFY(!box->isChecked());
+    QCOMPARE(boxes[0]->styleSheet(), QString("color: rgba(0,0,255,255);\nbackground-color:rgba(0,139,0,0)"));
+    QCOMPARE(boxes[1]->styleSheet(), QString("color: rgba(255,255,0,255);\nbackground-color:rgba(0,139,0,0)"));
+    QCOMPARE(curves().size(), 3);
+    for (QwtPlotCurve *curve : curves())
+        QVERIFY(!curve->isVisible());
+    QCOMPARE(curves()[0]->pen().color(), QColor(Qt::blue));
+    QCOMPARE(scaleItems().size(), 2);
+    // The 7-day window ends at the first row, rounded down to 20 s.
+    const QwtInterval x = axis(QwtPlot::xBottom);
+    QCOMPARE(x.maxValue(), dayStart);
+    QCOMPARE(x.width(), 604800.0);
+    auto *horizontal = child<QScrollBar>("horizontalScrollBar");
+    QCOMPARE(horizontal->minimum(), int(dayStart * 0.05));
+    QCOMPARE(horizontal->maximum(), int((dayStart + 1439 * 60) * 0.05));
+    // First column 200 ... 206: the value window shrinks to 12.
+    QCOMPARE(child<QDial>("dialY")->value(), -120);
+    QCOMPARE(axis(QwtPlot::yLeft).width(), 12.0);
+    QVERIFY(!child<QProgressBar>("progressBar")->isVisible());
+    QVERIFY(!child<QLabel>("statusLabel")->isVisible());
+}
+
+void TestQwtPlotView::checkedBoxesShowCurvesAndScales()
+{
+    QVERIFY(open(database(series(60, {"k", "2 * k", "3 * k"}))));
+    const QList<QCheckBox *> boxes = curveBoxes();
+    boxes[0]->click();
+    boxes[2]->click();
+    const QList<QwtPlotCurve *> shown = curves();
+    QVERIFY(shown[0]->isVisible());
+    QVERIFY(!shown[1]->isVisible());
+    QVERIFY(shown[2]->isVisible());
+    const QList<QwtPlotScaleItem *> scales = scaleItems();
+    QVERIFY(!scales[0]->isVisible());
+    QVERIFY(scales[1]->isVisible());
+    const QwtInterval x = axis(QwtPlot::xBottom);
+    QCOMPARE(scales[1]->position(), x.minValue() + x.width() / 16);
+
+    QCheckBox *all = allBox();
+    all->click();
+    for (QwtPlotCurve *curve : curves())
+        QVERIFY(curve->isVisible());
+    QCOMPARE(scaleItems()[0]->position(), x.minValue() + x.width() / 16);
+    QCOMPARE(scaleItems()[1]->position(), x.minValue() + x.width() / 8);
+    all->click();
+    for (QwtPlotCurve *curve : curves())
+        QVERIFY(!curve->isVisible());
+    // "Curves" hides the column of boxes.
+    child<QPushButton>("chbButton")->click();
+    QVERIFY(!all->isVisible());
+    for (QCheckBox *box : curveBoxes())
+        QVERIFY(!box->isVisible());
+}
+
+void TestQwtPlotView::valueSpanFollowsFirstColumn_data()
+{
+    QTest::addColumn<QString>("first");
+    QTest::addColumn<int>("dial");
+    QTest::newRow("0 ... 10 shrinks 1000 to 20") << "k % 11" << -200;
+    QTest::newRow("0 ... 60 stays at 1000") << "k % 61" << -10000;
+    QTest::newRow("all equal: at least 1") << "7" << -10;
+    QTest::newRow("nothing finite: at least 1") << "9e999" << -10;
+}
+
+void TestQwtPlotView::valueSpanFollowsFirstColumn()
+{
+    QFETCH(QString, first);
+    QFETCH(int, dial);
+    QVERIFY(open(database(series(100, {first, "k % 5"}))));
+    QCOMPARE(child<QDial>("dialY")->value(), dial);
+    QCOMPARE(axis(QwtPlot::yLeft).width(), -dial / 10.0);
+}
+
+void TestQwtPlotView::laterCurvesAreScaled()
+{
+    // Peaks 10, 34, 0.12 and -5: factors 1 (first curve), 5, 0.01, 1; an
+    // infinite value neither raises the peak nor stops the reckoning.
+    QVERIFY(open(database(series(20, {"k % 11", "(k % 11) * 3.4", "(k % 11) * 0.012",
+                                      "-(k % 6)", "case k when 3 then 9e999 else k % 11 end"}))));
+    const QList<QwtPlotScaleItem *> scales = scaleItems();
+    QCOMPARE(scales.size(), 4);
+    QVector<double> factors;
+    for (QwtPlotScaleItem *item : scales)
+        factors << static_cast<const ValueScaleDraw *>(item->scaleDraw())->scaleFactor();
+    QCOMPARE(factors, QVector<double>({5, 0.01, 1, 1}));
+    QCOMPARE(static_cast<const ValueScaleDraw *>(scales[0]->scaleDraw())->label(2).text(),
+             QString("10"));
+    // Row 10 holds 10 in the first column: the second curve draws 34 / 5.
+    QCOMPARE(curves()[1]->sample(10).y(), 34.0 / 5);
+    QCOMPARE(curves()[4]->sample(3).y(), 0.0);
+    QCOMPARE(scales[0]->palette().color(QPalette::WindowText), QColor(Qt::yellow));
+}
+
+void TestQwtPlotView::zoomModeAndNewModel()
+{
+    QVERIFY(open(database(series(60, {"k", "2 * k"}))));
+    child<QPushButton>("zoomButton")->click();
+    QVERIFY(!child<QDial>("dialX")->isEnabled());
+    QVERIFY(!child<QDial>("dialY")->isEnabled());
+    QVERIFY(!allBox()->isEnabled());
+    for (QCheckBox *box : curveBoxes())
+        QVERIFY(!box->isEnabled());
+    // The zoomer starts from what is shown, the right way up.
+    const QwtInterval y = axis(QwtPlot::yLeft);
+    QVERIFY(y.minValue() < y.maxValue());
+    QVERIFY(open(database(series(60, {"k"}))));
+    QVERIFY(!child<QPushButton>("zoomButton")->isChecked());
+    QVERIFY(child<QDial>("dialX")->isEnabled());
+    QVERIFY(allBox()->isEnabled());
+    for (QCheckBox *box : curveBoxes())
+        QVERIFY(box->isEnabled());
+}
+
+void TestQwtPlotView::zoomUnderSevenDaysStays()
+{
+    QVERIFY(open(database(series(600, {"k % 50"}))));
+    child<QPushButton>("zoomButton")->click();
+    const QRectF hour(dayStart, 0, 3600, 50);
+    m_view->zoomed(hour);
+    const QwtInterval x = axis(QwtPlot::xBottom);
+    QCOMPARE(x.width(), 3600.0);
+    QCOMPARE(x.maxValue(), dayStart + 3600);
+    QCOMPARE(child<QDial>("dialX")->value(), -15120000); // as far as it goes
+    // Scrolling keeps the zoomed span.
+    child<QScrollBar>("horizontalScrollBar")->setValue(int((dayStart + 7200) * 0.05));
+    QCOMPARE(axis(QwtPlot::xBottom).width(), 3600.0);
+}
+
+void TestQwtPlotView::autoScaleUsesTheDataSpan()
+{
+    // An hour of data, 720 rows, in the 7-day window: every row is plotted.
+    QByteArray sql = "insert into parameters values(0, 'P0', 1);\n"
+                     "with recursive n(k) as (select 0 union all select k + 1 from n where k < 719)"
+                     " insert into data select 0, 1773090000 + 5 * k, k % 9 from n;\n";
+    QVERIFY(open(database(sql)));
+    auto *autoScale = child<QCheckBox>("autoScaleCheckBox");
+    autoScale->click();
+    QVERIFY(!child<QSpinBox>("thinningSpinBox")->isEnabled());
+    QCOMPARE(child<QSpinBox>("thinningSpinBox")->value(), 1);
+    QCOMPARE(curves()[0]->dataSize(), size_t(720));
+    // By hand: every 3rd row.
+    autoScale->click();
+    auto *thinning = child<QSpinBox>("thinningSpinBox");
+    thinning->setValue(3);
+    m_view->dispEdited();
+    QCOMPARE(curves()[0]->dataSize(), size_t(240));
+    QCOMPARE(curves()[0]->sample(1).x(), dayStart + 15);
+}
+
+void TestQwtPlotView::dateRange()
+{
+    QVERIFY(open(database(series(1440, {"k % 50"}))));
+    auto *start = child<QDateTimeEdit>("startDateTimeEdit");
+    auto *end = child<QDateTimeEdit>("endDateTimeEdit");
+    start->setDateTime(QDateTime(QDate(2026, 3, 10), QTime(10, 0)));
+    end->setDateTime(QDateTime(QDate(2026, 3, 10), QTime(12, 0)));
+    child<QPushButton>("okButton")->click();
+    const QwtInterval x = axis(QwtPlot::xBottom);
+    QCOMPARE(x.width(), 7200.0);
+    QCOMPARE(x.maxValue(), dayStart + 12 * 3600);
+    QCOMPARE(child<QDial>("dialX")->value(), -15120000);
+}
+
+void TestQwtPlotView::scrollingMovesTheTable()
+{
+    QVERIFY(open(database(series(1440, {"k % 50"}))));
+    auto *table = child<QTableView>("tableView");
+    child<QTabWidget>("tabWidget")->setCurrentIndex(1);
+    table->resize(600, 300);
+    // A window from 02:00 to 04:00 puts row 120 at the top, a scroll by an
+    // hour row 180.
+    child<QDateTimeEdit>("startDateTimeEdit")->setDateTime(QDateTime(QDate(2026, 3, 10), QTime(2, 0)));
+    child<QDateTimeEdit>("endDateTimeEdit")->setDateTime(QDateTime(QDate(2026, 3, 10), QTime(4, 0)));
+    m_view->dateEdit();
+    QTRY_COMPARE(table->rowAt(0), 120);
+    child<QScrollBar>("horizontalScrollBar")->setValue(int((dayStart + 5 * 3600) * 0.05));
+    QTRY_COMPARE(table->rowAt(0), 180);
+}
+
+void TestQwtPlotView::missingFileAndBadDates()
+{
+    QVERIFY(open(database(series(10, {"k"}))));
+    ParamItemModelDB *model = m_view->currentModel();
+    {
+        DialogAnswerer answerer;
+        m_view->setDB(m_dir.filePath("nothing here"));
+        QCOMPARE(answerer.seen, QStringList({"box: File not found: This file does not exist!"}));
+    }
+    QCOMPARE(m_view->currentModel(), model);
+    QVERIFY(!m_view->isLoading());
+    const QwtInterval before = axis(QwtPlot::xBottom);
+    auto *start = child<QDateTimeEdit>("startDateTimeEdit");
+    auto *end = child<QDateTimeEdit>("endDateTimeEdit");
+    start->setDateTime(QDateTime(QDate(2026, 3, 10), QTime(10, 0)));
+    end->setDateTime(start->dateTime());
+    {
+        DialogAnswerer answerer;
+        m_view->dateEdit();
+        QCOMPARE(answerer.seen, QStringList({"box: Warning!: Invalid dates!"}));
+    }
+    QCOMPARE(axis(QwtPlot::xBottom), before);
+}
+
+void TestQwtPlotView::nameOpensWhenEditingFinishes()
+{
+    const QString path = database(series(10, {"k"}));
+    auto *edit = child<QLineEdit>("fileLineEdit");
+    edit->setFocus();
+    DialogAnswerer answerer;
+    QTest::keyClicks(edit, path);
+    QTest::qWait(100);
+    QCOMPARE(answerer.seen, QStringList());
+    QVERIFY(!m_view->isLoading());
+    QVERIFY(!m_view->currentModel());
+    QTest::keyClick(edit, Qt::Key_Return);
+    QTRY_VERIFY(m_view->currentModel() && !m_view->isLoading());
+    QCOMPARE(m_view->currentModel()->rowCount(), 10);
+    QCOMPARE(answerer.seen, QStringList());
+}
+
+void TestQwtPlotView::unreadableFileIsReported()
+{
+    const QString path = m_dir.filePath("notes.txt");
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray("not a database\n").repeated(100));
+    file.close();
+    DialogAnswerer answerer;
+    QVERIFY(open(path));
+    QTRY_COMPARE(answerer.seen.size(), 1);
+    QVERIFY2(answerer.seen[0].startsWith("box: Warning!: Cannot read the history database"),
+             qPrintable(answerer.seen[0]));
+    QCOMPARE(m_view->currentModel()->rowCount(), 1);
+    QCOMPARE(m_view->currentModel()->columnCount(), 1);
+    QVERIFY(curveBoxes().isEmpty());
+}
+
+void TestQwtPlotView::newerFileWins()
+{
+    const QString large = database(series(50000, {"k % 7", "k % 5", "k % 3", "k % 2"}));
+    const QString small = database(series(10, {"k"}));
+    m_view->setDB(large);
+    QVERIFY(m_view->isLoading());
+    QVERIFY(open(small));
+    QTest::qWait(50);
+    QCOMPARE(m_view->currentModel()->rowCount(), 10);
+    QVERIFY(!m_view->isLoading());
+}
+
+void TestQwtPlotView::closingDuringARead()
+{
+    const QString large = database(series(50000, {"k % 7", "k % 5", "k % 3", "k % 2"}));
+    m_view->setDB(large);
+    QVERIFY(m_view->isLoading());
+    QElapsedTimer timer;
+    timer.start();
+    delete m_view;
+    m_view = nullptr;
+    QVERIFY(timer.elapsed() < 5000);
+}
+
+void TestQwtPlotView::manyColumns()
+{
+    QStringList values;
+    for (int i = 0; i < 60; ++i)
+        values << QString("k + %1").arg(i);
+    QVERIFY(open(database(series(5, values))));
+    const QList<QCheckBox *> boxes = curveBoxes();
+    QCOMPARE(boxes.size(), 60);
+    // Column 50 starts the colour table again: entry 0 is white.
+    QCOMPARE(curves()[49]->pen().color(), QColor(Qt::white));
+    QCOMPARE(curves()[50]->pen().color(), curves()[0]->pen().color());
+}
+
+void TestQwtPlotView::screenshots()
+{
+    QVERIFY(open(database(series(1440, {"20 + (k % 120) / 4.0", "180 + (k % 240) / 3.0",
+                                        "(k % 60) * 0.05"}))));
+    child<QDateTimeEdit>("startDateTimeEdit")->setDateTime(QDateTime(QDate(2026, 3, 10), QTime(6, 0)));
+    child<QDateTimeEdit>("endDateTimeEdit")->setDateTime(QDateTime(QDate(2026, 3, 10), QTime(14, 0)));
+    m_view->dateEdit();
+    m_view->checkAll(true);
+    child<QLineEdit>("fileLineEdit")->setText("/home/operator/well-17/history.sqlite");
+    QVERIFY(!saveScreenshot(m_view, "historyviewer_graphics").isEmpty());
+    child<QTabWidget>("tabWidget")->setCurrentIndex(1);
+    auto *table = child<QTableView>("tableView");
+    table->selectionModel()->select(QItemSelection(table->model()->index(361, 1),
+                                                   table->model()->index(363, 3)),
+                                    QItemSelectionModel::Select);
+    QVERIFY(!saveScreenshot(m_view, "historyviewer_table").isEmpty());
+}
+
+QTEST_MAIN(TestQwtPlotView)
+#include "tst_qwtplotview.moc"
