@@ -27,23 +27,8 @@ double HistoryCurveData::timeOfPoint(size_t i) const
 double HistoryCurveData::valueAt(int row) const
 {
     const HistoryColumn &samples = model->columnSamples(column);
-    const std::ptrdiff_t count = std::ptrdiff_t(samples.rows.size());
-    std::ptrdiff_t k = cursor;
-    if (k >= count || (k >= 0 && samples.rows[size_t(k)] > row)) {
-        k = samples.sampleAtOrBefore(row);
-    } else {
-        // Points are mostly read in order: step on a little, else search.
-        int steps = 0;
-        while (k + 1 < count && samples.rows[size_t(k + 1)] <= row) {
-            if (++steps > 16) {
-                k = samples.sampleAtOrBefore(row);
-                break;
-            }
-            ++k;
-        }
-    }
-    cursor = k;
-    return k < 0 ? 0.0 : samples.values[size_t(k)];
+    const std::ptrdiff_t k = samples.sampleAtOrBefore(row);
+    return k < 0 ? 0.0 : samples.value(size_t(k));
 }
 
 QPointF HistoryCurveData::sample(size_t i) const
@@ -79,18 +64,23 @@ bool HistoryCurveData::finiteRange(double *low, double *high) const
     };
     // Before its first sample a parameter reads 0, and row 0 is always
     // plotted.
-    if (samples.rows.empty() || samples.rows[0] > 0)
+    if (samples.isEmpty() || samples.row(0) > 0)
         take(0.0);
     // A sample is plotted when a multiple of the thinning falls between its
     // row and the next sample's.
-    const size_t count = samples.rows.size();
-    for (size_t k = 0; k < count; ++k) {
-        const qint64 start = samples.rows[k];
-        const qint64 end = (k + 1 < count ? qint64(samples.rows[k + 1]) : rows) - 1;
-        const qint64 firstPlotted = (start + thinning - 1) / thinning * thinning;
-        if (firstPlotted <= end)
-            take(samples.values[k]);
-    }
+    qint64 previousRow = -1;
+    double previousValue = 0;
+    auto plotted = [&](qint64 start, qint64 next) {
+        return (start + thinning - 1) / thinning * thinning < next;
+    };
+    samples.forEach([&](qint32 row, double value) {
+        if (previousRow >= 0 && plotted(previousRow, row))
+            take(previousValue);
+        previousRow = row;
+        previousValue = value;
+    });
+    if (previousRow >= 0 && plotted(previousRow, rows))
+        take(previousValue);
     return found;
 }
 

@@ -13,9 +13,7 @@ class ParamItemModelDB;
 // i × thinning and the value the table shows there, divided by the curve's
 // factor. A value that is not finite is drawn as 0.
 //
-// The model must outlive the data and not change under it. GUI thread
-// only: reading remembers where the last point was found, so that a pass
-// from left to right costs a step per point, not a search.
+// The model must outlive the data and not change under it. GUI thread.
 class HistoryCurveData : public QwtSeriesData<QPointF>
 {
 public:
@@ -43,7 +41,6 @@ private:
     int column;
     int thinning;
     double factor;
-    mutable std::ptrdiff_t cursor = -1;
 };
 
 // A curve of HistoryCurveData that draws only the points of the visible

@@ -4,12 +4,6 @@
 #include <limits>
 #include <numeric>
 
-std::ptrdiff_t HistoryColumn::sampleAtOrBefore(qint32 row) const
-{
-    const auto after = std::upper_bound(rows.begin(), rows.end(), row);
-    return (after - rows.begin()) - 1;
-}
-
 int HistoryPivot::addColumn()
 {
     m_columns.emplace_back();
@@ -20,21 +14,14 @@ bool HistoryPivot::add(qint64 time, int slot, double value)
 {
     // A time that repeats the last one joins its row; any other time opens
     // a row, also when it came before (finish() merges those).
-    if (m_times.empty() || time != m_times.back()) {
+    if (m_times.isEmpty() || time != m_times.last()) {
         if (m_times.size() >= size_t(std::numeric_limits<qint32>::max() - 1))
             return false;
-        if (!m_times.empty() && time < m_times.back())
+        if (!m_times.isEmpty() && time < m_times.last())
             m_ordered = false;
-        m_times.push_back(time);
+        m_times.append(time);
     }
-    const qint32 row = qint32(m_times.size() - 1);
-    HistoryColumn &column = m_columns[size_t(slot)];
-    if (!column.rows.empty() && column.rows.back() == row) {
-        column.values.back() = value;
-    } else {
-        column.rows.push_back(row);
-        column.values.push_back(value);
-    }
+    m_columns[size_t(slot)].put(qint32(m_times.size() - 1), value);
     return true;
 }
 
@@ -43,6 +30,9 @@ void HistoryPivot::finish()
     if (!m_ordered)
         sortRows();
     m_ordered = true;
+    m_times.shrinkToFit();
+    for (HistoryColumn &column : m_columns)
+        column.shrinkToFit();
 }
 
 void HistoryPivot::reorderColumns(const std::vector<int> &order)
@@ -60,54 +50,30 @@ void HistoryPivot::sortRows()
     std::vector<qint32> byTime(m_times.size());
     std::iota(byTime.begin(), byTime.end(), 0);
     std::sort(byTime.begin(), byTime.end(),
-              [this](qint32 a, qint32 b) { return m_times[size_t(a)] < m_times[size_t(b)]; });
+              [this](qint32 a, qint32 b) { return m_times.at(size_t(a)) < m_times.at(size_t(b)); });
     std::vector<qint32> newRow(m_times.size());
-    std::vector<qint64> sorted;
+    HistoryTimes sorted;
     for (qint32 row : byTime) {
-        const qint64 time = m_times[size_t(row)];
-        if (sorted.empty() || sorted.back() != time)
-            sorted.push_back(time);
+        const qint64 time = m_times.at(size_t(row));
+        if (sorted.isEmpty() || sorted.last() != time)
+            sorted.append(time);
         newRow[size_t(row)] = qint32(sorted.size() - 1);
     }
     byTime = std::vector<qint32>();
-    sorted.shrink_to_fit();
     m_times = std::move(sorted);
-    for (HistoryColumn &column : m_columns)
-        sortColumn(column, newRow);
-}
 
-// The samples of a column are in the order they were read, so a stable sort
-// by the new row keeps the later of two samples at one time last.
-void HistoryPivot::sortColumn(HistoryColumn &column, const std::vector<qint32> &newRow)
-{
-    const size_t count = column.rows.size();
-    for (qint32 &row : column.rows)
-        row = newRow[size_t(row)];
-    if (!std::is_sorted(column.rows.begin(), column.rows.end())) {
-        std::vector<size_t> order(count);
-        std::iota(order.begin(), order.end(), 0);
+    // A column's samples are in the order they were read, so a stable sort
+    // by the new row keeps the later of two samples at one row last, and
+    // put() lets it replace the earlier.
+    for (HistoryColumn &column : m_columns) {
+        std::vector<std::pair<qint32, size_t>> order(column.size());
+        for (size_t i = 0; i < column.size(); ++i)
+            order[i] = {newRow[size_t(column.row(i))], i};
         std::stable_sort(order.begin(), order.end(),
-                         [&column](size_t a, size_t b) { return column.rows[a] < column.rows[b]; });
-        HistoryColumn sorted;
-        sorted.rows.reserve(count);
-        sorted.values.reserve(count);
-        for (size_t i : order) {
-            sorted.rows.push_back(column.rows[i]);
-            sorted.values.push_back(column.values[i]);
-        }
-        column = std::move(sorted);
+                         [](const auto &a, const auto &b) { return a.first < b.first; });
+        HistoryColumn rebuilt;
+        for (const auto &entry : order)
+            rebuilt.put(entry.first, column.value(entry.second));
+        column = std::move(rebuilt);
     }
-    // Keep the last sample of each row.
-    size_t kept = 0;
-    for (size_t i = 0; i < count; ++i) {
-        if (kept > 0 && column.rows[kept - 1] == column.rows[i])
-            --kept;
-        column.rows[kept] = column.rows[i];
-        column.values[kept] = column.values[i];
-        ++kept;
-    }
-    column.rows.resize(kept);
-    column.values.resize(kept);
-    column.rows.shrink_to_fit();
-    column.values.shrink_to_fit();
 }

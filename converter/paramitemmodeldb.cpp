@@ -23,6 +23,7 @@ struct ParamItemModelDB::Reading
     QMap<int, QString> names;
     QVector<int> ids;
     std::map<int, int> slotOfId;
+    std::vector<int> slotOfSmallId;
     int listedSlots = 0;
     QString error;
 };
@@ -34,6 +35,9 @@ QString connectionName()
     static QAtomicInt serial;
     return QStringLiteral("ParamItemModelDB-%1").arg(serial.fetchAndAddRelaxed(1));
 }
+
+// Ids below this are found through a table while reading.
+const int smallIds = 65536;
 
 // How often a long read looks whether it was asked to stop.
 const int interruptionCheckRows = 65536;
@@ -158,12 +162,23 @@ int ParamItemModelDB::readData(Reading &reading)
 
 int ParamItemModelDB::slotFor(Reading &reading, int id)
 {
+    // Ids are small numbers in practice: a table spares the search for most.
+    if (id >= 0 && size_t(id) < reading.slotOfSmallId.size() && reading.slotOfSmallId[size_t(id)] >= 0)
+        return reading.slotOfSmallId[size_t(id)];
     const auto found = reading.slotOfId.find(id);
-    if (found != reading.slotOfId.end())
-        return found->second;
-    const int slot = reading.pivot.addColumn();
-    reading.slotOfId.emplace(id, slot);
-    reading.ids.append(id);
+    int slot;
+    if (found != reading.slotOfId.end()) {
+        slot = found->second;
+    } else {
+        slot = reading.pivot.addColumn();
+        reading.slotOfId.emplace(id, slot);
+        reading.ids.append(id);
+    }
+    if (id >= 0 && id < smallIds) {
+        if (reading.slotOfSmallId.size() <= size_t(id))
+            reading.slotOfSmallId.resize(size_t(id) + 1, -1);
+        reading.slotOfSmallId[size_t(id)] = slot;
+    }
     return slot;
 }
 
@@ -194,7 +209,7 @@ int ParamItemModelDB::chooseLeadSlot(const HistoryPivot &pivot)
 {
     const std::vector<HistoryColumn> &columns = pivot.columns();
     for (size_t slot = 0; slot < columns.size(); ++slot) {
-        const std::vector<double> &values = columns[slot].values;
+        const std::vector<double> &values = columns[slot].values();
         if (std::any_of(values.begin(), values.end(), [](double v) { return v > 100.0 && std::isfinite(v); }))
             return int(slot);
     }
@@ -226,8 +241,8 @@ int ParamItemModelDB::slotOfColumn(int column) const
 
 qint64 ParamItemModelDB::storedTime(int row) const
 {
-    const std::vector<qint64> &times = pivot.times();
-    return times.empty() ? baseSeconds : times[size_t(row)];
+    const HistoryTimes &times = pivot.times();
+    return times.isEmpty() ? baseSeconds : times.at(size_t(row));
 }
 
 double ParamItemModelDB::timeValue(int row) const
@@ -244,7 +259,7 @@ double ParamItemModelDB::cellValue(int row, int column) const
 {
     const HistoryColumn &samples = columnSamples(column);
     const std::ptrdiff_t i = samples.sampleAtOrBefore(row);
-    return i < 0 ? 0.0 : samples.values[size_t(i)];
+    return i < 0 ? 0.0 : samples.value(size_t(i));
 }
 
 QVariant ParamItemModelDB::data(const QModelIndex &index, int role) const
@@ -262,7 +277,7 @@ QVariant ParamItemModelDB::data(const QModelIndex &index, int role) const
     if (role == Qt::BackgroundRole && column > 0 && row > 0) {
         const HistoryColumn &samples = columnSamples(column);
         const std::ptrdiff_t i = samples.sampleAtOrBefore(row);
-        if (i >= 0 && samples.rows[size_t(i)] == row)
+        if (i >= 0 && samples.row(size_t(i)) == row)
             return QColor(0, 50, 0, 255);
     }
     return QVariant();

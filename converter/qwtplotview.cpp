@@ -52,6 +52,7 @@ QwtPlotView::QwtPlotView(QWidget *parent)
     connect(ui->thinningSpinBox, SIGNAL(editingFinished()), this, SLOT(dispEdited()));
     connect(ui->autoScaleCheckBox, SIGNAL(clicked(bool)), this, SLOT(updateDataAutoScale(bool)));
     connect(loader, &HistoryLoader::loaded, this, &QwtPlotView::modelLoaded);
+    connect(ui->tabWidget, &QTabWidget::currentChanged, this, [this] { showTable(); });
 
     // The dial's value is always the negated span times its scale.
     ui->dialX->setRange(-86400 * xDialScale, -60 * xDialScale);
@@ -374,19 +375,36 @@ void QwtPlotView::setModel(ParamItemModelDB *newModel)
     while (checkBoxes.size() > 1)
         delete checkBoxes.takeLast();
     model = newModel;
-    ui->tableView->setModel(model);
+    showTable();
     if (model && ui->updateCheckBox->isChecked())
         connect(model, SIGNAL(dataChanged(QModelIndex, QModelIndex)), this,
                 SLOT(updateData(QModelIndex, QModelIndex)));
 }
 
+// The table learns its model only when it is shown: for a history of
+// millions of rows its row headers alone take 8 bytes a row.
+void QwtPlotView::showTable()
+{
+    if (!model || ui->tableView->model() == model ||
+        ui->tabWidget->currentWidget() != ui->tableTab)
+        return;
+    ui->tableView->setModel(model);
+    scrollTable(ui->plot->axisScaleDiv(QwtPlot::xBottom).lowerBound());
+}
+
 void QwtPlotView::setAxisRange(int axis, double lower, double upper)
 {
     ui->plot->setAxisScale(axis, lower, upper);
-    if (axis != QwtPlot::xBottom || !model)
+    if (axis == QwtPlot::xBottom)
+        scrollTable(lower);
+}
+
+void QwtPlotView::scrollTable(double left)
+{
+    if (!model || ui->tableView->model() != model)
         return;
     // Rows ascend in time: the first one at or after the window's left edge.
-    const double edge = std::trunc(lower);
+    const double edge = std::trunc(left);
     int first = 0;
     int count = model->rowCount();
     while (count > 0) {

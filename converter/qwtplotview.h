@@ -74,7 +74,9 @@ private:
     void buildPlot();
     void setModel(ParamItemModelDB *newModel);
     void modelLoaded(ParamItemModelDB *loaded);
+    void showTable();
     void setAxisRange(int axis, double lower, double upper);
+    void scrollTable(double left);
     void clearCurves();
     void clearScaleItems();
     void prepareRebuild(int rows, int columns);

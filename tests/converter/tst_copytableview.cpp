@@ -1,5 +1,6 @@
 #include "converter/copytableview.h"
 #include "tests/support/dialoganswerer.h"
+#include "tests/support/guitestmain.h"
 
 #include <QAction>
 #include <QApplication>
@@ -181,5 +182,5 @@ void TestCopyTableView::fileThatCannotBeWritten()
     QVERIFY2(answerer.seen[2].contains("space", Qt::CaseInsensitive), qPrintable(answerer.seen[2]));
 }
 
-QTEST_MAIN(TestCopyTableView)
+TERVANE_GUITEST_MAIN(TestCopyTableView)
 #include "tst_copytableview.moc"

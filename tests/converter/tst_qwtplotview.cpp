@@ -5,6 +5,7 @@
 #include "exportfixture.h"
 #include "tests/support/dialoganswerer.h"
 #include "tests/support/screenshot.h"
+#include "tests/support/guitestmain.h"
 
 #include <QAbstractItemModelTester>
 #include <QCheckBox>
@@ -296,7 +297,12 @@ void TestQwtPlotView::stateAfterOpening()
     ParamItemModelDB *model = m_view->currentModel();
     QAbstractItemModelTester tester(model, QAbstractItemModelTester::FailureReportingMode::QtTest);
     QCOMPARE(model->rowCount(), 1440);
-    QCOMPARE(child<QTableView>("tableView")->model(), model);
+    // The table takes the model once its tab is shown.
+    auto *table = child<QTableView>("tableView");
+    QVERIFY(!table->model());
+    child<QTabWidget>("tabWidget")->setCurrentIndex(1);
+    QCOMPARE(table->model(), model);
+    child<QTabWidget>("tabWidget")->setCurrentIndex(0);
     // P1 exceeds 100 and leads.
     const QList<QCheckBox *> boxes = curveBoxes();
     QCOMPARE(boxes.size(), 3);
@@ -470,14 +476,13 @@ void TestQwtPlotView::dateRange()
 void TestQwtPlotView::scrollingMovesTheTable()
 {
     QVERIFY(open(database(series(1440, {"k % 50"}))));
-    auto *table = child<QTableView>("tableView");
-    child<QTabWidget>("tabWidget")->setCurrentIndex(1);
-    table->resize(600, 300);
-    // A window from 02:00 to 04:00 puts row 120 at the top, a scroll by an
-    // hour row 180.
+    // A window from 02:00 to 04:00, chosen before the table is shown, puts
+    // row 120 at its top once it is; a scroll by an hour then row 180.
     child<QDateTimeEdit>("startDateTimeEdit")->setDateTime(QDateTime(QDate(2026, 3, 10), QTime(2, 0)));
     child<QDateTimeEdit>("endDateTimeEdit")->setDateTime(QDateTime(QDate(2026, 3, 10), QTime(4, 0)));
     m_view->dateEdit();
+    auto *table = child<QTableView>("tableView");
+    child<QTabWidget>("tabWidget")->setCurrentIndex(1);
     QTRY_COMPARE(table->rowAt(0), 120);
     child<QScrollBar>("horizontalScrollBar")->setValue(int((dayStart + 5 * 3600) * 0.05));
     QTRY_COMPARE(table->rowAt(0), 180);
@@ -596,5 +601,5 @@ void TestQwtPlotView::screenshots()
     QVERIFY(!saveScreenshot(m_view, "historyviewer_table").isEmpty());
 }
 
-QTEST_MAIN(TestQwtPlotView)
+TERVANE_GUITEST_MAIN(TestQwtPlotView)
 #include "tst_qwtplotview.moc"

@@ -1,0 +1,134 @@
+#include "converter/historycolumn.h"
+#include "converter/historypivot.h"
+#include "converter/historytimes.h"
+
+#include <QRandomGenerator>
+#include <QtTest>
+
+#include <algorithm>
+#include <limits>
+#include <map>
+
+// The history table's storage: rows kept in 16-bit parts across pages of
+// 65536 rows, times kept in 32-bit offsets until one does not fit, and the
+// sorting of rows that came out of order, each against a plain reference.
+class TestHistoryPivot : public QObject
+{
+    Q_OBJECT
+private slots:
+    void columnAcrossPages_data();
+    void columnAcrossPages();
+    void times_data();
+    void times();
+    void unorderedRowsBeyondAPage();
+};
+
+void TestHistoryPivot::columnAcrossPages_data()
+{
+    QTest::addColumn<int>("seed");
+    QTest::addColumn<int>("largestGap");
+    QTest::addColumn<int>("samples");
+    QTest::newRow("dense") << 1 << 3 << 100000;
+    QTest::newRow("gaps around a page") << 2 << 70000 << 20000;
+    QTest::newRow("gaps of many pages") << 3 << 1000000 << 2000;
+}
+
+void TestHistoryPivot::columnAcrossPages()
+{
+    QFETCH(int, seed);
+    QFETCH(int, largestGap);
+    QFETCH(int, samples);
+    QRandomGenerator random{quint32(seed)};
+    HistoryColumn column;
+    std::vector<qint32> rows;
+    std::vector<double> values;
+    qint32 row = qint32(random.bounded(3));
+    for (int i = 0; i < samples; ++i) {
+        const double value = i;
+        column.put(row, value);
+        if (!rows.empty() && rows.back() == row) {
+            values.back() = value; // a second sample at one row replaces the first
+        } else {
+            rows.push_back(row);
+            values.push_back(value);
+        }
+        if (random.bounded(4) != 0)
+            row += 1 + qint32(random.bounded(largestGap));
+    }
+    QCOMPARE(column.size(), rows.size());
+    for (size_t i = 0; i < rows.size(); ++i) {
+        QCOMPARE(column.row(i), rows[i]);
+        QCOMPARE(column.value(i), values[i]);
+    }
+    auto expected = [&rows](qint32 r) {
+        return std::ptrdiff_t(std::upper_bound(rows.begin(), rows.end(), r) - rows.begin()) - 1;
+    };
+    QVector<qint32> probes = {-1, 0, 65535, 65536, 65537, rows.back(), rows.back() + 1,
+                              std::numeric_limits<qint32>::max()};
+    for (qint32 r : rows)
+        probes << r - 1 << r << r + 1;
+    for (int i = 0; i < 2000; ++i)
+        probes << qint32(random.bounded(rows.back() + 2));
+    for (qint32 probe : probes)
+        QCOMPARE(column.sampleAtOrBefore(probe), expected(probe));
+}
+
+void TestHistoryPivot::times_data()
+{
+    QTest::addColumn<QVector<qint64>>("values");
+    const qint64 max = std::numeric_limits<qint64>::max();
+    const qint64 min = std::numeric_limits<qint64>::min();
+    QTest::newRow("within 2^31") << QVector<qint64>{1767214800, 1767214805, 1767214800 - 2147483648LL,
+                                                    1767214800 + 2147483647LL};
+    QTest::newRow("one beyond widens") << QVector<qint64>{0, 5, 2147483648LL, -7};
+    QTest::newRow("negative base") << QVector<qint64>{-100, -2147483748LL, -2147483749LL, 3};
+    QTest::newRow("the extremes") << QVector<qint64>{max, min, 0, max - 1};
+    QTest::newRow("from the lowest") << QVector<qint64>{min, min + 2147483647LL, max};
+}
+
+void TestHistoryPivot::times()
+{
+    QFETCH(QVector<qint64>, values);
+    HistoryTimes times;
+    for (qint64 value : values)
+        times.append(value);
+    times.shrinkToFit();
+    QCOMPARE(times.size(), size_t(values.size()));
+    for (int i = 0; i < values.size(); ++i)
+        QCOMPARE(times.at(size_t(i)), values[i]);
+    QCOMPARE(times.last(), values.last());
+}
+
+// 200000 time stamps added backwards, a tenth of them twice: the rows come
+// out ascending and the later sample of a repeated time wins.
+void TestHistoryPivot::unorderedRowsBeyondAPage()
+{
+    HistoryPivot pivot;
+    pivot.addColumn();
+    pivot.addColumn();
+    std::map<qint64, double> reference;
+    for (int k = 199999; k >= 0; --k) {
+        const qint64 time = 3000000000LL + 5LL * k;
+        QVERIFY(pivot.add(time, k % 2, k));
+        reference[time] = k;
+        if (k % 10 == 0) {
+            QVERIFY(pivot.add(time, k % 2, -k));
+            reference[time] = -k;
+        }
+    }
+    pivot.finish();
+    QCOMPARE(pivot.times().size(), reference.size());
+    size_t row = 0;
+    for (const auto &entry : reference) {
+        QCOMPARE(pivot.times().at(row), entry.first);
+        const HistoryColumn &column = pivot.columns()[row % 2];
+        const std::ptrdiff_t i = column.sampleAtOrBefore(qint32(row));
+        QVERIFY(i >= 0);
+        QCOMPARE(column.row(size_t(i)), qint32(row));
+        QCOMPARE(column.value(size_t(i)), entry.second);
+        ++row;
+    }
+}
+
+QTEST_GUILESS_MAIN(TestHistoryPivot)
+#include "tst_historypivot.moc"
