@@ -44,9 +44,14 @@ QwtPlotView::QwtPlotView(QWidget *parent)
     connect(ui->zoomButton, SIGNAL(clicked(bool)), this, SLOT(zoomEnable(bool)));
     connect(ui->chbButton, SIGNAL(clicked(bool)), this, SLOT(showCbhs(bool)));
     connect(ui->openButton, SIGNAL(clicked()), this, SLOT(onOpenButtonClicked()));
-    // A name is opened once it is complete, not at every keystroke.
-    connect(ui->fileLineEdit, &QLineEdit::editingFinished, this,
-            [this] { setDB(ui->fileLineEdit->text()); });
+    // A name is opened once it is complete, not at every keystroke, and
+    // once: leaving the field after Return does not open it again.
+    connect(ui->fileLineEdit, &QLineEdit::editingFinished, this, [this] {
+        if (!ui->fileLineEdit->isModified())
+            return;
+        ui->fileLineEdit->setModified(false);
+        setDB(ui->fileLineEdit->text());
+    });
     connect(ui->okButton, SIGNAL(clicked()), this, SLOT(dateEdit()));
     connect(ui->endDateTimeEdit, SIGNAL(editingFinished()), this, SLOT(dateEdit()));
     connect(ui->thinningSpinBox, SIGNAL(editingFinished()), this, SLOT(dispEdited()));

@@ -50,6 +50,7 @@ private slots:
     void zoomUnderSevenDaysStays();
     void autoScaleUsesTheDataSpan();
     void dateRange();
+    void scrollingMovesTheTable_data();
     void scrollingMovesTheTable();
     void missingFileAndBadDates();
     void nameOpensWhenEditingFinishes();
@@ -78,17 +79,18 @@ namespace {
 
 // One sample every 60 s from 2026-03-10 00:00 Moscow time (21:00 UTC the
 // day before) for the given number of minutes; values as SQL over k.
-QByteArray series(int minutes, const QStringList &values)
+QByteArray series(int minutes, const QStringList &values, qint64 start = 1773090000)
 {
     QByteArray sql = "begin;\n";
     for (int i = 0; i < values.size(); ++i)
         sql += QString("insert into parameters values(%1, 'P%1', 1);\n").arg(i).toUtf8();
     for (int i = 0; i < values.size(); ++i)
         sql += QString("with recursive n(k) as (select 0 union all select k + 1 from n where k < %1)"
-                       " insert into data select %2, 1773090000 + 60 * k, %3 from n;\n")
+                       " insert into data select %2, %4 + 60 * k, %3 from n;\n")
                    .arg(minutes - 1)
                    .arg(i)
                    .arg(values[i])
+                   .arg(start)
                    .toUtf8();
     return sql + "commit;\n";
 }
@@ -372,6 +374,7 @@ void TestQwtPlotView::valueSpanFollowsFirstColumn_data()
     QTest::newRow("0 ... 60 stays at 1000") << "k % 61" << -10000;
     QTest::newRow("all equal: at least 1") << "7" << -10;
     QTest::newRow("nothing finite: at least 1") << "9e999" << -10;
+    QTest::newRow("far above a million: 10 wide") << "5000000 + k % 11" << -200;
 }
 
 void TestQwtPlotView::valueSpanFollowsFirstColumn()
@@ -473,18 +476,29 @@ void TestQwtPlotView::dateRange()
     QCOMPARE(child<QDial>("dialX")->value(), -15120000);
 }
 
+void TestQwtPlotView::scrollingMovesTheTable_data()
+{
+    QTest::addColumn<QDate>("day");
+    QTest::addColumn<qint64>("start"); // the day's 00:00 Moscow time, UTC seconds
+    QTest::newRow("2026") << QDate(2026, 3, 10) << qint64(1773090000);
+    QTest::newRow("2063, past 32-bit times") << QDate(2063, 3, 10) << qint64(2940699600);
+}
+
 void TestQwtPlotView::scrollingMovesTheTable()
 {
-    QVERIFY(open(database(series(1440, {"k % 50"}))));
+    QFETCH(QDate, day);
+    QFETCH(qint64, start);
+    QVERIFY(open(database(series(1440, {"k % 50"}, start))));
     // A window from 02:00 to 04:00, chosen before the table is shown, puts
     // row 120 at its top once it is; a scroll by an hour then row 180.
-    child<QDateTimeEdit>("startDateTimeEdit")->setDateTime(QDateTime(QDate(2026, 3, 10), QTime(2, 0)));
-    child<QDateTimeEdit>("endDateTimeEdit")->setDateTime(QDateTime(QDate(2026, 3, 10), QTime(4, 0)));
+    child<QDateTimeEdit>("startDateTimeEdit")->setDateTime(QDateTime(day, QTime(2, 0)));
+    child<QDateTimeEdit>("endDateTimeEdit")->setDateTime(QDateTime(day, QTime(4, 0)));
     m_view->dateEdit();
+    QCOMPARE(axis(QwtPlot::xBottom).maxValue(), double(start + 10800 + 4 * 3600));
     auto *table = child<QTableView>("tableView");
     child<QTabWidget>("tabWidget")->setCurrentIndex(1);
     QTRY_COMPARE(table->rowAt(0), 120);
-    child<QScrollBar>("horizontalScrollBar")->setValue(int((dayStart + 5 * 3600) * 0.05));
+    child<QScrollBar>("horizontalScrollBar")->setValue(int((start + 10800 + 5 * 3600) * 0.05));
     QTRY_COMPARE(table->rowAt(0), 180);
 }
 
@@ -525,7 +539,13 @@ void TestQwtPlotView::nameOpensWhenEditingFinishes()
     QVERIFY(!m_view->currentModel());
     QTest::keyClick(edit, Qt::Key_Return);
     QTRY_VERIFY(m_view->currentModel() && !m_view->isLoading());
-    QCOMPARE(m_view->currentModel()->rowCount(), 10);
+    ParamItemModelDB *model = m_view->currentModel();
+    QCOMPARE(model->rowCount(), 10);
+    // Leaving the field opens nothing again.
+    child<QPushButton>("openButton")->setFocus();
+    QTRY_VERIFY(!edit->hasFocus());
+    QVERIFY(!m_view->isLoading());
+    QCOMPARE(m_view->currentModel(), model);
     QCOMPARE(answerer.seen, QStringList());
 }
 
