@@ -1,7 +1,8 @@
 // The history viewer on a history database of 1e5, 1e6 and 1e7 samples (40
 // parameters, two samples per time stamp, 5 s apart), next to a
-// forward-only QtSql read of the same rows. Each measured part runs as a
-// child process of its own, so that each one's peak memory is its own:
+// forward-only QtSql read of the same rows. The two run in turn for several
+// rounds, each a child process of its own, so that each one's peak memory
+// is its own (Bench in benchrounds.h):
 //
 //     bench_historyviewer [SAMPLES...]      (default 100000 1000000 10000000)
 //
@@ -10,13 +11,14 @@
 // checkAll(true) and its replot, then a scroll into the middle of the data
 // with all 40 curves drawn over the 7-day window, then the table tab shown
 // (the table view takes the model only then).
+#include "benchrounds.h"
 #include "converter/paramitemmodeldb.h"
 #include "converter/qwtplotview.h"
 #include "platform/timezone.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QProcess>
+#include <QFile>
 #include <QScrollBar>
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -30,6 +32,11 @@
 namespace {
 
 const int parameters = 40;
+
+std::string encoded(const QString &name)
+{
+    return QFile::encodeName(name).toStdString();
+}
 
 double peakMiB()
 {
@@ -61,7 +68,8 @@ int readChild(const QString &path)
         }
     }
     QSqlDatabase::removeDatabase("reference");
-    std::printf("%.6f %.1f %ld %g\n", timer.nsecsElapsed() / 1e9, peakMiB(), rows, sum);
+    // The sum keeps the reads from being optimised away.
+    std::printf("%.6f %ld %g\n", timer.nsecsElapsed() / 1e9, rows, sum);
     return 0;
 }
 
@@ -107,8 +115,8 @@ int viewerChild(int argc, char **argv, const QString &path)
     view.findChild<QTabWidget *>("tabWidget")->setCurrentIndex(1);
     settle();
     const double table = timer.nsecsElapsed() / 1e9;
-    std::printf("%.6f %.6f %.6f %.1f %d %.6f %.1f\n", open, checkAll, middle, graphicsPeak,
-                view.currentModel()->rowCount(), table, peakMiB());
+    std::printf("%.6f %.6f %.6f %.1f %d %.6f\n", open, checkAll, middle, graphicsPeak,
+                view.currentModel()->rowCount(), table);
     return 0;
 }
 
@@ -128,69 +136,83 @@ bool buildDatabase(const QString &path, long samples)
                   .arg(parameters)
                   .replace("%%", "%")
                   .toUtf8();
-    QProcess sqlite;
-    sqlite.start("sqlite3", {path});
-    if (!sqlite.waitForStarted(10000))
+    const QString scriptPath = path + ".sql";
+    QFile file(scriptPath);
+    if (!file.open(QIODevice::WriteOnly) || file.write(script) != script.size())
         return false;
-    sqlite.write(script);
-    sqlite.closeWriteChannel();
-    return sqlite.waitForFinished(-1) && sqlite.exitCode() == 0;
+    file.close();
+    return Bench::spawn({"sqlite3", encoded(path)}, encoded(scriptPath)).ok;
 }
 
-// Runs this program in a child mode; its one line of figures, split.
-QList<double> runChild(const char *mode, const QString &path)
+// Runs this program in a child mode and reads back the one line of figures
+// it prints; the child's peak memory is added last. Empty when it failed.
+std::vector<double> childFigures(const char *mode, const QString &database)
 {
-    QProcess child;
-    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    child.start(QCoreApplication::applicationFilePath(), {mode, path});
-    QList<double> figures;
-    if (!child.waitForFinished(-1) || child.exitCode() != 0)
+    const QString out = database + "." + QString::fromLatin1(mode + 2);
+    const Bench::ChildRun run = Bench::spawn(
+        {encoded(QCoreApplication::applicationFilePath()), mode, encoded(database)}, {},
+        encoded(out));
+    QFile file(out);
+    std::vector<double> figures;
+    if (!run.ok || !file.open(QIODevice::ReadOnly))
         return figures;
-    for (const QByteArray &word : child.readAllStandardOutput().simplified().split(' '))
-        figures << word.toDouble();
+    for (const QByteArray &word : file.readAll().simplified().split(' '))
+        figures.push_back(word.toDouble());
+    figures.push_back(run.peakMiB);
     return figures;
-}
-
-// The best of three runs by the first figure: the machine is shared.
-QList<double> bestOfThree(const char *mode, const QString &path)
-{
-    QList<double> best;
-    for (int run = 0; run < 3; ++run) {
-        const QList<double> figures = runChild(mode, path);
-        if (best.isEmpty() || (!figures.isEmpty() && figures[0] < best[0]))
-            best = figures;
-    }
-    return best;
 }
 
 void measure(long samples)
 {
     QTemporaryDir dir;
-    const QString path = dir.filePath("history.sqlite");
-    if (!buildDatabase(path, samples)) {
+    const QString database = dir.filePath("history.sqlite");
+    if (!buildDatabase(database, samples)) {
         std::fprintf(stderr, "bench_historyviewer: cannot build %ld samples\n", samples);
         return;
     }
-    const QList<double> read = bestOfThree("--read", path);
-    const QList<double> viewer = bestOfThree("--viewer", path);
-    if (read.size() < 3 || viewer.size() < 7) {
+    // Per round: the read's time, rows and peak; the viewer's times, rows
+    // and peaks.
+    std::vector<std::vector<double>> read;
+    std::vector<std::vector<double>> viewer;
+    auto run = [&database](const char *mode, size_t count, std::vector<std::vector<double>> *into) {
+        return [=]() {
+            const std::vector<double> figures = childFigures(mode, database);
+            if (figures.size() != count)
+                return -1.0;
+            into->push_back(figures);
+            return figures[0];
+        };
+    };
+    std::vector<std::vector<double>> seconds;
+    if (!Bench::interleave(Bench::defaultRounds,
+                           {run("--read", 4, &read), run("--viewer", 7, &viewer)}, &seconds)) {
         std::fprintf(stderr, "bench_historyviewer: a run failed at %ld samples\n", samples);
         return;
     }
-    const long n = samples;
-    std::printf("historyviewer_samples_%ld: %ld samples\n", n, long(read[2]));
-    std::printf("historyviewer_rows_%ld: %ld rows\n", n, long(viewer[4]));
-    std::printf("qtsql_forward_read_%ld: %.3f s\n", n, read[0]);
-    std::printf("qtsql_forward_read_peak_memory_%ld: %.1f MiB\n", n, read[1]);
-    std::printf("historyviewer_open_to_first_replot_%ld: %.3f s\n", n, viewer[0]);
-    std::printf("historyviewer_check_all_replot_%ld: %.3f s\n", n, viewer[1]);
-    std::printf("historyviewer_middle_40_curves_replot_%ld: %.3f s\n", n, viewer[2]);
-    std::printf("historyviewer_peak_memory_%ld: %.1f MiB\n", n, viewer[3]);
-    std::printf("historyviewer_table_tab_shown_%ld: %.3f s\n", n, viewer[5]);
-    std::printf("historyviewer_peak_memory_with_table_%ld: %.1f MiB\n", n, viewer[6]);
-    std::printf("historyviewer_open_vs_read_%ld: %.2f ratio\n", n, viewer[0] / read[0]);
-    std::printf("historyviewer_open_and_check_all_vs_read_%ld: %.2f ratio\n", n,
-                (viewer[0] + viewer[1]) / read[0]);
+    auto column = [](const std::vector<std::vector<double>> &rounds, size_t i) {
+        std::vector<double> values;
+        for (const std::vector<double> &round : rounds)
+            values.push_back(round[i]);
+        return values;
+    };
+    std::vector<double> openAndCheck;
+    for (const std::vector<double> &round : viewer)
+        openAndCheck.push_back(round[0] + round[1]);
+    const std::string n = "_" + std::to_string(samples);
+    Bench::printValue("historyviewer_samples" + n, read[0][1], "samples", 0);
+    Bench::printValue("historyviewer_rows" + n, viewer[0][4], "rows", 0);
+    Bench::printValue("rounds" + n, Bench::defaultRounds, "", 0);
+    Bench::print("qtsql_forward_read" + n, seconds[0], "s", 3);
+    Bench::print("qtsql_forward_read_peak_memory" + n, column(read, 3), "MiB", 1);
+    Bench::print("historyviewer_open_to_first_replot" + n, seconds[1], "s", 3);
+    Bench::print("historyviewer_check_all_replot" + n, column(viewer, 1), "s", 3);
+    Bench::print("historyviewer_middle_40_curves_replot" + n, column(viewer, 2), "s", 3);
+    Bench::print("historyviewer_peak_memory" + n, column(viewer, 3), "MiB", 1);
+    Bench::print("historyviewer_table_tab_shown" + n, column(viewer, 5), "s", 3);
+    Bench::print("historyviewer_peak_memory_with_table" + n, column(viewer, 6), "MiB", 1);
+    Bench::print("historyviewer_open_vs_read" + n, Bench::ratios(seconds[1], seconds[0]), "ratio", 2);
+    Bench::print("historyviewer_open_and_check_all_vs_read" + n,
+                 Bench::ratios(openAndCheck, seconds[0]), "ratio", 2);
     std::fflush(stdout);
 }
 
