@@ -68,8 +68,9 @@ UtilitySelection selectUtility(int argc, char **argv)
 
 bool redispatchesArguments(const UtilityEntry &row)
 {
+    // "Quillez" runs the script, then the window with no arguments.
     static int (*const guiEntries[])(int, char **) = {guiMain, guiPresetMain, defaultMain,
-                                                      guiAliasMain, scriptThenGuiMain};
+                                                      guiAliasMain};
     for (auto entry : guiEntries)
         if (row.entry == entry)
             return true;

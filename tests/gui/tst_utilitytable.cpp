@@ -96,7 +96,13 @@ void TestUtilityTable::finalRow_data()
     QTest::newRow("no arguments") << QStringList{"Tervane"} << "Tervane" << true;
     QTest::newRow("unknown arguments")
         << QStringList{"Tervane", "foo", "bar"} << "valtor_ware" << true;
-    QTest::newRow("script then help") << QStringList{"Quillez", "-w", "help"} << "help" << false;
+    // After its script, "Quillez" opens the window with no arguments, so
+    // a script named like a utility is not taken for one.
+    QTest::newRow("script then window") << QStringList{"Quillez", "-w", "help"} << "Quillez" << true;
+    QTest::newRow("script path like a utility")
+        << QStringList{"Tervane", "Quillez", "-w", "dir/help.qlx"} << "Quillez" << true;
+    QTest::newRow("script named like a console utility")
+        << QStringList{"Quillez", "Quillex_setup.qlx"} << "Quillez" << true;
     QTest::newRow("console row") << QStringList{"/x/DAviduv", "COM1"} << "DAviduv" << false;
     QTest::newRow("converter with arguments")
         << QStringList{"Merkoncnv", "dir"} << "Merkoncnv" << true;
@@ -124,6 +130,8 @@ void TestUtilityTable::widgets_data()
     QTest::newRow("converter window as a child") << QStringList{"Tervane", "Merkoncnv"} << true;
     QTest::newRow("console row") << QStringList{"DAviduv", "COM1"} << false;
     QTest::newRow("GUI") << QStringList{"Tervane"} << true;
+    QTest::newRow("script then window")
+        << QStringList{"Tervane", "Quillez", "-w", "dir/DAviduv.qlx"} << true;
 }
 
 void TestUtilityTable::widgets()
