@@ -1,9 +1,15 @@
 #include "gui/guientry.h"
 
 #include "engine/transferunit.h"
+#include "gui/mainwindow.h"
 #include "gui/modelpaths.h"
 #include "gui/startup.h"
 #include "scriptrunner/scriptrunnermain.h"
+
+#include <QApplication>
+#include <QDebug>
+#include <QLocale>
+#include <QTranslator>
 
 #include <cstdio>
 #include <cstring>
@@ -14,10 +20,23 @@ int guiMain(int argc, char **argv)
     // utility here.
     if (argc > 1 && std::strcmp(argv[1], "Tervane") != 0)
         return tervaneMain(argc - 1, argv + 1);
+    auto *app = qobject_cast<QApplication *>(QCoreApplication::instance());
+    if (!app) {
+        std::fputs("Tervane: the communication window needs a display\n", stderr);
+        return 1;
+    }
     // Protocol threads hand changed cells to the models by queued signals.
     qRegisterMetaType<TransferUnit>("TransferUnit");
-    std::fputs("Tervane: the communication window is not built yet\n", stderr);
-    return 1;
+    // The Russian texts show under a Russian locale only; elsewhere the
+    // English texts of the forms stay.
+    QTranslator translator;
+    if (translator.load(QStringLiteral(":/locale/Tervane_") + QLocale::system().name()))
+        app->installTranslator(&translator);
+    else
+        qDebug("can not load tr file");
+    MainWindow window(nullptr, {}, &currentModelPath);
+    window.show();
+    return app->exec();
 }
 
 int defaultMain(int argc, char **argv)
@@ -39,5 +58,8 @@ int guiPresetMain(int argc, char **argv)
 int scriptThenGuiMain(int argc, char **argv)
 {
     scriptRunnerMain(argc, argv);
-    return guiMain(argc, argv);
+    // The window opens with the program's own name alone: handing the
+    // script's arguments on would re-dispatch on them ("-w", then the
+    // script's name, which may begin like a utility's).
+    return guiMain(1, argv);
 }

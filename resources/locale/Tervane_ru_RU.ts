@@ -2,6 +2,13 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="ru_RU">
 <context>
+    <name>DeviceModelReader</name>
+    <message>
+        <source>The file is not an device file version 1.0 file.</source>
+        <translation>Файл не является файлом устройства версии 1.0.</translation>
+    </message>
+</context>
+<context>
     <name>HWUnitWidget</name>
     <message>
         <source>Device File</source>
@@ -26,6 +33,16 @@
     <message>
         <source>Device File</source>
         <translation>Файл устройства</translation>
+    </message>
+    <message>
+        <source>Port</source>
+        <translation>Порт</translation>
+    </message>
+    <message>
+        <source>Cannot open port %1:
+%2</source>
+        <translation>Не могу открыть порт %1:
+%2</translation>
     </message>
 </context>
 <context>

@@ -26,6 +26,13 @@ void TestTranslation::texts_data()
                                        "Ошибка в разборе файла в строчке %1 столбце %2: %3");
     QTest::newRow("form") << "vq_loader"
                           << "Form" << QString::fromUtf8("Форма");
+    QTest::newRow("device model refused")
+        << "DeviceModelReader"
+        << "The file is not an device file version 1.0 file."
+        << QString::fromUtf8("Файл не является файлом устройства версии 1.0.");
+    QTest::newRow("port refused") << "IODeviceForm"
+                                  << "Cannot open port %1:\n%2"
+                                  << QString::fromUtf8("Не могу открыть порт %1:\n%2");
     QTest::newRow("not in the table") << "MainWindowClass"
                                       << "File" << QString();
 }

@@ -1,6 +1,7 @@
 #include "tests/vur/benchtestsupport.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QFile>
 #include <QMessageBox>
 
@@ -52,6 +53,14 @@ QStringList DebugCapture::lines() const
 {
     std::lock_guard<std::mutex> g(captureLock);
     return captured;
+}
+
+QStringList comboItems(const QComboBox *box)
+{
+    QStringList out;
+    for (int i = 0; i < box->count(); ++i)
+        out << box->itemText(i);
+    return out;
 }
 
 MessageBoxAnswerer::MessageBoxAnswerer()

@@ -12,6 +12,11 @@ QByteArray readFile(const QString &path);
 // Writes bytes as the whole file; false when that failed.
 bool writeFile(const QString &path, const QByteArray &bytes);
 
+class QComboBox;
+
+// The item texts of a combo box, in order.
+QStringList comboItems(const QComboBox *box);
+
 // A named child widget, with a warning when there is none.
 template <class T> T *child(QWidget *parent, const char *name)
 {

@@ -52,14 +52,6 @@ private slots:
 
 namespace {
 
-QStringList items(QComboBox *box)
-{
-    QStringList out;
-    for (int i = 0; i < box->count(); ++i)
-        out << box->itemText(i);
-    return out;
-}
-
 QStringList comboTexts(QWidget *window)
 {
     QStringList out;
@@ -103,13 +95,13 @@ void TestVurWindow::form()
     QCOMPARE(window.objectName(), QString("vur_MainWindow"));
     QCOMPARE(window.windowTitle(), QString("ZODE"));
     QCOMPARE(window.size(), QSize(850, 620));
-    QCOMPARE(items(child<QComboBox>(&window, "Port")),
+    QCOMPARE(comboItems(child<QComboBox>(&window, "Port")),
              QStringList({"COM1", "COM2", "COM3", "COM4", "COM5", "COM6", "COM7", "COM8", "COM9"}));
-    QCOMPARE(items(child<QComboBox>(&window, "BaudRate")),
+    QCOMPARE(comboItems(child<QComboBox>(&window, "BaudRate")),
              QStringList({"1200", "2400", "4800", "9600", "19200", "28800", "57600", "115200"}));
-    QCOMPARE(items(child<QComboBox>(&window, "Parity")), QStringList({"None", "Even", "Odd"}));
-    QCOMPARE(items(child<QComboBox>(&window, "DataBits")), QStringList({"8", "7"}));
-    QCOMPARE(items(child<QComboBox>(&window, "StopBits")), QStringList({"1", "2"}));
+    QCOMPARE(comboItems(child<QComboBox>(&window, "Parity")), QStringList({"None", "Even", "Odd"}));
+    QCOMPARE(comboItems(child<QComboBox>(&window, "DataBits")), QStringList({"8", "7"}));
+    QCOMPARE(comboItems(child<QComboBox>(&window, "StopBits")), QStringList({"1", "2"}));
     auto address = child<QSpinBox>(&window, "deviceID");
     QCOMPARE(address->minimum(), 1);
     QCOMPARE(address->maximum(), 247);

@@ -1,0 +1,156 @@
+#include "gui/iodeviceform.h"
+
+#include "gui/modelpaths.h"
+#include "platform/portenumerator.h"
+#include "platform/serialline.h"
+#include "ui_iodeviceform.h"
+
+#include <QEvent>
+#include <QFile>
+#include <QMessageBox>
+#include <QTabWidget>
+
+#include <cstdio>
+#include <memory>
+
+namespace {
+
+// The speed list, in the order of the main window's speed box; the item
+// data is the rate in baud.
+const struct
+{
+    const char *text;
+    int baud;
+} speeds[] = {{"115200", 115200}, {"56000", 56000}, {"38400", 38400}, {"19200", 19200},
+              {"9600", 9600},     {"2400", 2400},   {"1200", 1200}};
+
+const int defaultSpeedIndex = 3;
+const int fallbackBaud = 19200;
+// A Modbus answer at the slowest speed of the list arrives well within it.
+const int lineTimeoutMs = 250;
+
+} // namespace
+
+IODeviceForm::IODeviceForm(QWidget *parent) : QWidget(parent), ui(new Ui::ioDeviceForm)
+{
+    ui->setupUi(this);
+    ports = availablePortNames();
+    for (const QString &name : ports)
+        ui->DeviceComboBox->addItem(name, name);
+    std::puts("List of ports:");
+    std::fflush(stdout);
+    for (const auto &s : speeds)
+        ui->BaudrateComboBox->addItem(QString::fromLatin1(s.text), s.baud);
+    ui->BaudrateComboBox->setCurrentIndex(defaultSpeedIndex);
+}
+
+IODeviceForm::~IODeviceForm()
+{
+    CloseIODevice();
+    delete ui;
+}
+
+void IODeviceForm::attachTabs(QTabWidget *tabWidget)
+{
+    tabs = tabWidget;
+    tabs->removeTab(0);
+}
+
+QStringList IODeviceForm::portNames() const
+{
+    return ports;
+}
+
+QComboBox *IODeviceForm::portList() const
+{
+    return ui->DeviceComboBox;
+}
+
+QComboBox *IODeviceForm::speedList() const
+{
+    return ui->BaudrateComboBox;
+}
+
+QIODevice *IODeviceForm::device() const
+{
+    return port;
+}
+
+void IODeviceForm::create_device_asked()
+{
+    createDevice(1);
+}
+
+void IODeviceForm::create_device_not_asked()
+{
+    createDevice(0);
+}
+
+void IODeviceForm::create_device_editing()
+{
+    createDevice(2);
+}
+
+void IODeviceForm::setHardwareAddress(int address)
+{
+    // 0 is the broadcast address: every slave on the line would act on a
+    // write and none would answer a poll.
+    hardwareAddress = address >= 1 && address <= 247 ? address : -1;
+}
+
+void IODeviceForm::createDevice(int mode)
+{
+    Q_UNUSED(mode);
+    if (port)
+        CloseIODevice();
+    openPort();
+    if (!port)
+        return;
+    emit IODeviceCreated(port);
+    QFile file(currentModelPath);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
+        QMessageBox::warning(this, tr("Device File"),
+                             tr("Cannot read file %1:\n%2.").arg(currentModelPath, file.errorString()));
+        return;
+    }
+}
+
+void IODeviceForm::openPort()
+{
+    port = nullptr;
+    const QVariant name = ui->DeviceComboBox->currentData();
+    if (!name.isValid())
+        return;
+    auto line = std::make_unique<SerialLine>(name.toString());
+    const QVariant baud = ui->BaudrateComboBox->currentData();
+    line->setBaudRate(baud.isValid() ? baud.toInt() : fallbackBaud);
+    line->setReadTimeout(lineTimeoutMs);
+    // Opened once here, so that a port that is missing, busy or not ours is
+    // reported now rather than leaving a device that never answers.
+    if (!line->open(QIODevice::ReadWrite | QIODevice::Unbuffered)
+        || !line->setFraming(8, TermiosPort::NoParity, 1)) {
+        QMessageBox::warning(this, tr("Port"),
+                             tr("Cannot open port %1:\n%2").arg(name.toString(), line->errorString()));
+        return;
+    }
+    // The device widget opens it again when it starts the protocol; the
+    // speed and the time-out stay with the line.
+    line->close();
+    port = line.release();
+}
+
+void IODeviceForm::CloseIODevice()
+{
+    if (!port)
+        return;
+    port->close();
+    delete port;
+    port = nullptr;
+}
+
+void IODeviceForm::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::LanguageChange)
+        ui->retranslateUi(this);
+}

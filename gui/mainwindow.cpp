@@ -1,0 +1,345 @@
+#include "gui/mainwindow.h"
+
+#include "gui/addressspinbox.h"
+#include "gui/childlauncher.h"
+#include "gui/iodeviceform.h"
+#include "gui/modelpaths.h"
+#include "ui_mainwindow.h"
+
+#include <QCloseEvent>
+#include <QDebug>
+#include <QDir>
+#include <QFileDialog>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSettings>
+#include <QTemporaryFile>
+#include <QWhatsThis>
+
+namespace {
+
+const char version[] = "Valtor Tervane 1.00.8153";
+const char modelFolder[] = ":/xml/device_models";
+const char flashScript[] = ":/scripts/scripts/zpt.qlx";
+const char scriptFolder[] = ":/scripts/scripts/";
+
+// Windows placed at the screen's very edge (or off it) come back inside.
+int onScreen(int coordinate)
+{
+    return coordinate < 1 ? 10 : coordinate;
+}
+
+// A private copy of a script in the temporary folder, which a child process
+// can read; empty when it could not be written. The file is created new and
+// readable by its owner only, and stays after the child has run.
+QString copyToTemporaryFile(const QString &resource)
+{
+    QFile source(resource);
+    if (!source.open(QIODevice::ReadOnly))
+        return QString();
+    const QByteArray bytes = source.readAll();
+    QTemporaryFile copy(QDir::tempPath() + QStringLiteral("/zpt_XXXXXX.qlx"));
+    copy.setAutoRemove(false);
+    if (!copy.open() || copy.write(bytes) != bytes.size() || !copy.flush()) {
+        copy.remove();
+        return QString();
+    }
+    return copy.fileName();
+}
+
+} // namespace
+
+MainWindow::MainWindow(QWidget *parent, Qt::WindowFlags flags, QString *modelPath)
+    : QMainWindow(parent, flags), ui(new Ui::MainWindowClass),
+      modelPath(modelPath ? modelPath : &currentModelPath),
+      launcher(std::make_unique<ChildLauncher>())
+{
+    ui->setupUi(this);
+    ui->io_dev_form->attachTabs(ui->tabWidget);
+    connect(ui->io_dev_form, &IODeviceForm::IODeviceCreated, this, &MainWindow::CreateVQ580Window);
+    fillModelList();
+    ui->menuBar->addAction(QWhatsThis::createAction(this));
+    ui->dockWidget->hide();
+    addDeviceButtons();
+    buildAboutBox();
+    setWindowTitle(QString::fromUtf8("Программа коммуникации ") + QLatin1String(version));
+    buildLineToolBar();
+    connectActions();
+    readSettings();
+    xml_file_changed(ui->xml_files_box->currentIndex());
+}
+
+MainWindow::~MainWindow()
+{
+    // The device's threads end while its views and the port are still there.
+    ui->io_dev_form->CloseIODevice();
+    delete ui;
+}
+
+void MainWindow::setLauncher(std::unique_ptr<ChildLauncher> l)
+{
+    launcher = std::move(l);
+}
+
+IODeviceForm *MainWindow::deviceForm() const
+{
+    return ui->io_dev_form;
+}
+
+void MainWindow::connectActions()
+{
+    const struct
+    {
+        QAction *action;
+        void (MainWindow::*slot)();
+    } links[] = {
+        {ui->actionOpen_device_file, &MainWindow::OpenDeviceFile},
+        {ui->actionRun_This_Program, &MainWindow::run_himself_Tervane},
+        {ui->actionRun_Merkon_Data_Converter, &MainWindow::run_himself_Merkon_Data_Converter},
+        {ui->actionRun_flash_Pivlo, &MainWindow::run_himself_FLASH_PIVLO},
+        {ui->actionVQ580_load_serial_number, &MainWindow::run_himself_VQ_Serial_Number},
+        {ui->actionKM_16DI, &MainWindow::run_himself_Configure_KM16DI},
+        {ui->actionKM_8AI, &MainWindow::run_himself_Configure_KM8AI},
+        {ui->actionSiemensTC65T, &MainWindow::run_himself_Configure_TC65T},
+        {ui->actionConfigure_ORX5100, &MainWindow::run_himself_Configure_ORX5100},
+        {ui->actionFan_ON, &MainWindow::run_himself_Configure_ORX5100_fan_on},
+        {ui->actionFan_OFF, &MainWindow::run_himself_Configure_ORX5100_fan_off},
+        {ui->actionTEN_ON, &MainWindow::run_himself_Configure_ORX5100_warmer_on},
+        {ui->actionTEN_OFF, &MainWindow::run_himself_Configure_ORX5100_warmer_off},
+    };
+    for (const auto &link : links)
+        connect(link.action, &QAction::triggered, this, link.slot);
+    connect(ui->actionExit, &QAction::triggered, this, &MainWindow::close);
+}
+
+void MainWindow::fillModelList()
+{
+    modelFiles << QFileInfo(*modelPath);
+    modelFiles << QDir(QLatin1String(modelFolder))
+                      .entryInfoList({QStringLiteral("*.xml")}, QDir::Files | QDir::NoSymLinks,
+                                     QDir::Name);
+    for (const QFileInfo &file : qAsConst(modelFiles))
+        ui->xml_files_box->addItem(file.baseName());
+    modelFileCount = modelFiles.size();
+    ui->xml_files_box->addItem(QStringLiteral("Other Device"));
+    ui->xml_files_box->setCurrentIndex(0);
+    connect(ui->xml_files_box, QOverload<int>::of(&QComboBox::activated), this,
+            &MainWindow::xml_file_changed);
+    ui->mainToolBar->addWidget(ui->xml_files_box);
+}
+
+void MainWindow::addDeviceButtons()
+{
+    IODeviceForm *form = ui->io_dev_form;
+    const struct
+    {
+        const char *text;
+        void (IODeviceForm::*slot)();
+    } buttons[] = {
+        {"Начать опрос", &IODeviceForm::create_device_asked},
+        {"Открыть", &IODeviceForm::create_device_not_asked},
+        {"Редактирование", &IODeviceForm::create_device_editing},
+        {"Закрыть", &IODeviceForm::CloseIODevice},
+    };
+    for (const auto &b : buttons) {
+        auto *button = new QPushButton(QString::fromUtf8(b.text));
+        ui->mainToolBar->addWidget(button);
+        connect(button, &QPushButton::clicked, form, b.slot);
+    }
+}
+
+void MainWindow::buildAboutBox()
+{
+    aboutBox = new QMessageBox(this);
+    aboutBox->setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
+                             | Qt::CustomizeWindowHint);
+    aboutBox->setText(QString::fromUtf8("Программа коммуникации\n") + QLatin1String(version));
+    aboutBox->setWindowTitle(QString::fromUtf8("О программе"));
+    aboutBox->setInformativeText(
+        QString::fromUtf8("Опрос, проверка и настройка устройств Modbus RTU по последовательным линиям."));
+    connect(ui->actionAbout_program, &QAction::triggered, aboutBox, &QWidget::show);
+}
+
+void MainWindow::buildLineToolBar()
+{
+    IODeviceForm *form = ui->io_dev_form;
+    speedBox = new QComboBox;
+    for (int i = 0; i < form->speedList()->count(); ++i)
+        speedBox->addItem(form->speedList()->itemText(i));
+    addressBox = new AddressSpinBox;
+    connect(addressBox, QOverload<int>::of(&QSpinBox::valueChanged), form,
+            &IODeviceForm::setHardwareAddress);
+    portBox = new QComboBox;
+    portBox->addItems(form->portNames());
+
+    QToolBar *bar = ui->SecondToolBar;
+    const struct
+    {
+        const char *label;
+        QWidget *box;
+    } fields[] = {{"Порт ", portBox}, {"Адрес устройства ", addressBox}, {"Скорость ", speedBox}};
+    for (const auto &f : fields) {
+        if (f.box != portBox)
+            bar->addSeparator();
+        bar->addWidget(new QLabel(QString::fromUtf8(f.label)));
+        f.box->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        bar->addWidget(f.box);
+    }
+    // One way only: the tool bar sets the form.
+    connect(portBox, QOverload<int>::of(&QComboBox::currentIndexChanged), form->portList(),
+            &QComboBox::setCurrentIndex);
+    connect(speedBox, QOverload<int>::of(&QComboBox::currentIndexChanged), form->speedList(),
+            &QComboBox::setCurrentIndex);
+}
+
+void MainWindow::readSettings()
+{
+    QSettings settings(QStringLiteral("Valtor"), QStringLiteral("Tervane"));
+    IODeviceForm *form = ui->io_dev_form;
+    form->speedList()->setCurrentIndex(settings.value(QStringLiteral("BaudRate")).toInt());
+    speedBox->setCurrentIndex(settings.value(QStringLiteral("BaudRate")).toInt());
+    form->portList()->setCurrentIndex(settings.value(QStringLiteral("Port")).toInt());
+    portBox->setCurrentIndex(settings.value(QStringLiteral("Port")).toInt());
+    ui->xml_files_box->setCurrentIndex(settings.value(QStringLiteral("Device")).toInt());
+    const int x = onScreen(settings.value(QStringLiteral("WindowPosX")).toInt());
+    const int y = onScreen(settings.value(QStringLiteral("WindowPosY")).toInt());
+    const int height = settings.value(QStringLiteral("WindowHeight")).toInt();
+    const int width = settings.value(QStringLiteral("WindowWidth")).toInt();
+    setGeometry(x, y, width, height);
+    if (settings.value(QStringLiteral("WindowMaximized")).toBool())
+        setWindowState(windowState() | Qt::WindowMaximized);
+}
+
+void MainWindow::writeSettings()
+{
+    QSettings settings(QStringLiteral("Valtor"), QStringLiteral("Tervane"));
+    IODeviceForm *form = ui->io_dev_form;
+    settings.setValue(QStringLiteral("BaudRate"), form->speedList()->currentIndex());
+    settings.setValue(QStringLiteral("Port"), form->portList()->currentIndex());
+    settings.setValue(QStringLiteral("Device"), ui->xml_files_box->currentIndex());
+    if (!isMaximized()) {
+        const QRect g = geometry();
+        settings.setValue(QStringLiteral("WindowHeight"), g.height());
+        settings.setValue(QStringLiteral("WindowWidth"), g.width());
+        settings.setValue(QStringLiteral("WindowPosX"), g.x());
+        settings.setValue(QStringLiteral("WindowPosY"), g.y());
+    }
+    settings.setValue(QStringLiteral("WindowMaximized"), isMaximized());
+}
+
+void MainWindow::closeEvent(QCloseEvent *event)
+{
+    writeSettings();
+    event->accept();
+}
+
+bool MainWindow::close()
+{
+    return QWidget::close();
+}
+
+void MainWindow::OpenDeviceFile()
+{
+    const QString path = QFileDialog::getOpenFileName(
+        this, tr("Open Device File"), QString(), QStringLiteral("XML files (*.xml);;Other files (*.*);;"));
+    if (!path.isEmpty())
+        *modelPath = path;
+}
+
+void MainWindow::CreateVQ580Window(QIODevice *)
+{
+}
+
+void MainWindow::xml_file_changed(int index)
+{
+    if (index < 0)
+        return;
+    if (index < modelFileCount)
+        *modelPath = modelFiles.at(index).absoluteFilePath();
+    else
+        OpenDeviceFile();
+}
+
+void MainWindow::launch(const QStringList &arguments, bool console)
+{
+    if (!launcher->launch(arguments, console))
+        statusBar()->showMessage(
+            QString::fromUtf8("Не удалось запустить: %1").arg(arguments.join(QLatin1Char(' '))));
+}
+
+void MainWindow::runScript(const QString &path)
+{
+    launch({QStringLiteral("Quillex"), QStringLiteral("-w"), path}, true);
+}
+
+void MainWindow::run_himself_Tervane()
+{
+    launch({}, false);
+}
+
+void MainWindow::run_himself_Merkon_Data_Converter()
+{
+    launch({QStringLiteral("Merkoncnv")}, false);
+}
+
+void MainWindow::run_himself_VQ_Serial_Number()
+{
+    launch({QStringLiteral("VQSN"), QStringLiteral(":/lib/vq580.apvb")}, false);
+}
+
+void MainWindow::run_himself_DAVIDUV()
+{
+    launch({QStringLiteral("DAviduv")}, true);
+}
+
+void MainWindow::run_himself_Configure_TC65T()
+{
+    runScript(QLatin1String(scriptFolder) + QLatin1String("TC65T_OTAP.qlx"));
+}
+
+void MainWindow::run_himself_Configure_KM16DI()
+{
+    runScript(QLatin1String(scriptFolder) + QLatin1String("KM-16DI.qlx"));
+}
+
+void MainWindow::run_himself_Configure_KM8AI()
+{
+    runScript(QLatin1String(scriptFolder) + QLatin1String("KM-8AI.qlx"));
+}
+
+void MainWindow::run_himself_Configure_ORX5100()
+{
+    runScript(QLatin1String(scriptFolder) + QLatin1String("orx.qlx"));
+}
+
+void MainWindow::run_himself_Configure_ORX5100_fan_on()
+{
+    runScript(QLatin1String(scriptFolder) + QLatin1String("orx_fan_on.qlx"));
+}
+
+void MainWindow::run_himself_Configure_ORX5100_fan_off()
+{
+    runScript(QLatin1String(scriptFolder) + QLatin1String("orx_fan_off.qlx"));
+}
+
+void MainWindow::run_himself_Configure_ORX5100_warmer_on()
+{
+    runScript(QLatin1String(scriptFolder) + QLatin1String("orx_warmer_on.qlx"));
+}
+
+void MainWindow::run_himself_Configure_ORX5100_warmer_off()
+{
+    runScript(QLatin1String(scriptFolder) + QLatin1String("orx_warmer_off.qlx"));
+}
+
+void MainWindow::run_himself_FLASH_PIVLO()
+{
+    if (!QFile::exists(QLatin1String(flashScript)))
+        return;
+    const QString copy = copyToTemporaryFile(QLatin1String(flashScript));
+    qDebug() << copy;
+    if (copy.isEmpty())
+        return;
+    runScript(copy);
+}

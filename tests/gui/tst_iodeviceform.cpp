@@ -1,0 +1,171 @@
+#include "gui/iodeviceform.h"
+#include "gui/modelpaths.h"
+#include "platform/baudrate.h"
+#include "platform/serialline.h"
+#include "tests/support/guitestmain.h"
+#include "tests/support/ptypair.h"
+#include "tests/vur/benchtestsupport.h"
+
+#include <QComboBox>
+#include <QMessageBox>
+#include <QtTest>
+
+#include <memory>
+
+// The device form's port side: the port and speed lists, the port it opens
+// and sets up, and what it refuses.
+class TestIODeviceForm : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void lists();
+    void speedReachesLine_data();
+    void speedReachesLine();
+    void refusesPort_data();
+    void refusesPort();
+    void missingModel();
+    void closeWithoutDevice();
+
+private:
+    std::unique_ptr<PtyPair> m_pty;
+};
+
+namespace {
+
+const char missingPort[] = "/dev/tervane-no-such-port";
+
+} // namespace
+
+void TestIODeviceForm::initTestCase()
+{
+    m_pty = std::make_unique<PtyPair>();
+    QVERIFY(m_pty->isValid());
+    qputenv("TERVANE_COM_PORTS", (m_pty->slavePath() + ":" + missingPort).toLocal8Bit());
+}
+
+void TestIODeviceForm::init()
+{
+    currentModelPath = QStringLiteral(":/xml/device_models/valtor_dlv2.xml");
+}
+
+void TestIODeviceForm::lists()
+{
+    IODeviceForm form;
+    QCOMPARE(comboItems(form.speedList()), QStringList({"115200", "56000", "38400", "19200", "9600", "2400", "1200"}));
+    QCOMPARE(form.speedList()->currentText(), QString("19200"));
+    const QStringList ports = form.portNames();
+    QVERIFY(ports.contains(m_pty->slavePath()));
+    QVERIFY(ports.contains(missingPort));
+    QCOMPARE(form.portList()->count(), ports.size());
+    for (int i = 0; i < ports.size(); ++i) {
+        QCOMPARE(form.portList()->itemText(i), ports.at(i));
+        QCOMPARE(form.portList()->itemData(i).toString(), ports.at(i));
+    }
+    QCOMPARE(form.findChild<QWidget *>("frame_2")->parentWidget(), &form);
+}
+
+void TestIODeviceForm::speedReachesLine_data()
+{
+    QTest::addColumn<int>("index");
+    QTest::addColumn<int>("baud");
+    QTest::newRow("115200") << 0 << 115200;
+    QTest::newRow("56000, no B constant") << 1 << 56000;
+    QTest::newRow("1200") << 6 << 1200;
+    // No current item (a stored index the list lacks).
+    QTest::newRow("none") << -1 << 19200;
+}
+
+void TestIODeviceForm::speedReachesLine()
+{
+    QFETCH(int, index);
+    QFETCH(int, baud);
+    MessageBoxAnswerer answerer;
+    IODeviceForm form;
+    form.portList()->setCurrentIndex(form.portNames().indexOf(m_pty->slavePath()));
+    form.speedList()->setCurrentIndex(index);
+    QSignalSpy created(&form, &IODeviceForm::IODeviceCreated);
+    form.create_device_asked();
+    QCOMPARE(created.count(), 1);
+    auto line = qobject_cast<SerialLine *>(created.first().first().value<QIODevice *>());
+    QVERIFY(line);
+    QCOMPARE(form.device(), line);
+    // Set up, then closed until the device opens it for its protocol.
+    QVERIFY(!line->isOpen());
+    QCOMPARE(line->baudRate(), baud);
+    QCOMPARE(line->readTimeout(), 250);
+    QCOMPARE(lineBaudRate(m_pty->slaveFd()), baud);
+    QVERIFY(answerer.texts().isEmpty());
+    form.CloseIODevice();
+    QVERIFY(!form.device());
+}
+
+void TestIODeviceForm::refusesPort_data()
+{
+    QTest::addColumn<QString>("port");
+    QTest::addColumn<bool>("busy");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("missing") << QString(missingPort) << false << "no such port";
+    QTest::newRow("busy") << QString() << true << "busy";
+}
+
+void TestIODeviceForm::refusesPort()
+{
+    QFETCH(QString, port);
+    QFETCH(bool, busy);
+    QFETCH(QString, reason);
+    const QString name = port.isEmpty() ? m_pty->slavePath() : port;
+    SerialLine other(name);
+    if (busy)
+        QVERIFY(other.open(QIODevice::ReadWrite));
+    MessageBoxAnswerer answerer;
+    IODeviceForm form;
+    form.portList()->setCurrentIndex(form.portNames().indexOf(name));
+    QSignalSpy created(&form, &IODeviceForm::IODeviceCreated);
+    form.create_device_not_asked();
+    QCOMPARE(created.count(), 0);
+    QVERIFY(!form.device());
+    QCOMPARE(answerer.texts().size(), 1);
+    QVERIFY2(answerer.texts().first().startsWith("Cannot open port " + name + ":\n"),
+             qPrintable(answerer.texts().first()));
+    QVERIFY2(answerer.texts().first().contains(reason, Qt::CaseInsensitive),
+             qPrintable(answerer.texts().first()));
+}
+
+void TestIODeviceForm::missingModel()
+{
+    currentModelPath = QStringLiteral("/nonexistent/model.xml");
+    MessageBoxAnswerer answerer;
+    IODeviceForm form;
+    form.portList()->setCurrentIndex(form.portNames().indexOf(m_pty->slavePath()));
+    QSignalSpy created(&form, &IODeviceForm::IODeviceCreated);
+    form.create_device_editing();
+    QCOMPARE(created.count(), 1);
+    QCOMPARE(answerer.texts(),
+             QStringList("Cannot read file /nonexistent/model.xml:\nNo such file or directory."));
+    // The port stays set up and closed; the next opening or a close ends it.
+    QVERIFY(form.device());
+    QVERIFY(!form.device()->isOpen());
+    form.create_device_editing();
+    QCOMPARE(created.count(), 2);
+    QCOMPARE(answerer.texts().size(), 2);
+}
+
+void TestIODeviceForm::closeWithoutDevice()
+{
+    MessageBoxAnswerer answerer;
+    IODeviceForm form;
+    form.CloseIODevice();
+    QVERIFY(!form.device());
+    // No current port: the open buttons do nothing, and say nothing.
+    form.portList()->setCurrentIndex(-1);
+    QSignalSpy created(&form, &IODeviceForm::IODeviceCreated);
+    form.create_device_asked();
+    QCOMPARE(created.count(), 0);
+    QVERIFY(!form.device());
+    QVERIFY(answerer.texts().isEmpty());
+}
+
+TERVANE_GUITEST_MAIN(TestIODeviceForm)
+#include "tst_iodeviceform.moc"
