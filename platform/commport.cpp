@@ -152,6 +152,21 @@ bool CommPort::read(char *buf, size_t n, size_t *got, int waitMs)
     const bool immediate =
         t.readIntervalTimeout == 0xFFFFFFFFu && total < 0; // "return what is there"
     const long long limit = waitMs >= 0 ? start + waitMs * msNs : -1;
+    const long long interval = immediate ? 0 : t.readIntervalTimeout * msNs;
+    return readLoop(buf, n, got, immediate ? start : total, interval, limit);
+}
+
+bool CommPort::readUntil(char *buf, size_t n, size_t *got, long long deadlineNs)
+{
+    *got = 0;
+    if (!isOpen())
+        return failWith(lasterror::InvalidHandle);
+    return readLoop(buf, n, got, deadlineNs, 0, -1);
+}
+
+bool CommPort::readLoop(char *buf, size_t n, size_t *got, long long end, long long intervalNs,
+                        long long limit)
+{
     long long lastByte = -1;
     while (*got < n) {
         const ssize_t r = ::read(m_port.fd(), buf + *got, n - *got);
@@ -162,18 +177,16 @@ bool CommPort::read(char *buf, size_t n, size_t *got, int waitMs)
         }
         if (r < 0 && errno != EAGAIN && errno != EINTR)
             return failIo(errno);
-        if (immediate)
-            break;
-        long long end = total;
-        if (t.readIntervalTimeout && lastByte >= 0)
-            end = earlier(end, lastByte + t.readIntervalTimeout * msNs);
-        const WaitResult w = waitFor(POLLIN, earlier(end, limit));
+        long long until = end;
+        if (intervalNs && lastByte >= 0)
+            until = earlier(until, lastByte + intervalNs);
+        const WaitResult w = waitFor(POLLIN, earlier(until, limit));
         if (w == Cancelled)
             return failWith(lasterror::OperationAborted);
         if (w == Failed)
             return false;
         if (w == TimedOut) {
-            if (limit >= 0 && (end < 0 || limit < end))
+            if (limit >= 0 && (until < 0 || limit < until))
                 return failWith(lasterror::Timeout);
             break;
         }

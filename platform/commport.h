@@ -67,6 +67,10 @@ public:
     // runs out first the read fails with lasterror::Timeout (bytes already
     // taken stay in buf). Cancelling fails with lasterror::OperationAborted.
     bool read(char *buf, size_t n, size_t *got, int waitMs = -1);
+    // Reads until n bytes arrived or the deadline (monotonicNs()) passed,
+    // whatever the time-outs say; *got tells how many came. Fails only as
+    // read() does when the line fails or the wait is cancelled.
+    bool readUntil(char *buf, size_t n, size_t *got, long long deadlineNs);
     // Writes n bytes and waits until they have left the driver, at most
     // waitMs in total (negative: without bound). A write never starts while
     // an earlier one is still going out; running out of time fails with
@@ -86,6 +90,10 @@ public:
 private:
     enum WaitResult { Ready, TimedOut, Cancelled, Failed };
     WaitResult waitFor(short events, long long deadlineNs);
+    // Reads until n bytes, the deadline end, intervalNs after a byte with no
+    // other after it, or the limit (which fails with a time-out); -1: none.
+    bool readLoop(char *buf, size_t n, size_t *got, long long end, long long intervalNs,
+                  long long limit);
     bool waitOutputDrained(long long deadlineNs);
     bool failWith(int code);
     // Fails with lasterror::DeviceRemoved when the line went away, else with

@@ -30,7 +30,7 @@ int BlockingCOM::open(const char *options)
     }
     CommTimeouts t;
     t.readIntervalTimeout = t.readTotalTimeoutMultiplier = static_cast<unsigned>(perByteMs());
-    t.readTotalTimeoutConstant = 500;
+    t.readTotalTimeoutConstant = static_cast<unsigned>(readWaitMs(0));
     port.setTimeouts(t);
     if (!applyState()) {
         const int code = lasterror::get();
@@ -75,6 +75,18 @@ int BlockingCOM::read(char *buffer, int count)
     size_t got = 0;
     if (!port.read(buffer, static_cast<size_t>(count), &got, overlapped ? perByteMs() : -1))
         return 0;
+    if (got == 0)
+        lasterror::set(lasterror::Timeout);
+    return static_cast<int>(got);
+}
+
+int BlockingCOM::readBefore(char *buffer, int count, long long deadlineNs)
+{
+    if (count <= 0)
+        return 0;
+    size_t got = 0;
+    if (!port.readUntil(buffer, static_cast<size_t>(count), &got, deadlineNs))
+        return static_cast<int>(got);
     if (got == 0)
         lasterror::set(lasterror::Timeout);
     return static_cast<int>(got);

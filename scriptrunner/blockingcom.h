@@ -28,6 +28,12 @@ public:
     // last-error code).
     int read(char *buffer, int count);
     int write(const char *buffer, int count);
+    // Reads until count bytes arrived or the deadline (monotonicNs()) passed;
+    // the number read, 0 with a last-error code when none came.
+    int readBefore(char *buffer, int count, long long deadlineNs);
+    // The longest a read of count bytes waits: 500 ms plus 40000 / baud ms
+    // per byte.
+    int readWaitMs(int count) const { return 500 + perByteMs() * count; }
     int isOpen() { return port.isOpen() ? 1 : 0; }
     int parseOptions(const char *options);
     int applyState();

@@ -1,5 +1,6 @@
 #include "scriptrunner/modbusline.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace {
@@ -25,6 +26,25 @@ std::vector<uint8_t> ModbusLine::withCrc(std::vector<uint8_t> frame)
     return frame;
 }
 
+int ModbusLine::frameLength(const uint8_t *header)
+{
+    return (header[1] & 0x80) ? 5 : 3 + header[2] + 2;
+}
+
+int ModbusLine::readFrame(uint8_t *in, int capacity, long long deadlineNs, bool *complete)
+{
+    *complete = false;
+    const int header = 3;
+    int got = readBefore(reinterpret_cast<char *>(in), std::min(header, capacity), deadlineNs);
+    if (got < header)
+        return got;
+    const int total = frameLength(in);
+    const int wanted = std::min(total, capacity);
+    got += readBefore(reinterpret_cast<char *>(in) + got, wanted - got, deadlineNs);
+    *complete = got == total;
+    return got;
+}
+
 int ModbusLine::transaction(const uint8_t *request, int length, uint8_t *answer, int answerLength)
 {
     if (length < 2 || answerLength < 1)
@@ -37,11 +57,14 @@ int ModbusLine::transaction(const uint8_t *request, int length, uint8_t *answer,
     if (write(reinterpret_cast<const char *>(frame.data()), frameLength) != frameLength)
         return 0;
 
-    std::vector<uint8_t> in(static_cast<size_t>(answerLength) + 2);
-    const int got = read(reinterpret_cast<char *>(in.data()), static_cast<int>(in.size()));
+    const int capacity = answerLength + 2;
+    std::vector<uint8_t> in(static_cast<size_t>(capacity));
+    bool complete = false;
+    const int got = readFrame(in.data(), capacity, monotonicNs() + readWaitMs(capacity) * 1000000LL,
+                              &complete);
     const int body = got - 2;
     const uint16_t crc = body > 0 ? crc16(in.data(), static_cast<size_t>(body)) : 0;
-    if (body <= 0 || in[static_cast<size_t>(body)] != (crc & 0xFF) ||
+    if (!complete || in[static_cast<size_t>(body)] != (crc & 0xFF) ||
         in[static_cast<size_t>(body) + 1] != (crc >> 8)) {
         // The device may still be answering: let it finish, or its answer
         // would be taken for the answer to the next request.

@@ -2,6 +2,7 @@
 #include "tests/support/cputime.h"
 #include "tests/support/historydevice.h"
 #include "tests/support/stdcapture.h"
+#include "tests/support/timing.h"
 
 #include <QTemporaryDir>
 #include <QtTest>
@@ -63,15 +64,20 @@ private slots:
     void pathLengthLimit();
     void linkInLocalFolder();
     void deviceGoesAway();
+    void answersEndWithTheirLastByte();
+    void deviceStopsInMidAnswer();
 
 private:
     Result run(const QStringList &args);
     QStringList portArgs() const;
     void addFiles();
+    // A fresh device at another speed, with an empty local folder.
+    void newDevice(int baud);
 
     QTemporaryDir *m_dir = nullptr;
     PtyPair *m_pty = nullptr;
     HistoryDevice *m_device = nullptr;
+    int m_baud = 9600;
 };
 
 void TestHistoryReader::init()
@@ -101,7 +107,18 @@ void TestHistoryReader::addFiles()
 
 QStringList TestHistoryReader::portArgs() const
 {
-    return {"-p", m_pty->slavePath(), "-b", "9600"};
+    return {"-p", m_pty->slavePath(), "-b", QString::number(m_baud)};
+}
+
+void TestHistoryReader::newDevice(int baud)
+{
+    delete m_device;
+    delete m_pty;
+    m_pty = new PtyPair;
+    m_baud = baud;
+    m_device = new HistoryDevice(*m_pty, baud);
+    QDir("HISTORY").removeRecursively();
+    QDir().mkdir("HISTORY");
 }
 
 Result TestHistoryReader::run(const QStringList &args)
@@ -438,6 +455,74 @@ void TestHistoryReader::deviceGoesAway()
     QVERIFY(a.open(QIODevice::ReadOnly));
     QCOMPARE(a.readAll(), deviceFiles().value("A0000001"));
     QVERIFY(!QFile::exists("HISTORY/EMPTY"));
+}
+
+// Each answer ends as soon as its last byte is in, the short "no data" one
+// that ends every file and the listing included: between two requests, and
+// after the last, the download waits for nothing but the line.
+void TestHistoryReader::answersEndWithTheirLastByte()
+{
+    QMap<QByteArray, QByteArray> files;
+    for (int i = 0; i < 10; ++i)
+        files.insert("F" + QByteArray::number(i), pattern(i * 13, i));
+    Result r;
+    const qint64 longestWaitMs = bestOf(3, 200, [&] {
+        newDevice(57600);
+        for (auto it = files.cbegin(); it != files.cend(); ++it)
+            m_device->addFile(it.key(), it.value());
+        r = run(portArgs());
+        QList<long long> times = m_device->requestTimes();
+        times.append(monotonicNs());
+        long long longest = 0;
+        for (int i = 1; i < times.size(); ++i)
+            longest = std::max(longest, times[i] - times[i - 1]);
+        return qint64(longest / 1000000);
+    });
+    QVERIFY2(longestWaitMs < 200, qPrintable(QString::number(longestWaitMs)));
+    QCOMPARE(r.err, QByteArray());
+    QCOMPARE(r.exitCode, 0);
+    QStringList names;
+    for (const QByteArray &name : files.keys())
+        names << QString::fromLatin1(name);
+    QCOMPARE(QDir("HISTORY").entryList(QDir::Files, QDir::Name), names);
+    for (auto it = files.cbegin(); it != files.cend(); ++it) {
+        QFile f("HISTORY/" + QString::fromLatin1(it.key()));
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), it.value());
+    }
+}
+
+// A device that stops in the middle of an answer leaves the read to its
+// time-out, every try, and the file is not taken for whole.
+void TestHistoryReader::deviceStopsInMidAnswer()
+{
+    newDevice(57600);
+    addFiles();
+    m_device->addFault(HistoryDevice::Truncated, "/history/A0000001", 10, -1);
+    const Result r = run(portArgs());
+    QCOMPARE(r.exitCode, 1);
+    QVERIFY2(r.err.contains("INCOMPLETE FILE ./HISTORY/A0000001: no valid answer after 10 bytes"),
+             r.err.constData());
+    const QList<QByteArray> sent = m_device->requests();
+    const QList<long long> times = m_device->requestTimes();
+    const std::vector<uint8_t> frame = ModbusLine::withCrc(HistoryReader::readRequest(10, 10));
+    const QByteArray readAt10(reinterpret_cast<const char *>(frame.data()), int(frame.size()));
+    // The reads of the file, after its open and before the next open.
+    int i = 0;
+    while (i < sent.size() && !sent[i].contains("/history/A0000001"))
+        ++i;
+    QList<long long> tries;
+    for (++i; i < sent.size() && sent[i][3] != 0x01; ++i)
+        if (sent[i] == readAt10)
+            tries.append(times[i]);
+    QCOMPARE(tries.size(), 3);
+    for (int i = 1; i < tries.size(); ++i) {
+        const long long waitedMs = (tries[i] - tries[i - 1]) / 1000000;
+        QVERIFY2(waitedMs >= 495, qPrintable(QString::number(waitedMs)));
+    }
+    QFile b("HISTORY/B0000002");
+    QVERIFY(b.open(QIODevice::ReadOnly));
+    QCOMPARE(b.readAll(), deviceFiles().value("B0000002"));
 }
 
 QTEST_GUILESS_MAIN(TestHistoryReader)

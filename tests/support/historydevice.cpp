@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <algorithm>
 #include <ctime>
 #include <poll.h>
 
@@ -70,16 +71,23 @@ bool HistoryDevice::serveFolder(const QString &path)
     return true;
 }
 
-void HistoryDevice::addFault(Fault fault, const QByteArray &path, int offset, int times)
+void HistoryDevice::addFault(Fault fault, const QByteArray &path, int offset, int times,
+                             int delayMs)
 {
     std::lock_guard<std::mutex> lock(m_lock);
-    m_faults.append({fault, path, offset, times});
+    m_faults.append({fault, path, offset, times, delayMs});
 }
 
 QList<QByteArray> HistoryDevice::requests() const
 {
     std::lock_guard<std::mutex> lock(m_lock);
     return m_requests;
+}
+
+QList<long long> HistoryDevice::requestTimes() const
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    return m_requestTimes;
 }
 
 void HistoryDevice::start()
@@ -100,8 +108,14 @@ void HistoryDevice::serve()
     QByteArray pending;
     long long lastByte = 0;
     while (!m_stop) {
-        pollfd p = {m_pty.masterFd(), POLLIN, 0};
-        ::poll(&p, 1, 10);
+        long long waitNs = 10000000LL;
+        if (!m_outgoing.empty())
+            waitNs = std::max(0LL, std::min(waitNs, m_outgoing.begin()->first - monotonicNs()));
+        if (waitNs > 1000000LL) {
+            pollfd p = {m_pty.masterFd(), POLLIN, 0};
+            ::poll(&p, 1, static_cast<int>(waitNs / 1000000LL));
+        }
+        sendDue();
         const QByteArray more = m_pty.drainMaster();
         const long long now = monotonicNs();
         // A gap in the middle of a frame ends it, as on an RTU line.
@@ -125,6 +139,7 @@ void HistoryDevice::serve()
             {
                 std::lock_guard<std::mutex> lock(m_lock);
                 m_requests.append(frame);
+                m_requestTimes.append(now);
             }
             QByteArray body = frame.left(total - 2);
             QByteArray check = body;
@@ -143,15 +158,16 @@ void HistoryDevice::handle(const QByteArray &request)
 {
     const int type = static_cast<quint8>(request[3]);
     if (type == 0x01 && request.endsWith('\0')) {
-        QByteArray answer = openAnswer(request.mid(4, request.size() - 5));
-        send(answer, false);
+        Reply reply;
+        reply.bytes = openAnswer(request.mid(4, request.size() - 5));
+        schedule(reply);
     } else if (type == 0x06 && request.size() == 10 && word(request, 4) == 0x0020) {
-        bool badCrc = false;
-        QByteArray answer = readAnswer(word(request, 6), word(request, 8), &badCrc);
-        if (m_hangUp)
+        const Reply reply = readAnswer(word(request, 6), word(request, 8));
+        if (m_hangUp) {
             m_pty.hangUp();
-        if (!answer.isEmpty())
-            send(answer, badCrc);
+            m_outgoing.clear();
+        }
+        schedule(reply);
     }
 }
 
@@ -185,12 +201,12 @@ QByteArray HistoryDevice::openAnswer(const QByteArray &path)
     return answer;
 }
 
-bool HistoryDevice::takeFault(int offset, Fault *fault)
+bool HistoryDevice::takeFault(int offset, FaultRule *rule)
 {
     for (int i = 0; i < m_faults.size(); ++i) {
         FaultRule &r = m_faults[i];
         if ((r.path.isEmpty() || r.path == m_openPath) && (r.offset < 0 || r.offset == offset)) {
-            *fault = r.fault;
+            *rule = r;
             if (r.times > 0 && --r.times == 0)
                 m_faults.removeAt(i);
             return true;
@@ -199,47 +215,84 @@ bool HistoryDevice::takeFault(int offset, Fault *fault)
     return false;
 }
 
-QByteArray HistoryDevice::readAnswer(int offset, int length, bool *badCrc)
+HistoryDevice::Reply HistoryDevice::readAnswer(int offset, int length)
 {
     std::lock_guard<std::mutex> lock(m_lock);
-    if (!m_isOpen)
-        return QByteArray::fromHex("0f9402");
-    const QByteArray data =
+    Reply reply;
+    if (!m_isOpen) {
+        reply.bytes = QByteArray::fromHex("0f9402");
+        return reply;
+    }
+    QByteArray data =
         offset < m_openContent.size() ? m_openContent.mid(offset, length) : QByteArray();
-    QByteArray answer = QByteArray::fromHex("0f14");
+    FaultRule rule;
+    const bool faulted = takeFault(offset, &rule);
+    if (faulted && rule.fault == ShortRecord && data.size() == length)
+        data.chop(1);
+    QByteArray &answer = reply.bytes;
+    answer = QByteArray::fromHex("0f14");
     answer.append(static_cast<char>(data.size() + 1));
     answer.append(char(0x06));
     answer += data;
-    Fault fault;
-    if (!takeFault(offset, &fault))
-        return answer;
-    switch (fault) {
+    if (!faulted)
+        return reply;
+    switch (rule.fault) {
     case Silence:
-        return QByteArray();
+        answer.clear();
+        break;
     case BadCrc:
-        *badCrc = true;
-        return answer;
+        reply.badCrc = true;
+        break;
     case Exception:
-        return QByteArray::fromHex("0f9404");
+        answer = QByteArray::fromHex("0f9404");
+        break;
     case OversizedCount:
         answer[2] = char(0xF0);
-        return answer;
+        break;
     case HangUp:
         m_hangUp = true;
-        return QByteArray();
+        answer.clear();
+        break;
+    case Late:
+        reply.delayMs = rule.delayMs;
+        break;
+    case Truncated:
+        reply.cutTo = 5;
+        break;
+    case ShortRecord:
+        break;
     }
-    return answer;
+    return reply;
 }
 
-void HistoryDevice::send(QByteArray answer, bool badCrc)
+// The frame arrives whole when its last byte would have: a thread that
+// sends byte by byte could be held up mid-frame, which a line cannot.
+void HistoryDevice::schedule(const Reply &reply)
 {
-    appendCrc(answer, badCrc);
-    if (m_baud <= 0) {
-        m_pty.writeMaster(answer);
+    if (reply.bytes.isEmpty())
         return;
+    QByteArray frame = reply.bytes;
+    appendCrc(frame, reply.badCrc);
+    if (reply.cutTo >= 0)
+        frame.truncate(reply.cutTo);
+    const long long lineNs = m_baud > 0 ? frame.size() * 10000000000LL / m_baud : 0;
+    const long long delayNs = (reply.delayMs + m_delayMs) * 1000000LL;
+    long long due = m_answerFrom + delayNs + lineNs;
+    if (!m_outgoing.empty())
+        due = std::max(due, m_outgoing.back().first + lineNs);
+    m_outgoing.emplace_back(due, frame);
+}
+
+void HistoryDevice::sendDue()
+{
+    while (!m_outgoing.empty()) {
+        const auto next = m_outgoing.begin();
+        if (next->first > monotonicNs()) {
+            if (next->first - monotonicNs() > 1000000LL)
+                return;
+            sleepUntil(next->first);
+        }
+        m_pty.writeMaster(next->second);
+        m_outgoing.pop_front();
     }
-    // The frame arrives whole when its last byte would have: a thread that
-    // sends byte by byte could be held up mid-frame, which a line cannot.
-    sleepUntil(m_answerFrom + answer.size() * 10000000000LL / m_baud);
-    m_pty.writeMaster(answer);
 }

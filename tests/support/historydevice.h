@@ -7,6 +7,7 @@
 #include <QList>
 #include <QMap>
 #include <atomic>
+#include <deque>
 #include <mutex>
 #include <thread>
 
@@ -18,17 +19,23 @@
 // listing is one 10-byte record per file, the name padded with zeros. A read
 // at or past the end answers a record without data. Answers go out paced at
 // the baud rate given (0: at once): after the time the request itself took
-// on such a line, each answer arrives when its last byte would have. Faults can be injected into
-// read answers.
+// on such a line, each answer arrives when its last byte would have. An
+// answer may be delayed; the device goes on taking requests meanwhile and
+// answers them in order, so the answers of a slow device pile up behind
+// each other as on a real line.
+// Faults can be injected into read answers.
 class HistoryDevice
 {
 public:
     enum Fault {
-        Silence,       // no answer
-        BadCrc,        // the answer's CRC is wrong
-        Exception,     // function 0x94, code 04
+        Silence,        // no answer
+        BadCrc,         // the answer's CRC is wrong
+        Exception,      // function 0x94, code 04
         OversizedCount, // the byte count claims more than is sent
-        HangUp          // the device goes away (its adapter pulled out)
+        HangUp,         // the device goes away (its adapter pulled out)
+        Late,           // the answer comes the fault's delay later
+        Truncated,      // the device stops after the answer's first five bytes
+        ShortRecord     // one data byte less than asked for
     };
 
     explicit HistoryDevice(PtyPair &pty, int baud = 57600);
@@ -41,15 +48,19 @@ public:
     // Adds every file of a local folder.
     bool serveFolder(const QString &path);
     // A fault for reads of `path` (empty: any) at `offset` (-1: any), for
-    // the next `times` such reads (-1: always).
-    void addFault(Fault fault, const QByteArray &path, int offset, int times);
+    // the next `times` such reads (-1: always); delayMs for Late.
+    void addFault(Fault fault, const QByteArray &path, int offset, int times, int delayMs = 0);
+    // Every answer, opens included, comes this much later: a slow device.
+    void setAnswerDelay(int ms) { m_delayMs = ms; }
     // Answers nothing at all.
     void setSilent(bool silent) { m_silent = silent; }
 
     void start();
     void stop();
-    // Every request received, CRC included, in order.
+    // Every request received, CRC included, in order, and when each was
+    // whole (monotonicNs()).
     QList<QByteArray> requests() const;
+    QList<long long> requestTimes() const;
 
 private:
     struct FaultRule
@@ -58,13 +69,22 @@ private:
         QByteArray path;
         int offset;
         int times;
+        int delayMs;
+    };
+    struct Reply
+    {
+        QByteArray bytes; // without CRC; empty: no answer
+        bool badCrc = false;
+        int cutTo = -1; // send only this many bytes (-1: all)
+        int delayMs = 0;
     };
     void serve();
     void handle(const QByteArray &request);
     QByteArray openAnswer(const QByteArray &path);
-    QByteArray readAnswer(int offset, int length, bool *faulted);
-    void send(QByteArray answer, bool badCrc);
-    bool takeFault(int offset, Fault *fault);
+    Reply readAnswer(int offset, int length);
+    void schedule(const Reply &reply);
+    void sendDue();
+    bool takeFault(int offset, FaultRule *rule);
 
     PtyPair &m_pty;
     const int m_baud;
@@ -76,8 +96,11 @@ private:
     long long m_answerFrom = 0;
     QList<FaultRule> m_faults;
     QList<QByteArray> m_requests;
+    QList<long long> m_requestTimes;
+    std::deque<std::pair<long long, QByteArray>> m_outgoing; // with the time each is due
     mutable std::mutex m_lock;
     std::atomic<bool> m_silent{false};
+    std::atomic<int> m_delayMs{0};
     bool m_hangUp = false;
     std::atomic<bool> m_stop{false};
     std::thread m_thread;
