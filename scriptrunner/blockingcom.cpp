@@ -103,14 +103,3 @@ int BlockingCOM::write(const char *buffer, int count)
     port.write(buffer, static_cast<size_t>(count), &written, static_cast<int>(500 + 2 * lineMs));
     return static_cast<int>(written);
 }
-
-void BlockingCOM::drainUntilQuiet(int quietMs)
-{
-    char sink[256];
-    for (int round = 0; round < 20; ++round) {
-        size_t got = 0;
-        port.read(sink, sizeof sink, &got, quietMs);
-        if (got == 0)
-            return;
-    }
-}

@@ -39,9 +39,6 @@ public:
     int applyState();
     // Throws away bytes that arrived before the next request.
     void clearInput() { port.purgeInput(); }
-    // Throws away what arrives until the line has been quiet for quietMs
-    // (at most a few seconds).
-    void drainUntilQuiet(int quietMs);
     const CommTimeouts &timeouts() const { return port.timeouts(); }
     // True once the line went away; every read and write fails from then on.
     bool gone() const { return port.gone(); }

@@ -98,36 +98,24 @@ bool HistoryReader::openRemote(const std::string &path)
     const std::vector<uint8_t> request = openRequest(path);
     uint8_t answer[18];
     return line.transaction(request.data(), static_cast<int>(request.size()), answer,
-                            sizeof answer) != 0;
+                            sizeof answer, maxTries) != 0;
 }
 
-int HistoryReader::readRecord(unsigned recordNumber, unsigned length, uint8_t *answer)
+int HistoryReader::readRecord(unsigned recordNumber, unsigned length, uint8_t *answer, int tries)
 {
     const std::vector<uint8_t> request = readRequest(recordNumber, length);
     std::vector<uint8_t> in(length + 4);
+    // The byte count covers the byte before the data and the data; the
+    // answer's length bounds it by the record asked for.
     const int got = line.transaction(request.data(), static_cast<int>(request.size()), in.data(),
-                                     static_cast<int>(in.size()));
+                                     static_cast<int>(in.size()), tries, 1);
     if (got < 4)
         return -1;
-    // The byte count covers the byte before the data and the data; it must
-    // match what arrived and fit the record asked for.
     const int count = in[2];
-    if (count < 1 || got != 3 + count || static_cast<unsigned>(count - 1) > length)
-        return -1;
     std::memcpy(answer, in.data() + 4, static_cast<size_t>(count - 1));
     if (count > 1)
         sleepMs(1);
     return count - 1;
-}
-
-int HistoryReader::fetchRecord(unsigned recordNumber, unsigned length, uint8_t *answer)
-{
-    for (int i = 0; i < tries; ++i) {
-        const int n = readRecord(recordNumber, length, answer);
-        if (n >= 0)
-            return n;
-    }
-    return -1;
 }
 
 bool HistoryReader::closeLocal()
@@ -181,7 +169,7 @@ bool HistoryReader::downloadFile()
                          m_localPath.c_str(), lastRecordNumber + 1);
             break;
         }
-        const int n = fetchRecord(offset, recordLength, record);
+        const int n = readRecord(offset, recordLength, record, maxTries);
         if (n == 0)
             return closeLocal();
         if (n < 0) {
@@ -227,7 +215,7 @@ int HistoryReader::run(int argc, char **argv)
         }
         openRemote(folder);
         uint8_t record[recordLength];
-        const int n = fetchRecord(offset, recordLength, record);
+        const int n = readRecord(offset, recordLength, record, maxTries);
         if (n == 0)
             break;
         if (n < 0) {

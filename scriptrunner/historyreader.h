@@ -17,7 +17,7 @@
 class HistoryReader
 {
 public:
-    enum { slaveAddress = 0x0F, functionCode = 0x14, recordLength = 10, tries = 3 };
+    enum { slaveAddress = 0x0F, functionCode = 0x14, recordLength = 10, maxTries = 3 };
     // The longest path an open request carries: the request (path + 5
     // bytes) and its CRC must fit one 256-byte frame, and its byte count
     // (path + 2) one byte.
@@ -39,12 +39,12 @@ public:
     // a trailing '/'.
     static std::string localName(const std::string &name);
 
+    // Opens a path on the device, with up to three tries.
     bool openRemote(const std::string &path);
-    // One read: the number of data bytes, 0 for the device's end of file
-    // (a record without data), -1 when no valid answer came.
-    int readRecord(unsigned recordNumber, unsigned length, uint8_t *answer);
-    // readRecord with up to three tries.
-    int fetchRecord(unsigned recordNumber, unsigned length, uint8_t *answer);
+    // Reads a record with up to `tries` tries: the number of data bytes, 0
+    // for the device's end of file (a record without data), -1 when no
+    // valid answer came.
+    int readRecord(unsigned recordNumber, unsigned length, uint8_t *answer, int tries = 1);
     bool openLocal(const std::string &name);
     // Copies the opened remote file into the local one; true when the
     // device's end of file was reached and every byte was written.

@@ -4,8 +4,25 @@
 #include <cstdio>
 
 namespace {
-const int quietAfterFailureMs = 100;
-}
+const long long msNs = 1000000LL;
+} // namespace
+
+// What one transaction knows across its tries.
+struct ModbusLine::Exchange
+{
+    std::vector<uint8_t> frame; // the request with its CRC
+    uint8_t function;
+    uint8_t *answer;
+    int answerLength;
+    int minCount;
+    long long waitNs;       // how long a try waits for its answer
+    int sent = 0;           // tries that went out
+    int answered = 0;       // frames with a valid CRC that came back
+    bool heard = false;     // anything at all came
+    long long firstSent = 0;
+    long long lastSent = 0;
+    int length = 0; // of the answer taken, 0 while none
+};
 
 uint16_t ModbusLine::crc16(const uint8_t *data, size_t length)
 {
@@ -45,37 +62,88 @@ int ModbusLine::readFrame(uint8_t *in, int capacity, long long deadlineNs, bool 
     return got;
 }
 
-int ModbusLine::transaction(const uint8_t *request, int length, uint8_t *answer, int answerLength)
+ModbusLine::Heard ModbusLine::receive(Exchange &x, long long deadlineNs)
 {
-    if (length < 2 || answerLength < 1)
-        return 0;
-    // What a late answer to an earlier request left on the line would be
-    // taken for the start of this answer.
-    clearInput();
-    const std::vector<uint8_t> frame = withCrc(std::vector<uint8_t>(request, request + length));
-    const int frameLength = static_cast<int>(frame.size());
-    if (write(reinterpret_cast<const char *>(frame.data()), frameLength) != frameLength)
-        return 0;
-
-    const int capacity = answerLength + 2;
+    const int capacity = x.answerLength + 2;
     std::vector<uint8_t> in(static_cast<size_t>(capacity));
     bool complete = false;
-    const int got = readFrame(in.data(), capacity, monotonicNs() + readWaitMs(capacity) * 1000000LL,
-                              &complete);
+    const int got = readFrame(in.data(), capacity, deadlineNs, &complete);
+    if (got == 0)
+        return Heard::Nothing;
+    x.heard = true;
     const int body = got - 2;
     const uint16_t crc = body > 0 ? crc16(in.data(), static_cast<size_t>(body)) : 0;
     if (!complete || in[static_cast<size_t>(body)] != (crc & 0xFF) ||
-        in[static_cast<size_t>(body) + 1] != (crc >> 8)) {
-        // The device may still be answering: let it finish, or its answer
-        // would be taken for the answer to the next request.
-        drainUntilQuiet(quietAfterFailureMs);
-        return 0;
-    }
-    if (in[1] != request[1]) {
+        in[static_cast<size_t>(body) + 1] != (crc >> 8))
+        return Heard::Noise;
+    ++x.answered;
+    if (in[1] != x.function) {
         std::printf("Device ERROR\r\n");
-        return 0;
+        return Heard::Refusal;
     }
-    for (int i = 0; i < body; ++i)
-        answer[i] = in[static_cast<size_t>(i)];
-    return body;
+    if (in[2] < x.minCount)
+        return Heard::Refusal;
+    std::copy(in.begin(), in.begin() + body, x.answer);
+    x.length = body;
+    return Heard::Answer;
+}
+
+void ModbusLine::attempt(Exchange &x)
+{
+    clearInput();
+    const int size = static_cast<int>(x.frame.size());
+    if (write(reinterpret_cast<const char *>(x.frame.data()), size) != size)
+        return;
+    x.lastSent = monotonicNs();
+    if (x.sent++ == 0)
+        x.firstSent = x.lastSent;
+    const long long giveUp = x.lastSent + x.waitNs + chatterLimitMs * msNs;
+    long long deadline = x.lastSent + x.waitNs;
+    bool failed = false;
+    while (!gone()) {
+        const Heard heard = receive(x, deadline);
+        const long long now = monotonicNs();
+        if (heard == Heard::Answer || (heard == Heard::Nothing && failed))
+            return;
+        if (heard != Heard::Nothing || now >= deadline) {
+            // This try has failed. When every try has had its answer, none
+            // can still come; otherwise only the line's silence tells.
+            if (x.answered >= x.sent)
+                return;
+            failed = true;
+            deadline = now + x.waitNs;
+        }
+        if (now >= giveUp)
+            return;
+    }
+}
+
+void ModbusLine::waitForSilence(long long quietNs)
+{
+    const long long giveUp = monotonicNs() + quietNs + chatterLimitMs * msNs;
+    char sink[256];
+    while (!gone() && readBefore(sink, sizeof sink, monotonicNs() + quietNs) > 0 &&
+           monotonicNs() < giveUp) {
+    }
+}
+
+int ModbusLine::transaction(const uint8_t *request, int length, uint8_t *answer, int answerLength,
+                            int tries, int minCount)
+{
+    if (length < 2 || answerLength < 3)
+        return 0;
+    Exchange x;
+    x.frame = withCrc(std::vector<uint8_t>(request, request + length));
+    x.function = request[1];
+    x.answer = answer;
+    x.answerLength = answerLength;
+    x.minCount = minCount;
+    x.waitNs = readWaitMs(answerLength + 2) * msNs;
+    for (int i = 0; i < tries && x.length == 0 && !gone(); ++i)
+        attempt(x);
+    // Tries left unanswered may still be answered: the next request must
+    // not take those answers for its own.
+    if (x.heard && x.answered < x.sent)
+        waitForSilence(x.waitNs + (x.lastSent - x.firstSent));
+    return x.length;
 }

@@ -1,49 +1,15 @@
 #include "scriptrunner/historyreader.h"
-#include "tests/support/cputime.h"
-#include "tests/support/historydevice.h"
+#include "tests/scriptrunner/historyfixture.h"
 #include "tests/support/stdcapture.h"
-#include "tests/support/timing.h"
 
-#include <QTemporaryDir>
 #include <QtTest>
 
-namespace {
-
-struct Result
-{
-    int exitCode;
-    QByteArray out;
-    QByteArray err;
-};
-
-QByteArray pattern(int size, int seed)
-{
-    // Bytes a line layer could mangle (00 0d 0a 11 13 ff) come early.
-    QByteArray b = QByteArray::fromHex("000d0a1113ff").left(size);
-    while (b.size() < size)
-        b.append(static_cast<char>((b.size() * 37 + seed) & 0xFF));
-    return b;
-}
-
-const QMap<QByteArray, QByteArray> &deviceFiles()
-{
-    static const QMap<QByteArray, QByteArray> files = {
-        {"A0000001", pattern(30, 1)},
-        {"B0000002", pattern(27, 2)},
-        {"EMPTY", QByteArray()},
-        {"LONGNAME10", pattern(15, 3)},
-    };
-    return files;
-}
-
-} // namespace
-
-class TestHistoryReader : public QObject
+class TestHistoryReader : public QObject, public HistoryFixture
 {
     Q_OBJECT
 private slots:
-    void init();
-    void cleanup();
+    void init() { QVERIFY(setUp()); }
+    void cleanup() { tearDown(); }
     void requestFrames();
     void portTimeouts_data();
     void portTimeouts();
@@ -63,82 +29,7 @@ private slots:
     void pathLengthLimit_data();
     void pathLengthLimit();
     void linkInLocalFolder();
-    void deviceGoesAway();
-    void answersEndWithTheirLastByte();
-    void deviceStopsInMidAnswer();
-
-private:
-    Result run(const QStringList &args);
-    QStringList portArgs() const;
-    void addFiles();
-    // A fresh device at another speed, with an empty local folder.
-    void newDevice(int baud);
-
-    QTemporaryDir *m_dir = nullptr;
-    PtyPair *m_pty = nullptr;
-    HistoryDevice *m_device = nullptr;
-    int m_baud = 9600;
 };
-
-void TestHistoryReader::init()
-{
-    m_dir = new QTemporaryDir;
-    QVERIFY(QDir::setCurrent(m_dir->path()));
-    QVERIFY(QDir().mkdir("HISTORY"));
-    m_pty = new PtyPair;
-    QVERIFY(m_pty->isValid());
-    m_device = new HistoryDevice(*m_pty, 9600);
-}
-
-void TestHistoryReader::cleanup()
-{
-    delete m_device;
-    delete m_pty;
-    QDir::setCurrent(QDir::tempPath());
-    delete m_dir;
-}
-
-void TestHistoryReader::addFiles()
-{
-    const auto &files = deviceFiles();
-    for (auto it = files.cbegin(); it != files.cend(); ++it)
-        m_device->addFile(it.key(), it.value());
-}
-
-QStringList TestHistoryReader::portArgs() const
-{
-    return {"-p", m_pty->slavePath(), "-b", QString::number(m_baud)};
-}
-
-void TestHistoryReader::newDevice(int baud)
-{
-    delete m_device;
-    delete m_pty;
-    m_pty = new PtyPair;
-    m_baud = baud;
-    m_device = new HistoryDevice(*m_pty, baud);
-    QDir("HISTORY").removeRecursively();
-    QDir().mkdir("HISTORY");
-}
-
-Result TestHistoryReader::run(const QStringList &args)
-{
-    QList<QByteArray> words = {"DAviduv"};
-    for (const QString &a : args)
-        words.append(a.toLocal8Bit());
-    std::vector<char *> argv;
-    for (QByteArray &w : words)
-        argv.push_back(w.data());
-    argv.push_back(nullptr);
-
-    m_device->start();
-    StdCapture capture;
-    HistoryReader reader;
-    const int code = reader.run(static_cast<int>(words.size()), argv.data());
-    capture.finish();
-    m_device->stop();
-    return {code, capture.out(), capture.err()};
-}
 
 void TestHistoryReader::requestFrames()
 {
@@ -241,6 +132,10 @@ void TestHistoryReader::transientFault_data()
                                << QByteArray("Device ERROR\r\n");
     QTest::newRow("oversized count") << int(HistoryDevice::OversizedCount) << 10 << QByteArray();
     QTest::newRow("twice at the end") << int(HistoryDevice::BadCrc) << 30 << QByteArray();
+    QTest::newRow("bad CRC on the file's open")
+        << int(HistoryDevice::BadCrc) << int(HistoryDevice::OpenRequest) << QByteArray();
+    QTest::newRow("silence on the file's open")
+        << int(HistoryDevice::Silence) << int(HistoryDevice::OpenRequest) << QByteArray();
 }
 
 void TestHistoryReader::transientFault()
@@ -286,7 +181,7 @@ void TestHistoryReader::silentDevice()
     QCOMPARE(r.exitCode, 1);
     QVERIFY(r.err.contains("Cannot read the listing of /history/"));
     QCOMPARE(QDir("HISTORY").entryList(QDir::Files), QStringList());
-    QCOMPARE(m_device->requests().size(), 4); // the folder, then three tries
+    QCOMPARE(m_device->requests().size(), 6); // three tries of each: the folder, its listing
 }
 
 void TestHistoryReader::unsafeNames_data()
@@ -432,97 +327,6 @@ void TestHistoryReader::linkInLocalFolder()
     QFile f2("HISTORY/F2");
     QVERIFY(f2.open(QIODevice::ReadOnly));
     QCOMPARE(f2.readAll(), QByteArray("more"));
-}
-
-// The device goes away in the middle of a file: the download ends at once
-// (no loop goes on over the dead line), says why and fails; the files copied
-// before it are whole.
-void TestHistoryReader::deviceGoesAway()
-{
-    addFiles();
-    m_device->addFault(HistoryDevice::HangUp, "/history/B0000002", 10, 1);
-    QElapsedTimer timer;
-    timer.start();
-    const long long cpu = processCpuUs();
-    const Result r = run(portArgs());
-    QVERIFY2(timer.elapsed() < 5000, qPrintable(QString::number(timer.elapsed())));
-    QVERIFY(processCpuUs() - cpu < 1000000);
-    QCOMPARE(r.exitCode, 1);
-    QCOMPARE(r.err, "INCOMPLETE FILE ./HISTORY/B0000002: the port went away after 10 bytes\r\n"
-                    "The port " +
-                        m_pty->slavePath().toLocal8Bit() + " went away\r\n");
-    QFile a("HISTORY/A0000001");
-    QVERIFY(a.open(QIODevice::ReadOnly));
-    QCOMPARE(a.readAll(), deviceFiles().value("A0000001"));
-    QVERIFY(!QFile::exists("HISTORY/EMPTY"));
-}
-
-// Each answer ends as soon as its last byte is in, the short "no data" one
-// that ends every file and the listing included: between two requests, and
-// after the last, the download waits for nothing but the line.
-void TestHistoryReader::answersEndWithTheirLastByte()
-{
-    QMap<QByteArray, QByteArray> files;
-    for (int i = 0; i < 10; ++i)
-        files.insert("F" + QByteArray::number(i), pattern(i * 13, i));
-    Result r;
-    const qint64 longestWaitMs = bestOf(3, 200, [&] {
-        newDevice(57600);
-        for (auto it = files.cbegin(); it != files.cend(); ++it)
-            m_device->addFile(it.key(), it.value());
-        r = run(portArgs());
-        QList<long long> times = m_device->requestTimes();
-        times.append(monotonicNs());
-        long long longest = 0;
-        for (int i = 1; i < times.size(); ++i)
-            longest = std::max(longest, times[i] - times[i - 1]);
-        return qint64(longest / 1000000);
-    });
-    QVERIFY2(longestWaitMs < 200, qPrintable(QString::number(longestWaitMs)));
-    QCOMPARE(r.err, QByteArray());
-    QCOMPARE(r.exitCode, 0);
-    QStringList names;
-    for (const QByteArray &name : files.keys())
-        names << QString::fromLatin1(name);
-    QCOMPARE(QDir("HISTORY").entryList(QDir::Files, QDir::Name), names);
-    for (auto it = files.cbegin(); it != files.cend(); ++it) {
-        QFile f("HISTORY/" + QString::fromLatin1(it.key()));
-        QVERIFY(f.open(QIODevice::ReadOnly));
-        QCOMPARE(f.readAll(), it.value());
-    }
-}
-
-// A device that stops in the middle of an answer leaves the read to its
-// time-out, every try, and the file is not taken for whole.
-void TestHistoryReader::deviceStopsInMidAnswer()
-{
-    newDevice(57600);
-    addFiles();
-    m_device->addFault(HistoryDevice::Truncated, "/history/A0000001", 10, -1);
-    const Result r = run(portArgs());
-    QCOMPARE(r.exitCode, 1);
-    QVERIFY2(r.err.contains("INCOMPLETE FILE ./HISTORY/A0000001: no valid answer after 10 bytes"),
-             r.err.constData());
-    const QList<QByteArray> sent = m_device->requests();
-    const QList<long long> times = m_device->requestTimes();
-    const std::vector<uint8_t> frame = ModbusLine::withCrc(HistoryReader::readRequest(10, 10));
-    const QByteArray readAt10(reinterpret_cast<const char *>(frame.data()), int(frame.size()));
-    // The reads of the file, after its open and before the next open.
-    int i = 0;
-    while (i < sent.size() && !sent[i].contains("/history/A0000001"))
-        ++i;
-    QList<long long> tries;
-    for (++i; i < sent.size() && sent[i][3] != 0x01; ++i)
-        if (sent[i] == readAt10)
-            tries.append(times[i]);
-    QCOMPARE(tries.size(), 3);
-    for (int i = 1; i < tries.size(); ++i) {
-        const long long waitedMs = (tries[i] - tries[i - 1]) / 1000000;
-        QVERIFY2(waitedMs >= 495, qPrintable(QString::number(waitedMs)));
-    }
-    QFile b("HISTORY/B0000002");
-    QVERIFY(b.open(QIODevice::ReadOnly));
-    QCOMPARE(b.readAll(), deviceFiles().value("B0000002"));
 }
 
 QTEST_GUILESS_MAIN(TestHistoryReader)

@@ -157,18 +157,21 @@ void HistoryDevice::serve()
 void HistoryDevice::handle(const QByteArray &request)
 {
     const int type = static_cast<quint8>(request[3]);
+    Reply reply;
     if (type == 0x01 && request.endsWith('\0')) {
-        Reply reply;
-        reply.bytes = openAnswer(request.mid(4, request.size() - 5));
-        schedule(reply);
+        const QByteArray path = request.mid(4, request.size() - 5);
+        reply.bytes = openAnswer(path);
+        applyFault(path, OpenRequest, 0, &reply);
     } else if (type == 0x06 && request.size() == 10 && word(request, 4) == 0x0020) {
-        const Reply reply = readAnswer(word(request, 6), word(request, 8));
-        if (m_hangUp) {
-            m_pty.hangUp();
-            m_outgoing.clear();
-        }
-        schedule(reply);
+        reply = readAnswer(word(request, 6), word(request, 8));
+    } else {
+        return;
     }
+    if (m_hangUp) {
+        m_pty.hangUp();
+        m_outgoing.clear();
+    }
+    schedule(reply);
 }
 
 QByteArray HistoryDevice::openAnswer(const QByteArray &path)
@@ -201,47 +204,48 @@ QByteArray HistoryDevice::openAnswer(const QByteArray &path)
     return answer;
 }
 
-bool HistoryDevice::takeFault(int offset, FaultRule *rule)
-{
-    for (int i = 0; i < m_faults.size(); ++i) {
-        FaultRule &r = m_faults[i];
-        if ((r.path.isEmpty() || r.path == m_openPath) && (r.offset < 0 || r.offset == offset)) {
-            *rule = r;
-            if (r.times > 0 && --r.times == 0)
-                m_faults.removeAt(i);
-            return true;
-        }
-    }
-    return false;
-}
-
 HistoryDevice::Reply HistoryDevice::readAnswer(int offset, int length)
 {
-    std::lock_guard<std::mutex> lock(m_lock);
-    Reply reply;
-    if (!m_isOpen) {
-        reply.bytes = QByteArray::fromHex("0f9402");
-        return reply;
+    QByteArray data;
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        if (!m_isOpen)
+            return {QByteArray::fromHex("0f9402")};
+        if (offset < m_openContent.size())
+            data = m_openContent.mid(offset, length);
     }
-    QByteArray data =
-        offset < m_openContent.size() ? m_openContent.mid(offset, length) : QByteArray();
+    Reply reply;
+    reply.bytes = QByteArray::fromHex("0f14");
+    reply.bytes.append(static_cast<char>(data.size() + 1));
+    reply.bytes.append(char(0x06));
+    reply.bytes += data;
+    applyFault(m_openPath, offset, length, &reply);
+    return reply;
+}
+
+void HistoryDevice::applyFault(const QByteArray &path, int offset, int length, Reply *reply)
+{
     FaultRule rule;
-    const bool faulted = takeFault(offset, &rule);
-    if (faulted && rule.fault == ShortRecord && data.size() == length)
-        data.chop(1);
-    QByteArray &answer = reply.bytes;
-    answer = QByteArray::fromHex("0f14");
-    answer.append(static_cast<char>(data.size() + 1));
-    answer.append(char(0x06));
-    answer += data;
-    if (!faulted)
-        return reply;
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        int i = 0;
+        while (i < m_faults.size() &&
+               !((m_faults[i].path.isEmpty() || m_faults[i].path == path) &&
+                 (m_faults[i].offset == offset || (m_faults[i].offset == -1 && offset >= 0))))
+            ++i;
+        if (i == m_faults.size())
+            return;
+        rule = m_faults[i];
+        if (m_faults[i].times > 0 && --m_faults[i].times == 0)
+            m_faults.removeAt(i);
+    }
+    QByteArray &answer = reply->bytes;
     switch (rule.fault) {
     case Silence:
         answer.clear();
         break;
     case BadCrc:
-        reply.badCrc = true;
+        reply->badCrc = true;
         break;
     case Exception:
         answer = QByteArray::fromHex("0f9404");
@@ -254,15 +258,19 @@ HistoryDevice::Reply HistoryDevice::readAnswer(int offset, int length)
         answer.clear();
         break;
     case Late:
-        reply.delayMs = rule.delayMs;
+        reply->delayMs = rule.delayMs;
         break;
     case Truncated:
-        reply.cutTo = 5;
+        reply->cutTo = 5;
         break;
     case ShortRecord:
+        // The record's whole count and CRC, one data byte short.
+        if (answer.size() == 4 + length) {
+            answer.chop(1);
+            answer[2] = static_cast<char>(answer[2] - 1);
+        }
         break;
     }
-    return reply;
 }
 
 // The frame arrives whole when its last byte would have: a thread that

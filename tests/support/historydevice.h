@@ -37,6 +37,7 @@ public:
         Truncated,      // the device stops after the answer's first five bytes
         ShortRecord     // one data byte less than asked for
     };
+    enum { OpenRequest = -2 };
 
     explicit HistoryDevice(PtyPair &pty, int baud = 57600);
     ~HistoryDevice();
@@ -47,8 +48,9 @@ public:
     void addFile(const QByteArray &name, const QByteArray &content);
     // Adds every file of a local folder.
     bool serveFolder(const QString &path);
-    // A fault for reads of `path` (empty: any) at `offset` (-1: any), for
-    // the next `times` such reads (-1: always); delayMs for Late.
+    // A fault for reads of `path` (empty: any) at `offset` (-1: any), or for
+    // opens of `path` with the offset OpenRequest, for the next `times` such
+    // requests (-1: always); delayMs for Late.
     void addFault(Fault fault, const QByteArray &path, int offset, int times, int delayMs = 0);
     // Every answer, opens included, comes this much later: a slow device.
     void setAnswerDelay(int ms) { m_delayMs = ms; }
@@ -82,9 +84,11 @@ private:
     void handle(const QByteArray &request);
     QByteArray openAnswer(const QByteArray &path);
     Reply readAnswer(int offset, int length);
+    // Applies the first fault that matches a request (the open path or the
+    // path open, the offset and the length asked for) to its reply.
+    void applyFault(const QByteArray &path, int offset, int length, Reply *reply);
     void schedule(const Reply &reply);
     void sendDue();
-    bool takeFault(int offset, FaultRule *rule);
 
     PtyPair &m_pty;
     const int m_baud;
