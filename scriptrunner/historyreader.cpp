@@ -25,10 +25,7 @@ std::string printable(const std::string &name)
 
 } // namespace
 
-HistoryReader::~HistoryReader()
-{
-    closeLocal();
-}
+HistoryReader::~HistoryReader() = default;
 
 std::vector<uint8_t> HistoryReader::openRequest(const std::string &path)
 {
@@ -118,17 +115,6 @@ int HistoryReader::readRecord(unsigned recordNumber, unsigned length, uint8_t *a
     return count - 1;
 }
 
-bool HistoryReader::closeLocal()
-{
-    if (!file)
-        return true;
-    const bool ok = std::fclose(file) == 0;
-    if (!ok)
-        std::fprintf(stderr, "Cannot write %s: %s\r\n", m_localPath.c_str(), std::strerror(errno));
-    file = nullptr;
-    return ok;
-}
-
 std::string HistoryReader::localName(const std::string &name)
 {
     std::string local = name.substr(0, 8);
@@ -139,22 +125,19 @@ std::string HistoryReader::localName(const std::string &name)
 
 bool HistoryReader::openLocal(const std::string &name)
 {
-    closeLocal();
-    m_localPath = localDir + localName(name);
-    std::printf("FILE FOR WRITING: %s\r\n", m_localPath.c_str());
+    file = std::make_unique<HistoryFile>(localDir + localName(name));
+    std::printf("FILE FOR WRITING: %s\r\n", file->path().c_str());
     std::fflush(stdout);
-    // The device picks the name: a link standing there must not carry its
-    // bytes to some other file.
-    const int fd =
-        ::open(m_localPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666);
-    file = fd < 0 ? nullptr : fdopen(fd, "wb");
-    if (fd >= 0 && !file)
-        ::close(fd);
-    if (!file)
-        std::fprintf(stderr, "Cannot create %s: %s\r\n", m_localPath.c_str(), std::strerror(errno));
-    return file != nullptr;
+    std::string error;
+    if (file->open(&error))
+        return true;
+    std::fprintf(stderr, "Cannot create %s: %s\r\n", file->path().c_str(), error.c_str());
+    file.reset();
+    return false;
 }
 
+// A record shorter than asked for ends the file only when the device then
+// has nothing more: otherwise bytes are missing in the middle.
 bool HistoryReader::downloadFile()
 {
     if (!file)
@@ -162,30 +145,32 @@ bool HistoryReader::downloadFile()
     std::printf("Reading\r\n");
     std::fflush(stdout);
     uint8_t record[recordLength];
-    long copied = 0;
-    for (unsigned offset = 0;; offset += recordLength) {
+    int last = recordLength;
+    std::string failure;
+    for (unsigned offset = 0; failure.empty(); offset += recordLength) {
         if (offset > lastRecordNumber) {
-            std::fprintf(stderr, "INCOMPLETE FILE %s: longer than %u bytes\r\n",
-                         m_localPath.c_str(), lastRecordNumber + 1);
+            failure = "longer than " + std::to_string(lastRecordNumber + 1) + " bytes, stopped";
             break;
         }
         const int n = readRecord(offset, recordLength, record, maxTries);
-        if (n == 0)
-            return closeLocal();
-        if (n < 0) {
-            std::fprintf(stderr, "INCOMPLETE FILE %s: %s after %ld bytes\r\n",
-                         m_localPath.c_str(), line.gone() ? "the port went away" : "no valid answer",
-                         copied);
-            break;
+        if (n == 0) {
+            if (file->finish(&failure))
+                return true;
+            std::fprintf(stderr, "Cannot write %s: %s\r\n", file->path().c_str(), failure.c_str());
+            file->abandon();
+            return false;
         }
-        if (std::fwrite(record, 1, static_cast<size_t>(n), file) != static_cast<size_t>(n)) {
-            std::fprintf(stderr, "Cannot write %s: %s\r\n", m_localPath.c_str(),
-                         std::strerror(errno));
-            break;
-        }
-        copied += n;
+        if (n < 0)
+            failure = line.gone() ? "the port went away" : "no valid answer";
+        else if (last < recordLength)
+            failure = "a record of " + std::to_string(last) + " bytes in the middle";
+        else if (!file->write(record, static_cast<size_t>(n), &failure))
+            failure = "cannot write: " + failure;
+        last = n;
     }
-    closeLocal();
+    const std::string kept = file->abandon() ? " (kept in " + file->fragmentPath() + ")" : "";
+    std::fprintf(stderr, "INCOMPLETE FILE %s: %s after %ld bytes%s\r\n", file->path().c_str(),
+                 failure.c_str(), file->size(), kept.c_str());
     return false;
 }
 
@@ -257,7 +242,7 @@ int HistoryReader::run(int argc, char **argv)
         std::fprintf(stderr, "The port %s went away\r\n", line.settings.portName.c_str());
         ++failures;
     }
-    closeLocal();
+    file.reset();
     line.close();
     std::fflush(stdout);
     return failures ? 1 : 0;

@@ -1,9 +1,10 @@
 #ifndef HISTORYREADER_H
 #define HISTORYREADER_H
 
+#include "scriptrunner/historyfile.h"
 #include "scriptrunner/modbusline.h"
 
-#include <cstdio>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -47,18 +48,18 @@ public:
     int readRecord(unsigned recordNumber, unsigned length, uint8_t *answer, int tries = 1);
     bool openLocal(const std::string &name);
     // Copies the opened remote file into the local one; true when the
-    // device's end of file was reached and every byte was written.
+    // device's end of file was reached and every byte was written. A file
+    // that cannot be made whole is reported INCOMPLETE and keeps no local
+    // name of its own.
     bool downloadFile();
     // The utility: the exit code, 0 when every listed file was copied whole.
     int run(int argc, char **argv);
 
     ModbusLine line;
-    FILE *file = nullptr;
+    std::unique_ptr<HistoryFile> file; // the local file being written
     std::string localDir = "./HISTORY/";
 
 private:
-    bool closeLocal();
-    std::string m_localPath;
     std::set<std::string> m_written; // local names taken in this run
 };
 

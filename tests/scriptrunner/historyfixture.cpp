@@ -53,8 +53,6 @@ void HistoryFixture::newDevice(int baud)
     m_pty = new PtyPair;
     m_baud = baud;
     m_device = new HistoryDevice(*m_pty, baud);
-    QDir("HISTORY").removeRecursively();
-    QDir().mkdir("HISTORY");
 }
 
 void HistoryFixture::addFiles()

@@ -29,7 +29,7 @@ protected:
     // A working folder and a device at 9600 baud.
     bool setUp();
     void tearDown();
-    // A fresh device at another speed, with an empty local folder.
+    // A fresh device, at another speed perhaps; the local folder stays.
     void newDevice(int baud);
     void addFiles();
     QStringList portArgs() const;

@@ -22,6 +22,9 @@ private slots:
     void lateAnswers_data();
     void lateAnswers();
     void deviceStopsInMidAnswer();
+    void failedDownloadKeepsEarlierCopy();
+    void shortRecords_data();
+    void shortRecords();
 };
 
 // The device goes away in the middle of a file: the download ends at once
@@ -38,7 +41,8 @@ void TestHistoryDownloadFaults::deviceGoesAway()
     QVERIFY2(timer.elapsed() < 5000, qPrintable(QString::number(timer.elapsed())));
     QVERIFY(processCpuUs() - cpu < 1000000);
     QCOMPARE(r.exitCode, 1);
-    QCOMPARE(r.err, "INCOMPLETE FILE ./HISTORY/B0000002: the port went away after 10 bytes\r\n"
+    QCOMPARE(r.err, "INCOMPLETE FILE ./HISTORY/B0000002: the port went away after 10 bytes (kept "
+                    "in ./HISTORY/B0000002.incomplete)\r\n"
                     "The port " +
                         m_pty->slavePath().toLocal8Bit() + " went away\r\n");
     QFile a("HISTORY/A0000001");
@@ -58,6 +62,8 @@ void TestHistoryDownloadFaults::answersEndWithTheirLastByte()
     Result r;
     const qint64 longestWaitMs = bestOf(3, 200, [&] {
         newDevice(57600);
+        QDir("HISTORY").removeRecursively();
+        QDir().mkdir("HISTORY");
         for (auto it = files.cbegin(); it != files.cend(); ++it)
             m_device->addFile(it.key(), it.value());
         r = run(portArgs());
@@ -162,6 +168,75 @@ void TestHistoryDownloadFaults::deviceStopsInMidAnswer()
     QFile b("HISTORY/B0000002");
     QVERIFY(b.open(QIODevice::ReadOnly));
     QCOMPARE(b.readAll(), deviceFiles().value("B0000002"));
+}
+
+namespace {
+
+QByteArray fileContent(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("(missing)");
+}
+
+} // namespace
+
+// A download again of a file copied before, which fails midway, leaves the
+// earlier copy as it was; the next whole download replaces it.
+void TestHistoryDownloadFaults::failedDownloadKeepsEarlierCopy()
+{
+    const QByteArray before = pattern(25, 4), after = pattern(45, 5);
+    m_device->addFile("A0000001", before);
+    QCOMPARE(run(portArgs()).exitCode, 0);
+    QCOMPARE(fileContent("HISTORY/A0000001"), before);
+
+    // The device holds more now, and goes away in the middle of it.
+    newDevice(9600);
+    m_device->addFile("A0000001", after);
+    m_device->addFault(HistoryDevice::HangUp, "/history/A0000001", 30, 1);
+    QCOMPARE(run(portArgs()).exitCode, 1);
+    QCOMPARE(fileContent("HISTORY/A0000001"), before);
+    QCOMPARE(fileContent("HISTORY/A0000001.incomplete"), after.left(30));
+
+    newDevice(9600);
+    m_device->addFile("A0000001", after);
+    const Result whole = run(portArgs());
+    QCOMPARE(whole.err, QByteArray());
+    QCOMPARE(whole.exitCode, 0);
+    QCOMPARE(fileContent("HISTORY/A0000001"), after);
+    QVERIFY(!QFile::exists("HISTORY/A0000001.incomplete"));
+}
+
+// A record shorter than asked for is the end of the file only when the
+// device then says "no data"; otherwise bytes would be missing in the middle.
+void TestHistoryDownloadFaults::shortRecords_data()
+{
+    QTest::addColumn<int>("offset"); // of the short record, -1: every record
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QByteArray>("local"); // the file, or its fragment
+    QTest::addColumn<QByteArray>("err");
+    const QByteArray a = deviceFiles().value("A0000001");
+    QTest::newRow("in the middle")
+        << 10 << 1 << a.left(19)
+        << QByteArray("INCOMPLETE FILE ./HISTORY/A0000001: a record of 9 bytes in the middle "
+                      "after 19 bytes (kept in ./HISTORY/A0000001.incomplete)\r\n");
+    QTest::newRow("every one")
+        << -1 << 1 << a.left(9)
+        << QByteArray("INCOMPLETE FILE ./HISTORY/A0000001: a record of 9 bytes in the middle "
+                      "after 9 bytes (kept in ./HISTORY/A0000001.incomplete)\r\n");
+    QTest::newRow("the last, then no data") << 20 << 0 << a.left(29) << QByteArray();
+}
+
+void TestHistoryDownloadFaults::shortRecords()
+{
+    QFETCH(int, offset);
+    QFETCH(QByteArray, local);
+    m_device->addFile("A0000001", deviceFiles().value("A0000001"));
+    m_device->addFault(HistoryDevice::ShortRecord, "/history/A0000001", offset, -1);
+    const Result r = run(portArgs());
+    QTEST(r.exitCode, "exitCode");
+    QTEST(r.err, "err");
+    QCOMPARE(fileContent(r.exitCode ? "HISTORY/A0000001.incomplete" : "HISTORY/A0000001"), local);
+    QCOMPARE(QFile::exists("HISTORY/A0000001"), r.exitCode == 0);
 }
 
 QTEST_GUILESS_MAIN(TestHistoryDownloadFaults)

@@ -162,9 +162,12 @@ void TestHistoryReader::persistentFaultLeavesIncompleteFile()
     m_device->addFault(HistoryDevice::Exception, "/history/A0000001", 20, -1);
     const Result r = run(portArgs());
     QCOMPARE(r.exitCode, 1);
-    QVERIFY2(r.err.contains("INCOMPLETE FILE ./HISTORY/A0000001: no valid answer after 20 bytes"),
+    QVERIFY2(r.err.contains("INCOMPLETE FILE ./HISTORY/A0000001: no valid answer after 20 bytes "
+                            "(kept in ./HISTORY/A0000001.incomplete)\r\n"),
              r.err.constData());
-    QFile a("HISTORY/A0000001");
+    // The fragment says what it is; the file's own name is only for a whole one.
+    QVERIFY(!QFile::exists("HISTORY/A0000001"));
+    QFile a("HISTORY/A0000001.incomplete");
     QVERIFY(a.open(QIODevice::ReadOnly));
     QCOMPARE(a.readAll(), deviceFiles().value("A0000001").left(20));
     // The files after it are still copied.
