@@ -146,8 +146,10 @@ void HistoryDevice::serve()
             appendCrc(check, false);
             if (check == frame && !m_silent) {
                 // The answer starts once the request would have been on the
-                // line for its own time.
-                m_answerFrom = monotonicNs() + (m_baud > 0 ? total * 10000000000LL / m_baud : 0);
+                // line for its own time, and the 3.5 characters of silence
+                // by which a slave knows that it has ended.
+                m_answerFrom =
+                    monotonicNs() + (m_baud > 0 ? (total * 10 + 35) * 1000000000LL / m_baud : 0);
                 handle(body);
             }
         }

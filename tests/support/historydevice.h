@@ -19,7 +19,8 @@
 // listing is one 10-byte record per file, the name padded with zeros. A read
 // at or past the end answers a record without data. Answers go out paced at
 // the baud rate given (0: at once): after the time the request itself took
-// on such a line, each answer arrives when its last byte would have. An
+// on such a line and the 3.5 characters of silence that end it, each answer
+// arrives when its last byte would have. An
 // answer may be delayed; the device goes on taking requests meanwhile and
 // answers them in order, so the answers of a slow device pile up behind
 // each other as on a real line.
