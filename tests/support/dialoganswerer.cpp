@@ -22,13 +22,28 @@ void DialogAnswerer::answer()
     // timer must be free to answer that one too.
     if (auto *dialog = qobject_cast<QFileDialog *>(modal)) {
         seen << "file dialog: " + dialog->windowTitle();
-        dialog->findChild<QLineEdit *>("fileNameEdit")->setText(m_path);
+        const QString path = m_paths.isEmpty() ? m_path : m_paths.takeFirst();
+        if (path.isEmpty()) {
+            QMetaObject::invokeMethod(dialog, "reject", Qt::QueuedConnection);
+            return;
+        }
+        // Typed into the name field, as a user gives a whole path.
+        dialog->findChild<QLineEdit *>("fileNameEdit")->setText(path);
         QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
     } else if (auto *box = qobject_cast<QMessageBox *>(modal)) {
         seen << "box: " + box->windowTitle() + ": " + box->text();
+        const QString wanted = m_buttons.isEmpty() ? QString() : m_buttons.takeFirst();
+        QStringList texts;
+        QAbstractButton *chosen = nullptr;
+        for (QAbstractButton *b : box->buttons()) {
+            texts << b->text();
+            if (!chosen && !wanted.isEmpty() && b->text() == wanted)
+                chosen = b;
+        }
+        buttonsSeen << texts;
         QAbstractButton *yes = box->button(QMessageBox::Yes);
         QAbstractButton *ok = box->button(QMessageBox::Ok);
-        QAbstractButton *button = yes ? yes : ok ? ok : box->buttons().value(0);
+        QAbstractButton *button = chosen ? chosen : yes ? yes : ok ? ok : box->buttons().value(0);
         if (button)
             QMetaObject::invokeMethod(button, "click", Qt::QueuedConnection);
     }

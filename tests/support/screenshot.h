@@ -11,5 +11,9 @@ class QWidget;
 // shows what a user would see; offscreen it renders the widget. Returns the
 // file's path, empty when it could not be written.
 QString saveScreenshot(QWidget *window, const QString &name);
+// The same, but of what the screen shows over the window's area, so that a
+// menu or a box open above it is in the picture too (offscreen: the window
+// alone).
+QString saveScreenArea(QWidget *window, const QString &name);
 
 #endif
