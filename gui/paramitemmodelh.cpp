@@ -14,7 +14,12 @@ ParamItemModelH::ParamItemModelH(const QList<ParamValue *> &given, QObject *pare
     }
     parameterCount = values.size();
     times.append(QDateTime(LiveClock::now().date(), QTime(0, 0)));
-    QTimer::singleShot(8500, this, &ParamItemModelH::check_updating_time);
+    // A timer of the model's own, so that a model freed before it fires
+    // leaves nothing pending behind.
+    auto *firstLook = new QTimer(this);
+    firstLook->setSingleShot(true);
+    connect(firstLook, &QTimer::timeout, this, &ParamItemModelH::check_updating_time);
+    firstLook->start(8500);
 }
 
 QModelIndex ParamItemModelH::index(int row, int column, const QModelIndex &parent) const
