@@ -11,6 +11,16 @@
 <context>
     <name>HWUnitWidget</name>
     <message>
+        <source>Communication port</source>
+        <translation>Порт связи</translation>
+    </message>
+    <message>
+        <source>The port does not open:
+%1</source>
+        <translation>Порт не открывается:
+%1</translation>
+    </message>
+    <message>
         <source>Device File</source>
         <translation>Файл устройства</translation>
     </message>
