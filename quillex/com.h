@@ -32,6 +32,7 @@ public:
     void setSendEcho(int mode) override;
     void setGetEcho(int mode) override;
     int lost() override { return m_lost ? 1 : 0; }
+    long charTimeUs() override { return port.charTimeUs(); }
 
     RingBuffer *ring;
     SyncEvent threadDone{SyncEvent::ManualReset, true};

@@ -108,6 +108,7 @@ FILE *Interpreter::openForReading(const char *path, std::string *why)
 void Interpreter::run(FILE *file)
 {
     m_failed = false;
+    m_ended = false;
     m_lostLine = nullptr;
     script.attach(file);
     dispatch();
@@ -118,7 +119,7 @@ void Interpreter::run(FILE *file)
 void Interpreter::dispatch()
 {
     long commands = 0;
-    while (!m_stop) {
+    while (!m_stop && !m_ended) {
         if (!script.scanForward('-'))
             return;
         std::string word = script.readWord(wordLimit);
@@ -258,12 +259,22 @@ bool Interpreter::jump(bool forward)
 // The return position is just after the command word; returning there, the
 // dispatcher passes over the label name. A call whose label is missing pushes
 // nothing, so that a later "ret" cannot run the code after the call twice.
+// Calls that never return (a loop built of "call<") would fill the memory:
+// past the limit the script ends.
 int Interpreter::call(bool forward)
 {
     const long back = script.position();
+    if (m_callDepth >= maxCallDepth) {
+        std::fprintf(m_err, "\nReturn stack full: %ld calls without -ret; the script ends\n",
+                     maxCallDepth);
+        m_failed = true;
+        m_ended = true;
+        return 0;
+    }
     if (!jump(forward))
         return 0;
     retTop = new ReturnEntry{back, retTop};
+    ++m_callDepth;
     return 1;
 }
 
@@ -327,6 +338,7 @@ int Interpreter::cmdRet()
     }
     ReturnEntry *top = retTop;
     retTop = top->next;
+    --m_callDepth;
     script.seek(top->offset);
     delete top;
     return 1;

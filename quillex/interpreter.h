@@ -49,13 +49,16 @@ public:
     // or one port of a search ends anyway, in ms.
     void setChatterLimitMs(long ms) { m_chatterLimitMs = ms; }
     static constexpr long defaultChatterLimitMs = 10000;
+    // Calls that may wait for their "ret" at once; one more ends the script.
+    static constexpr long maxCallDepth = 1000;
     // Ends the run after this many commands (0: no limit).
     void setCommandLimit(long limit) { m_commandLimit = limit; }
     // Ends the run at the next command or at the next wait; any thread.
     void requestStop() { m_stop = true; }
     bool stopRequested() const { return m_stop; }
     // True when the last run met a failure that no script can handle (a line
-    // that went away); its message went to the error stream.
+    // that went away, calls without end); its message went to the error
+    // stream.
     bool failed() const { return m_failed; }
 
 private:
@@ -145,6 +148,8 @@ private:
     long m_chatterLimitMs = defaultChatterLimitMs;
     std::atomic<bool> m_stop{false};
     bool m_failed = false;
+    bool m_ended = false;  // a failure ended the script
+    long m_callDepth = 0;  // entries on the return stack
     const IOline *m_lostLine = nullptr; // the last lost line reported
 };
 

@@ -78,16 +78,20 @@ bool Interpreter::readHexList(std::string *bytes, bool lineEnds)
 
 // Matches the bytes as they arrive; a byte that breaks a partial match starts
 // it again without being compared with the first byte. Only silence counts
-// towards the limit: each byte that arrives clears it.
+// towards the limit: each byte that arrives clears it. A line that talks
+// without falling silent is left after the chatter limit, as a drain is.
 bool Interpreter::waitFor(long misses, const std::string &expected, bool reportSteps)
 {
     if (misses < 1)
         misses = 1;
     size_t at = 0;
     long missed = 0;
+    auto talking = std::chrono::steady_clock::now();
     while (!m_stop) {
         if (at == expected.size())
             return true;
+        if (talkedTooLong(talking))
+            return false;
         char byte = 0;
         if (readOneByte(&byte) == 1) {
             missed = 0;
@@ -100,6 +104,8 @@ bool Interpreter::waitFor(long misses, const std::string &expected, bool reportS
             }
         } else if (++missed >= misses) {
             return false;
+        } else {
+            talking = std::chrono::steady_clock::now();
         }
     }
     return false;

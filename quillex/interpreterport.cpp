@@ -1,7 +1,10 @@
 // The commands that make lines, search ports and send files.
 #include "quillex/interpreter.h"
 
+#include "platform/lasterror.h"
 #include "quillex/ioline.h"
+
+#include <chrono>
 
 #include <cstdlib>
 #include <cstring>
@@ -15,6 +18,8 @@ const int flashBlock = 64;
 // silence, or this many other bytes, and the flashing has failed.
 const int ackSilentReads = 30;
 const int ackStrayBytes = 1024;
+// What a file's send may take beyond its time on the line and its pauses.
+const long long sendSlackUs = 1000000;
 
 std::string chompLine(std::string text)
 {
@@ -121,6 +126,10 @@ int Interpreter::cmdFindport()
     return 0;
 }
 
+// Sends a file byte by byte. Every byte must go out, and the whole send may
+// take the bytes' time on the line twice over, the pauses asked for and a
+// second more: a peer that stops reading, or reads at a crawl, fails the
+// command instead of holding the script for as long as the file is long.
 int Interpreter::cmdSendfile()
 {
     std::string path, rest;
@@ -129,22 +138,42 @@ int Interpreter::cmdSendfile()
     long lineDelay = 0, charDelay = 0;
     readDelays(rest, &lineDelay, &charDelay);
     IOline *l = needLine();
-    if (!l || !read)
+    if (!l)
+        return 0;
+    ok = 0;
+    if (!read)
         return 0;
     FILE *file = openForReading(path.c_str());
     if (!file) {
         std::fprintf(m_out, "No file %s", path.c_str());
         return 0;
     }
-    for (int c = std::getc(file); c != EOF && !m_stop; c = std::getc(file)) {
-        if (c == '\r' || c == '\n')
+    const auto start = std::chrono::steady_clock::now();
+    long long allowedUs = sendSlackUs;
+    bool failed = false;
+    for (int c = std::getc(file); c != EOF && !m_stop && !failed; c = std::getc(file)) {
+        if (c == '\r' || c == '\n') {
             pause(static_cast<int>(lineDelay));
+            allowedUs += lineDelay * 1000;
+        }
+        allowedUs += 2 * l->charTimeUs();
         const char byte = static_cast<char>(c);
-        l->writeBytes(&byte, 1);
-        pause(static_cast<int>(charDelay));
+        if (std::chrono::duration_cast<std::chrono::microseconds>(
+                std::chrono::steady_clock::now() - start)
+                .count() > allowedUs)
+            failed = l->fail(lasterror::Timeout) == 0;
+        else
+            failed = l->writeBytes(&byte, 1) != 1;
+        if (!failed) {
+            pause(static_cast<int>(charDelay));
+            allowedUs += charDelay * 1000;
+        }
     }
     std::fclose(file);
-    return 1;
+    if (failed)
+        reportLineError();
+    ok = failed || m_stop ? 0 : 1;
+    return ok;
 }
 
 // Sends the image in blocks of 64 bytes; the bootloader takes each full block

@@ -43,6 +43,11 @@ int IOline::lost()
     return 0;
 }
 
+long IOline::charTimeUs()
+{
+    return 0;
+}
+
 int IOline::openLine(const char *options)
 {
     lasterror::set(lasterror::Success);
@@ -88,6 +93,12 @@ int IOline::fetchError()
     if (errorTable)
         errorTable->lookup(code);
     return 0;
+}
+
+int IOline::fail(int code)
+{
+    lasterror::set(code);
+    return fetchError();
 }
 
 void IOline::setErrorBuffer(char *buffer)

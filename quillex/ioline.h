@@ -28,6 +28,8 @@ public:
     virtual void setGetEcho(int mode);
     // 1 once the line went away under the script (an adapter pulled out).
     virtual int lost();
+    // How long one character takes on the line, in microseconds (0: unknown).
+    virtual long charTimeUs();
 
     int openLine(const char *options);
     int reconfigure(const char *options);
@@ -36,6 +38,8 @@ public:
     void closeLine();
     // Puts the text of the last failure into the error buffer; always 0.
     int fetchError();
+    // A failure the caller found, with its code; its text as fetchError().
+    int fail(int code);
     void setErrorBuffer(char *buffer);
 
     // Echo on standard output: 0 off, 1 as characters, 2 as hexadecimal.

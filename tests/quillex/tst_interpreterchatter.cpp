@@ -6,30 +6,36 @@
 
 #include <future>
 #include <string>
+#include <thread>
 
 namespace {
 
 // A line on a port map of fakes: com1 has a device that streams 'x' without
-// end, com2 one that answers '>' to what it is sent, every other port is
-// missing.
+// end, com2 one that answers '>' to what it is sent, com3 one that takes
+// each byte only after 5 ms though the line's speed would take it at once;
+// every other port is missing.
 class FakeLine : public IOline
 {
 public:
     int open(const char *options) override
     {
         const std::string o = options;
-        m_port = o.find("com1 ") != std::string::npos   ? 1
-                 : o.find("com2 ") != std::string::npos ? 2
-                                                        : 0;
+        m_port = 0;
+        for (int port = 1; port <= 3; ++port)
+            if (o.find("com" + std::to_string(port) + " ") != std::string::npos)
+                m_port = port;
         if (!m_port)
             lasterror::set(lasterror::FileNotFound);
         return m_port ? 1 : 0;
     }
     void close() override { m_port = 0; }
     int isOpen() override { return m_port ? 1 : 0; }
-    int write(const char *, int) override
+    long charTimeUs() override { return 100; }
+    int write(const char *, int count) override
     {
         m_answer = m_port == 2;
+        if (m_port == 3)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5 * count));
         return 1;
     }
     int read(char *buffer, int count) override
@@ -75,9 +81,10 @@ QByteArray contents(FILE *f)
 
 } // namespace
 
-// A device that talks without end holds neither a port search nor a drain
-// for ever: past the chatter limit the search tries the next port and the
-// drain ends.
+// A device that talks without end holds neither a port search, a drain nor
+// a wait for ever: past the chatter limit the search tries the next port,
+// the drain ends and the wait fails. A line that takes a file far slower
+// than its speed fails the send.
 class TestInterpreterChatter : public QObject
 {
     Q_OBJECT
@@ -96,6 +103,14 @@ void TestInterpreterChatter::talkingLineEnds_data()
         << QByteArray("found\n");
     QTest::newRow("wet on a talking line")
         << QByteArray("-iopatch COM -p com1 \n-wet\n-print after\n") << QByteArray("after\n");
+    const QByteArray judged = "\n-jmpbad> bad\n-print seen\n-jmp> end\n@bad -print none\n@end\n";
+    QTest::newRow("wait on a talking line")
+        << "-iopatch COM -p com1 \n-wait 3 \"OK\"" + judged << QByteArray("none\n");
+    QTest::newRow("waithex on a talking line")
+        << "-iopatch COM -p com1 \n-waithex 3 \"4f 4b\"" + judged << QByteArray("none\n");
+    QTest::newRow("sendfile to a line that takes it slowly")
+        << "-iopatch COM -p com3 \n-errors off\n-sendfile \"slow.bin\"" + judged
+        << QByteArray("none\n");
     QTest::newRow("echo drains a talking line first")
         << QByteArray("-iopatch COM -p com1 \n-echo 1 \"a\" \"x\"\n-jmpbad> bad\n-print same\n"
                       "-jmp> end\n@bad -print differs\n@end\n")
@@ -105,6 +120,10 @@ void TestInterpreterChatter::talkingLineEnds_data()
 void TestInterpreterChatter::talkingLineEnds()
 {
     QFETCH(QByteArray, script);
+    QFile file("slow.bin");
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray(2000, 's'));
+    file.close();
     Interpreter interpreter;
     interpreter.setLineFactory([](char *) { return new FakeLine; });
     interpreter.setSleep([](int) {});

@@ -1,3 +1,4 @@
+#include "tests/support/ptypair.h"
 #include "tests/support/scriptpeer.h"
 
 #include <QProcess>
@@ -21,6 +22,8 @@ private slots:
     void missingScript();
     void fourSlots();
     void lineThatGoesAway();
+    void commandsWithoutEnd_data();
+    void commandsWithoutEnd();
 
 private:
     struct Result
@@ -75,6 +78,10 @@ void TestQuillex::initTestCase()
     QVERIFY(text.open(QIODevice::WriteOnly));
     text.write("ab\ncd\r\n");
     QVERIFY(QDir(m_dir.path()).mkpath("folder"));
+    // More than a pseudo-terminal holds for a peer that does not read.
+    QFile big(m_dir.filePath("big.bin"));
+    QVERIFY(big.open(QIODevice::WriteOnly));
+    big.write(image(300000));
 }
 
 TestQuillex::Result TestQuillex::run(const QByteArray &script, const QStringList &portMap,
@@ -395,6 +402,35 @@ void TestQuillex::lineThatGoesAway()
     QCOMPARE(result.out, QByteArray("after\nbad\n"));
     QCOMPARE(result.err, QByteArray("\nIO1: the port went away\n"));
     QVERIFY2(elapsed < 5000, qPrintable(QString::number(elapsed)));
+}
+
+// What would hold the program for hours or fill its memory ends it, or the
+// command, within seconds, and says so.
+void TestQuillex::commandsWithoutEnd_data()
+{
+    QTest::addColumn<QByteArray>("script");
+    QTest::addColumn<QByteArray>("out");
+    QTest::addColumn<QByteArray>("err");
+    QTest::addColumn<int>("exitCode");
+    QTest::newRow("sendfile to a peer that stops reading")
+        << openCom1 + "-errors off\n-sendfile \"big.bin\"" + report() << QByteArray("bad\n")
+        << QByteArray() << 0;
+    QTest::newRow("calls without ret")
+        << QByteArray("-print start\n@loop\n-call< loop\n-print never\n") << QByteArray("start\n")
+        << QByteArray("\nReturn stack full: 1000 calls without -ret; the script ends\n") << 1;
+}
+
+void TestQuillex::commandsWithoutEnd()
+{
+    QFETCH(QByteArray, script);
+    PtyPair deaf; // a device that takes nothing from the line
+    QElapsedTimer timer;
+    timer.start();
+    const Result result = run(script, {deaf.slavePath()});
+    QVERIFY2(timer.elapsed() < 10000, qPrintable(QString::number(timer.elapsed())));
+    QTEST(result.out, "out");
+    QTEST(result.err, "err");
+    QTEST(result.exitCode, "exitCode");
 }
 
 QTEST_GUILESS_MAIN(TestQuillex)
