@@ -1,9 +1,12 @@
 #include "quillex/errortable.h"
 
 #include "platform/lasterror.h"
+#include "platform/textinput.h"
 
 #include <cstdio>
 #include <cstring>
+#include <string>
+#include <unistd.h>
 
 namespace {
 
@@ -36,8 +39,14 @@ void ErrorTable::show(const char *text)
 int ErrorTable::load(const char *path)
 {
     m_records.clear();
-    FILE *f = std::fopen(path, "r");
+    std::string why;
+    FILE *f = openTextInput(path, &why);
     if (!f) {
+        // Most sites keep no file; one that is there but cannot be read (a
+        // link to a device, a FIFO, a huge file) is said, as its texts are
+        // not used.
+        if (access(path, F_OK) == 0)
+            std::fprintf(stderr, "%s not read: %s\n", path, why.c_str());
         show("No error file");
         return -1;
     }

@@ -5,8 +5,8 @@
 
 // Error texts for last-error codes, from a text file of lines "code text"
 // (the code in hexadecimal, the text kept as it stands, the blank before it
-// and the line end included), with built-in texts for the line layer's own
-// codes behind it. Texts land in the caller's buffer, which must hold at
+// and the line end included; read only when it is a plain file of a sane
+// size), with built-in texts for the line layer's own codes behind it. Texts land in the caller's buffer, which must hold at
 // least 100 bytes.
 class ErrorTable
 {

@@ -1,5 +1,6 @@
 #include "quillex/interpreter.h"
 
+#include "platform/textinput.h"
 #include "quillex/com.h"
 
 #include <cerrno>
@@ -76,7 +77,7 @@ void Interpreter::setStreams(FILE *in, FILE *out, FILE *err)
 bool Interpreter::run(const char *path, std::string *why)
 {
     std::string reason;
-    FILE *file = openForReading(path, &reason);
+    FILE *file = openTextInput(path, &reason);
     if (!file) {
         if (why)
             *why = reason;

@@ -1,5 +1,6 @@
 #include "scriptrunner/scriptrunner.h"
 
+#include "platform/textinput.h"
 #include "scriptrunner/scriptserialport.h"
 #include "scriptrunner/scriptsyntax.h"
 #include "scriptrunner/stoppablesleep.h"
@@ -7,6 +8,7 @@
 #include <QFile>
 
 #include <cstdio>
+#include <sys/stat.h>
 
 using namespace ScriptSyntax;
 
@@ -58,8 +60,21 @@ ScriptRunner::~ScriptRunner()
         port->close();
 }
 
+// Resources are the program's own; a file from outside must be a plain one
+// of a sane size, looked at before it is opened, since opening a FIFO waits
+// for its writer.
 int ScriptRunner::runFile(const QString &path)
 {
+    struct stat info;
+    if (!path.startsWith(QLatin1Char(':')) &&
+        ::stat(QFile::encodeName(path).constData(), &info) == 0 && !S_ISDIR(info.st_mode)) {
+        const std::string refusal = textInputRefusal(info);
+        if (!refusal.empty()) {
+            m_error = QString::fromStdString(refusal);
+            say("File Open Error\r\n");
+            return -1;
+        }
+    }
     QFile file(path);
     return run(&file);
 }
@@ -79,7 +94,13 @@ int ScriptRunner::run(QIODevice *source)
         for (auto &port : m_ports)
             port->port().clearInterrupt();
     }
-    m_script = source->readAll();
+    m_script = source->read(maxTextInputBytes + 1);
+    if (m_script.size() > maxTextInputBytes) {
+        m_script.clear();
+        m_error = QString::fromStdString(textInputTooLarge());
+        say("File Open Error\r\n");
+        return -1;
+    }
     m_buffer.close();
     m_buffer.setBuffer(&m_script);
     m_buffer.open(QIODevice::ReadOnly | QIODevice::Text);

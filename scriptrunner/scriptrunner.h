@@ -28,8 +28,9 @@ public:
     ScriptRunner(const ScriptRunner &) = delete;
     ScriptRunner &operator=(const ScriptRunner &) = delete;
 
-    // Runs a whole source; 0, or -1 when the source cannot be opened, with
-    // the reason in errorString().
+    // Runs a whole source; 0, or -1 when the source cannot be opened or
+    // holds more than a script may (16 MiB), with the reason in
+    // errorString(). A file that is no plain file is not opened at all.
     int run(QIODevice *source);
     // The same for a script file or a resource path (":/scripts/scripts/...").
     int runFile(const QString &path);

@@ -1,4 +1,6 @@
 #include "quillex/errortable.h"
+#include "tests/support/stdcapture.h"
+#include "tests/support/textinputs.h"
 
 #include <QTemporaryDir>
 #include <QtTest>
@@ -10,6 +12,8 @@ private slots:
     void lookup_data();
     void lookup();
     void missingFile();
+    void unreadableFile_data();
+    void unreadableFile();
 };
 
 void TestErrorTable::lookup_data()
@@ -73,6 +77,35 @@ void TestErrorTable::missingFile()
     QCOMPARE(QByteArray(text), QByteArray(" Timeout\n"));
     QCOMPARE(table.lookup(0x7b), -1);
     QCOMPARE(QByteArray(text), QByteArray("Unknown error"));
+}
+
+void TestErrorTable::unreadableFile_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("reason");
+    for (const auto &input : unreadableInputs())
+        QTest::newRow(qPrintable(input.first)) << input.first << input.second;
+}
+
+// A file that is there but may not be read is said, and left like a missing
+// one: the layer's own texts serve. Reading it would never end (a device, a
+// FIFO without a writer) or hold gigabytes.
+void TestErrorTable::unreadableFile()
+{
+    QFETCH(QString, name);
+    QFETCH(QByteArray, reason);
+    QTemporaryDir dir;
+    QVERIFY(makeUnreadableInputs(dir.path()));
+    const QByteArray path = QFile::encodeName(dir.filePath(name));
+    char text[256] = "";
+    StdCapture capture;
+    ErrorTable table(path.constData(), 5, text);
+    capture.finish();
+    QCOMPARE(capture.err(), path + " not read: " + reason + "\n");
+    QCOMPARE(QByteArray(text), QByteArray("No error file"));
+    QCOMPARE(table.count(), 0);
+    QCOMPARE(table.lookup(-2), 0);
+    QCOMPARE(QByteArray(text), QByteArray(" Timeout\n"));
 }
 
 QTEST_GUILESS_MAIN(TestErrorTable)

@@ -1,5 +1,6 @@
 #include "tests/support/ptypair.h"
 #include "tests/support/scriptpeer.h"
+#include "tests/support/textinputs.h"
 
 #include <QProcess>
 #include <QTemporaryDir>
@@ -82,6 +83,7 @@ void TestQuillex::initTestCase()
     QFile big(m_dir.filePath("big.bin"));
     QVERIFY(big.open(QIODevice::WriteOnly));
     big.write(image(300000));
+    QVERIFY(makeUnreadableInputs(m_dir.path()));
 }
 
 TestQuillex::Result TestQuillex::run(const QByteArray &script, const QStringList &portMap,
@@ -349,6 +351,8 @@ void TestQuillex::missingScript_data()
                                   << QByteArray("No such file or directory");
     // A folder opens on this system, but holds no script.
     QTest::newRow("a folder") << QString("folder") << QByteArray("Is a directory");
+    for (const auto &input : unreadableInputs())
+        QTest::newRow(qPrintable(input.first)) << input.first << input.second;
 }
 
 void TestQuillex::missingScript()

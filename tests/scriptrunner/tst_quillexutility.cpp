@@ -3,6 +3,7 @@
 #include "tests/support/modbusechopeer.h"
 #include "tests/support/ptypair.h"
 #include "tests/support/scriptpeer.h"
+#include "tests/support/textinputs.h"
 
 #include <QProcess>
 #include <QTemporaryDir>
@@ -150,6 +151,10 @@ void TestQuillexUtility::scriptFiles_data()
     QTest::newRow("-w alone is a path")
         << QStringList{"-w"} << QByteArray()
         << QByteArray("File Open Error: -w: No such file or directory\n") << 1;
+    for (const auto &input : unreadableInputs())
+        QTest::newRow(qPrintable(input.first))
+            << QStringList{input.first} << QByteArray()
+            << "File Open Error: " + input.first.toLocal8Bit() + ": " + input.second + "\n" << 1;
 }
 
 // A script file from the working directory; "-w" waits for a key, which a
@@ -161,6 +166,7 @@ void TestQuillexUtility::scriptFiles()
     QVERIFY(script.open(QIODevice::WriteOnly));
     script.write("-print one\r\n-bogus\r\n");
     script.close();
+    QVERIFY(makeUnreadableInputs(m_dir.path()));
     QProcess p;
     startQuillex(p, args, QString());
     QVERIFY(p.waitForFinished(30000));

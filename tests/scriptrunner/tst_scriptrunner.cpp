@@ -380,6 +380,11 @@ void TestScriptRunner::unreadableSource()
     QFile missing(QStringLiteral("/nonexistent/script.qlx"));
     QCOMPARE(f.runner.run(&missing), -1);
     QCOMPARE(f.output.data(), QByteArray("File Open Error\r\n"));
+    // Any source: more than a script may hold is not read whole.
+    QByteArray huge(16 * 1024 * 1024 + 1, ' ');
+    QBuffer source(&huge);
+    QCOMPARE(f.runner.run(&source), -1);
+    QCOMPARE(f.runner.errorString(), QString("larger than 16 MiB"));
 }
 
 // The device goes away under a script whose reads would wait 5 s each on a
