@@ -24,6 +24,18 @@ void report(const QString &text)
     std::fflush(stdout);
 }
 
+// How often text stands in a block's body, occurrences apart.
+int occurrences(const QByteArray &image, const pvb *block, const QByteArray &text)
+{
+    int found = 0;
+    if (!block)
+        return 0;
+    for (int at = image.indexOf(text, block->bodyBegin());
+         at >= 0 && at + text.size() <= block->bodyEnd(); at = image.indexOf(text, at + text.size()))
+        ++found;
+    return found;
+}
+
 bool isSixDigits(const QString &number)
 {
     if (number.size() != 6)
@@ -59,8 +71,8 @@ QString vq_loader::imagePath() const
 
 // The factory number goes whole into the placeholder of the settings block
 // (order 3) and its last five digits into the two of the names block (order
-// 5). Any placeholder that is missing stops the job: a half-patched image
-// must never reach the controller.
+// 5). A placeholder that is missing, or one more than these, stops the job:
+// a half-patched image must never reach the controller.
 bool vq_loader::patch(QByteArray &image, const QString &number, bool verbose, Refusal *why)
 {
     pvb_master root(&image, verbose);
@@ -82,20 +94,41 @@ bool vq_loader::patch(QByteArray &image, const QString &number, bool verbose, Re
     {
         int order;
         QByteArray find;
+        int count;
         QByteArray replacement;
-    } steps[] = {{3, "000666", full}, {5, "00666", full.right(5)}, {5, "00666", full.right(5)}};
-    for (const auto &step : steps) {
-        if (!root.replaceInBlock(step.order, step.find, step.replacement)) {
-            const QString find = QString::fromLatin1(step.find);
-            *why = {QStringLiteral("[!!] No placeholder %1 left in block %2, nothing flashed\r\n")
+    } placeholders[] = {{3, "000666", 1, full}, {5, "00666", 2, full.right(5)}};
+    for (const auto &p : placeholders) {
+        const QString find = QString::fromLatin1(p.find);
+        const int found = occurrences(image, root.findBlock(p.order), p.find);
+        if (found > p.count) {
+            *why = {QStringLiteral("[!!] Block %1 holds %2 placeholders %3, %4 expected, nothing "
+                                   "flashed\r\n")
+                        .arg(p.order)
+                        .arg(found)
                         .arg(find)
-                        .arg(step.order),
-                    tr("В файле прошивки нет места для заводского номера (%1 в блоке %2), "
-                       "прошивка не записана.")
+                        .arg(p.count),
+                    tr("В блоке %1 файла прошивки лишние места для заводского номера (%2: %3, "
+                       "нужно %4), прошивка не записана.")
+                        .arg(p.order)
                         .arg(find)
-                        .arg(step.order),
+                        .arg(found)
+                        .arg(p.count),
                     QString()};
             return false;
+        }
+        for (int i = 0; i < p.count; ++i) {
+            if (!root.replaceInBlock(p.order, p.find, p.replacement)) {
+                *why = {QStringLiteral("[!!] No placeholder %1 left in block %2, nothing "
+                                       "flashed\r\n")
+                            .arg(find)
+                            .arg(p.order),
+                        tr("В файле прошивки нет места для заводского номера (%1 в блоке %2), "
+                           "прошивка не записана.")
+                            .arg(find)
+                            .arg(p.order),
+                        QString()};
+                return false;
+            }
         }
     }
     root.updateCrc();

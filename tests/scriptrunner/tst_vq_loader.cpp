@@ -1,3 +1,4 @@
+#include "scriptrunner/pvb_master.h"
 #include "scriptrunner/serialnumberloadermain.h"
 #include "scriptrunner/temporaryimage.h"
 #include "scriptrunner/vq_loader.h"
@@ -68,6 +69,20 @@ QByteArray testData(const QString &name)
 {
     return readFile(qEnvironmentVariable("TERVANE_SOURCE_DIR") + "/tests/scriptrunner/data/" +
                     name);
+}
+
+// The built-in image with one placeholder more in the body of a block, 100
+// bytes in, its CRCs made good again: a sound image all the same.
+QByteArray withExtraPlaceholder(int order, const QByteArray &placeholder)
+{
+    QByteArray image = readFile(":/lib/lib/vq580.apvb");
+    pvb_master root(&image, false);
+    pvb *block = root.findBlock(order);
+    if (!block)
+        return QByteArray();
+    image.replace(block->bodyBegin() + 100, placeholder.size(), placeholder);
+    root.updateCrc();
+    return image;
 }
 
 template <class T> T *child(vq_loader &dialog, const char *name)
@@ -266,6 +281,20 @@ void TestVqLoader::refuses_data()
         << QByteArray("[!!] No placeholder 000666 left in block 3, nothing flashed\r\n")
         << QString::fromUtf8("В файле прошивки нет места для заводского номера (000666 в блоке "
                              "3)") +
+               notWritten + '|';
+    QTest::newRow("a second placeholder for the number")
+        << "123456"
+        << "extra3.apvb" << withExtraPlaceholder(3, "000666")
+        << QByteArray("[!!] Block 3 holds 2 placeholders 000666, 1 expected, nothing flashed\r\n")
+        << QString::fromUtf8("В блоке 3 файла прошивки лишние места для заводского номера "
+                             "(000666: 2, нужно 1)") +
+               notWritten + '|';
+    QTest::newRow("a third placeholder for its last digits")
+        << "123456"
+        << "extra5.apvb" << withExtraPlaceholder(5, "00666")
+        << QByteArray("[!!] Block 5 holds 3 placeholders 00666, 2 expected, nothing flashed\r\n")
+        << QString::fromUtf8("В блоке 5 файла прошивки лишние места для заводского номера "
+                             "(00666: 3, нужно 2)") +
                notWritten + '|';
     QTest::newRow("five digits") << "12345" << QString() << QByteArray()
                                  << QByteArray("[!!] The factory number must have six digits, "
