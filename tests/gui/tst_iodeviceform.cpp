@@ -7,6 +7,8 @@
 #include "tests/vur/benchtestsupport.h"
 
 #include <QComboBox>
+#include <QLabel>
+#include <QTranslator>
 #include <QMessageBox>
 #include <QtTest>
 
@@ -27,6 +29,7 @@ private slots:
     void refusesPort();
     void missingModel();
     void closeWithoutDevice();
+    void retranslates();
 
 private:
     std::unique_ptr<PtyPair> m_pty;
@@ -165,6 +168,22 @@ void TestIODeviceForm::closeWithoutDevice()
     QCOMPARE(created.count(), 0);
     QVERIFY(!form.device());
     QVERIFY(answerer.texts().isEmpty());
+}
+
+void TestIODeviceForm::retranslates()
+{
+    IODeviceForm form;
+    QTranslator russian;
+    QVERIFY(russian.load(":/locale/Tervane_ru_RU"));
+    QCoreApplication::installTranslator(&russian);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LanguageChange);
+    const QStringList texts{form.windowTitle(), form.findChild<QLabel *>("label")->text(),
+                            form.findChild<QLabel *>("label_2")->text()};
+    QCoreApplication::removeTranslator(&russian);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LanguageChange);
+    QCOMPARE(texts, QStringList({QString::fromUtf8("Форма"), QString::fromUtf8("Порт связи"),
+                                 QString::fromUtf8("Битовая скорость")}));
+    QCOMPARE(form.findChild<QLabel *>("label")->text(), QString("Communication Device"));
 }
 
 TERVANE_GUITEST_MAIN(TestIODeviceForm)
