@@ -1,6 +1,9 @@
 #include "gui/iodeviceform.h"
 
+#include "engine/hwunit.h"
+#include "gui/hwunitwidget.h"
 #include "gui/modelpaths.h"
+#include "gui/testwidget.h"
 #include "platform/portenumerator.h"
 #include "platform/serialline.h"
 #include "ui_iodeviceform.h"
@@ -42,6 +45,8 @@ IODeviceForm::IODeviceForm(QWidget *parent) : QWidget(parent), ui(new Ui::ioDevi
     for (const auto &s : speeds)
         ui->BaudrateComboBox->addItem(QString::fromLatin1(s.text), s.baud);
     ui->BaudrateComboBox->setCurrentIndex(defaultSpeedIndex);
+    addUnit(new HWUnitWidget(this, HWUnit::makeUnknownDevice(parentWidget())), nullptr, 0,
+            QString());
 }
 
 IODeviceForm::~IODeviceForm()
@@ -100,7 +105,6 @@ void IODeviceForm::setHardwareAddress(int address)
 
 void IODeviceForm::createDevice(int mode)
 {
-    Q_UNUSED(mode);
     if (port)
         CloseIODevice();
     openPort();
@@ -113,6 +117,7 @@ void IODeviceForm::createDevice(int mode)
                              tr("Cannot read file %1:\n%2.").arg(currentModelPath, file.errorString()));
         return;
     }
+    buildDevice(file, port, mode);
 }
 
 void IODeviceForm::openPort()
@@ -139,10 +144,44 @@ void IODeviceForm::openPort()
     port = line.release();
 }
 
+void IODeviceForm::buildDevice(QFile &file, SerialLine *line, int mode)
+{
+    auto *unit = new HWUnitWidget(this, &file);
+    unit->hardwareAddress = hardwareAddress;
+    unit->connectProtocol(line, mode);
+    QWidget *view = unit->makeTestWidget(line, mode);
+    if (!view) {
+        // The model did not load (the widget said why): nothing to show.
+        delete unit;
+        return;
+    }
+    const QString title = unit->unitName() + QString::fromUtf8(mode == 2 ? " редактир." : " тест");
+    addUnit(unit, view, mode == 2 ? 2 : 1, title);
+}
+
+void IODeviceForm::addUnit(HWUnitWidget *unit, QWidget *view, int position, const QString &title)
+{
+    units.append(unit);
+    ui->verticalLayout->addWidget(unit);
+    if (!tabs || !view)
+        return;
+    tabs->insertTab(position, view, title);
+    views.append(view);
+    tabs->setCurrentIndex(0);
+}
+
 void IODeviceForm::CloseIODevice()
 {
     if (!port)
         return;
+    if (tabs)
+        tabs->clear();
+    // The views show the device's models: they go before the device.
+    for (const QPointer<QWidget> &view : qAsConst(views))
+        delete view.data();
+    views.clear();
+    qDeleteAll(units);
+    units.clear();
     port->close();
     delete port;
     port = nullptr;

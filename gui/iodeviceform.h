@@ -9,7 +9,9 @@
 namespace Ui {
 class ioDeviceForm;
 }
+class HWUnitWidget;
 class QComboBox;
+class QFile;
 class QIODevice;
 class QTabWidget;
 class SerialLine;
@@ -19,8 +21,9 @@ class SerialLine;
 // at a time: opening one closes the one before.
 //
 // GUI thread only. The protocol threads of an open device use the port, so
-// closing deletes the device widgets (which stop and wait for those threads)
-// before it closes and deletes the port. Speeds are in baud.
+// closing deletes the views, then the device widgets (which stop and wait
+// for those threads and free the device), and only then closes and deletes
+// the port. Speeds are in baud.
 class IODeviceForm : public QWidget
 {
     Q_OBJECT
@@ -39,6 +42,8 @@ public:
     QComboBox *speedList() const;
     // The port of the open device; null when none is open.
     QIODevice *device() const;
+    // The device widgets, the placeholder first until the first close.
+    QList<HWUnitWidget *> deviceWidgets() const { return units; }
 
 signals:
     void IODeviceCreated(QIODevice *device);
@@ -57,10 +62,16 @@ protected:
 private:
     void createDevice(int mode);
     void openPort();
+    void buildDevice(QFile &file, SerialLine *line, int mode);
+    void addUnit(HWUnitWidget *unit, QWidget *view, int position, const QString &title);
 
     Ui::ioDeviceForm *ui;
     QPointer<QTabWidget> tabs;
     QStringList ports;
+    QList<HWUnitWidget *> units;
+    // The views the form put into tabs; the tab widget deletes them when it
+    // goes first.
+    QList<QPointer<QWidget>> views;
     SerialLine *port = nullptr;
     int hardwareAddress = -1;
 };

@@ -1,25 +1,44 @@
+#include "engine/hwunit.h"
+#include "engine/protocol.h"
+#include "gui/hwunitwidget.h"
 #include "gui/iodeviceform.h"
 #include "gui/mainwindow.h"
+#include "gui/testmodel.h"
+#include "gui/testwidget.h"
+#include "platform/serialline.h"
+#include "tests/support/dialoganswerer.h"
+#include "tests/support/dlv2slave.h"
 #include "tests/support/guitestmain.h"
 #include "tests/support/screenshot.h"
-#include "tests/support/simulatedmodbusslave.h"
 
 #include <QComboBox>
+#include <QPointer>
+#include <QPushButton>
 #include <QSettings>
+#include <QSpinBox>
+#include <QTabWidget>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QToolBar>
 #include <QTranslator>
 #include <QtTest>
 
+#include <atomic>
+
 // The main window with a device on a simulated slave, on a private X server,
-// with the Russian texts a Russian desktop shows.
+// with the Russian texts a Russian desktop shows: opening, polling, an edit
+// reaching the device, closing, and the tool bar's choices reaching the line.
 class TestDeviceWindow : public QObject
 {
     Q_OBJECT
 private slots:
     void initTestCase();
     void cleanupTestCase();
-    void screenshot();
+    void init();
+    void pollEditClose();
+    void pollTwiceKeepsOneDevice();
+    void addressReachesDevice_data();
+    void addressReachesDevice();
 
 private:
     QTemporaryDir m_dir;
@@ -27,10 +46,51 @@ private:
     QTranslator m_translator;
 };
 
+namespace {
+
+const QString dlv2 = QStringLiteral(":/xml/device_models/valtor_dlv2.xml");
+const QString deviceName = QString::fromUtf8("Телеметрическая система ДЛВ-2");
+// Rows of the model's test table.
+enum { RowPressure = 0, RowArchive = 20 };
+
+QPushButton *button(MainWindow &window, const char *text)
+{
+    for (QPushButton *b : window.findChildren<QPushButton *>())
+        if (b->text() == QString::fromUtf8(text))
+            return b;
+    qWarning("no button %s", text);
+    return nullptr;
+}
+
+QComboBox *toolBarBox(MainWindow &window, int nth)
+{
+    return window.findChild<QToolBar *>("SecondToolBar")->findChildren<QComboBox *>().value(nth);
+}
+
+QAbstractItemModel *testTable(QTabWidget *tabs)
+{
+    auto view = qobject_cast<TestWidget *>(tabs->widget(0));
+    return view ? view->findChild<QTableView *>()->model() : nullptr;
+}
+
+// The window as a user leaves it before pressing a button: the slave's port
+// and a speed chosen on the tool bar.
+void choosePort(MainWindow &window, const QString &port, const QString &speed)
+{
+    QComboBox *ports = toolBarBox(window, 0);
+    ports->setCurrentIndex(ports->findText(port));
+    QComboBox *speeds = toolBarBox(window, 1);
+    speeds->setCurrentIndex(speeds->findText(speed));
+}
+
+} // namespace
+
 void TestDeviceWindow::initTestCase()
 {
+    QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
     QVERIFY(m_dir.isValid());
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_dir.path());
+    loadDlv2Registers(m_slave);
     QVERIFY(m_slave.start());
     qputenv("TERVANE_COM_PORTS", m_slave.portPath().toLocal8Bit());
     QVERIFY(m_translator.load(":/locale/Tervane_ru_RU"));
@@ -42,14 +102,122 @@ void TestDeviceWindow::cleanupTestCase()
     QCoreApplication::removeTranslator(&m_translator);
 }
 
-void TestDeviceWindow::screenshot()
+void TestDeviceWindow::init()
 {
-    QString model = QStringLiteral(":/xml/device_models/valtor_dlv2.xml");
+    m_slave.setAddress(1);
+    m_slave.setFault(SimulatedModbusSlave::NoFault);
+    loadDlv2Registers(m_slave);
+    m_slave.clearLog();
+}
+
+void TestDeviceWindow::pollEditClose()
+{
+    DialogAnswerer answerer;
+    QString model = dlv2;
     MainWindow window(nullptr, {}, &model);
     window.resize(1100, 700);
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
+    choosePort(window, m_slave.portPath(), "38400");
+    QTest::mouseClick(button(window, "Начать опрос"), Qt::LeftButton);
+
+    auto tabs = window.findChild<QTabWidget *>("tabWidget");
+    QCOMPARE(tabs->count(), 1);
+    QCOMPARE(tabs->tabText(0), deviceName + QString::fromUtf8(" тест"));
+    auto line = qobject_cast<SerialLine *>(window.deviceForm()->device());
+    QVERIFY(line);
+    QVERIFY(line->isOpen());
+    QCOMPARE(line->baudRate(), 38400);
+
+    QAbstractItemModel *table = testTable(tabs);
+    QVERIFY(table);
+    const QModelIndex pressure = table->index(RowPressure, TestModel::ValueColumn);
+    QTRY_COMPARE(pressure.data().toString(), QString::fromUtf8("253.4 атм"));
+    m_slave.setInputRegister(0x0000, 2600);
+    QTRY_COMPARE(pressure.data().toString(), QString::fromUtf8("260.0 атм"));
+
+    QVERIFY(table->setData(table->index(RowArchive, TestModel::ValueColumn), 900));
+    QTRY_COMPARE(m_slave.holdingRegister(0x0104), quint16(900));
+    QVERIFY(m_slave.requests().contains(QByteArray::fromHex("010601040384c964")));
+    QTRY_COMPARE(table->index(RowArchive, TestModel::ValueColumn).data().toString(),
+                 QString::fromUtf8("900 с"));
     QVERIFY(!saveScreenshot(&window, "mainwindow").isEmpty());
+
+    // Closing ends the device's worker before the port closes under it.
+    HWUnitWidget *unit = window.deviceForm()->deviceWidgets().last();
+    std::atomic<bool> workerEnded{false};
+    bool workerEndedFirst = false;
+    connect(unit->record()->protocols.first(), &QThread::finished,
+            [&workerEnded] { workerEnded = true; });
+    connect(line, &QIODevice::aboutToClose, [&] { workerEndedFirst = workerEnded; });
+    QPointer<QWidget> view = tabs->widget(0);
+    QTest::mouseClick(button(window, "Закрыть"), Qt::LeftButton);
+    QVERIFY(workerEnded);
+    QVERIFY(workerEndedFirst);
+    QCOMPARE(tabs->count(), 0);
+    QVERIFY(view.isNull());
+    QVERIFY(!window.deviceForm()->device());
+    QVERIFY(window.deviceForm()->deviceWidgets().isEmpty());
+    m_slave.clearLog();
+    QVERIFY(!m_slave.waitForRequests(1, 600));
+    // "Закрыть" again does nothing.
+    QTest::mouseClick(button(window, "Закрыть"), Qt::LeftButton);
+    QVERIFY(answerer.seen.isEmpty());
+}
+
+void TestDeviceWindow::pollTwiceKeepsOneDevice()
+{
+    DialogAnswerer answerer;
+    QString model = dlv2;
+    MainWindow window(nullptr, {}, &model);
+    window.show();
+    choosePort(window, m_slave.portPath(), "115200");
+    auto tabs = window.findChild<QTabWidget *>("tabWidget");
+    QTest::mouseClick(button(window, "Начать опрос"), Qt::LeftButton);
+    QPointer<QWidget> first = tabs->widget(0);
+    QPointer<HWUnitWidget> firstUnit = window.deviceForm()->deviceWidgets().last();
+    QTRY_VERIFY(m_slave.waitForRequests(1, 0));
+    QTest::mouseClick(button(window, "Начать опрос"), Qt::LeftButton);
+    QVERIFY(first.isNull());
+    QVERIFY(firstUnit.isNull());
+    QCOMPARE(tabs->count(), 1);
+    QCOMPARE(window.deviceForm()->deviceWidgets().size(), 1);
+    QTRY_COMPARE(testTable(tabs)->index(RowPressure, TestModel::ValueColumn).data().toString(),
+                 QString::fromUtf8("253.4 атм"));
+    // The editor opens as a tab of its own kind.
+    QTest::mouseClick(button(window, "Редактирование"), Qt::LeftButton);
+    QCOMPARE(tabs->count(), 1);
+    QCOMPARE(tabs->tabText(0), deviceName + QString::fromUtf8(" редактир."));
+    QVERIFY(answerer.seen.isEmpty());
+}
+
+void TestDeviceWindow::addressReachesDevice_data()
+{
+    QTest::addColumn<int>("box");
+    QTest::addColumn<int>("slave");
+    QTest::newRow("the model's own") << -1 << 1;
+    QTest::newRow("chosen") << 0x2a << 0x2a;
+}
+
+void TestDeviceWindow::addressReachesDevice()
+{
+    QFETCH(int, box);
+    QFETCH(int, slave);
+    m_slave.setAddress(quint8(slave));
+    DialogAnswerer answerer;
+    QString model = dlv2;
+    MainWindow window(nullptr, {}, &model);
+    window.show();
+    choosePort(window, m_slave.portPath(), "19200");
+    window.findChild<QToolBar *>("SecondToolBar")->findChild<QSpinBox *>()->setValue(box);
+    QTest::mouseClick(button(window, "Начать опрос"), Qt::LeftButton);
+    auto tabs = window.findChild<QTabWidget *>("tabWidget");
+    QCOMPARE(tabs->count(), 1);
+    QTRY_COMPARE(testTable(tabs)->index(RowPressure, TestModel::ValueColumn).data().toString(),
+                 QString::fromUtf8("253.4 атм"));
+    for (const QByteArray &request : m_slave.requests())
+        QCOMPARE(int(quint8(request.at(0))), slave);
+    QVERIFY(answerer.seen.isEmpty());
 }
 
 TERVANE_GUITEST_MAIN(TestDeviceWindow)

@@ -1,13 +1,17 @@
+#include "gui/hwunitwidget.h"
 #include "gui/iodeviceform.h"
 #include "gui/modelpaths.h"
 #include "platform/baudrate.h"
 #include "platform/serialline.h"
 #include "tests/support/guitestmain.h"
 #include "tests/support/ptypair.h"
+#include "tests/support/dialoganswerer.h"
 #include "tests/vur/benchtestsupport.h"
 
 #include <QComboBox>
 #include <QLabel>
+#include <QTabWidget>
+#include <QTemporaryDir>
 #include <QTranslator>
 #include <QMessageBox>
 #include <QtTest>
@@ -28,6 +32,7 @@ private slots:
     void refusesPort_data();
     void refusesPort();
     void missingModel();
+    void modelThatDoesNotLoad();
     void closeWithoutDevice();
     void retranslates();
 
@@ -67,6 +72,9 @@ void TestIODeviceForm::lists()
         QCOMPARE(form.portList()->itemData(i).toString(), ports.at(i));
     }
     QCOMPARE(form.findChild<QWidget *>("frame_2")->parentWidget(), &form);
+    // The placeholder device, until the first device is closed.
+    QCOMPARE(form.deviceWidgets().size(), 1);
+    QCOMPARE(form.deviceWidgets().first()->unitName(), QString("Unknown device"));
 }
 
 void TestIODeviceForm::speedReachesLine_data()
@@ -84,22 +92,35 @@ void TestIODeviceForm::speedReachesLine()
 {
     QFETCH(int, index);
     QFETCH(int, baud);
-    MessageBoxAnswerer answerer;
+    DialogAnswerer answerer;
     IODeviceForm form;
     form.portList()->setCurrentIndex(form.portNames().indexOf(m_pty->slavePath()));
     form.speedList()->setCurrentIndex(index);
-    QSignalSpy created(&form, &IODeviceForm::IODeviceCreated);
-    form.create_device_asked();
-    QCOMPARE(created.count(), 1);
-    auto line = qobject_cast<SerialLine *>(created.first().first().value<QIODevice *>());
-    QVERIFY(line);
-    QCOMPARE(form.device(), line);
     // Set up, then closed until the device opens it for its protocol.
-    QVERIFY(!line->isOpen());
-    QCOMPARE(line->baudRate(), baud);
-    QCOMPARE(line->readTimeout(), 250);
+    struct
+    {
+        SerialLine *line = nullptr;
+        bool open = true;
+        int baud = 0;
+        int timeout = 0;
+    } created;
+    connect(&form, &IODeviceForm::IODeviceCreated, [&created](QIODevice *device) {
+        created.line = qobject_cast<SerialLine *>(device);
+        created.open = device->isOpen();
+        created.baud = created.line->baudRate();
+        created.timeout = created.line->readTimeout();
+    });
+    form.create_device_asked();
+    QVERIFY(created.line);
+    QCOMPARE(form.device(), created.line);
+    QVERIFY(!created.open);
+    QCOMPARE(created.baud, baud);
+    QCOMPARE(created.timeout, 250);
+    // The device polls on it at that speed.
+    QVERIFY(created.line->isOpen());
+    QCOMPARE(created.line->baudRate(), baud);
     QCOMPARE(lineBaudRate(m_pty->slaveFd()), baud);
-    QVERIFY(answerer.texts().isEmpty());
+    QVERIFY(answerer.seen.isEmpty());
     form.CloseIODevice();
     QVERIFY(!form.device());
 }
@@ -122,42 +143,67 @@ void TestIODeviceForm::refusesPort()
     SerialLine other(name);
     if (busy)
         QVERIFY(other.open(QIODevice::ReadWrite));
-    MessageBoxAnswerer answerer;
+    DialogAnswerer answerer;
     IODeviceForm form;
     form.portList()->setCurrentIndex(form.portNames().indexOf(name));
     QSignalSpy created(&form, &IODeviceForm::IODeviceCreated);
     form.create_device_not_asked();
     QCOMPARE(created.count(), 0);
     QVERIFY(!form.device());
-    QCOMPARE(answerer.texts().size(), 1);
-    QVERIFY2(answerer.texts().first().startsWith("Cannot open port " + name + ":\n"),
-             qPrintable(answerer.texts().first()));
-    QVERIFY2(answerer.texts().first().contains(reason, Qt::CaseInsensitive),
-             qPrintable(answerer.texts().first()));
+    QCOMPARE(answerer.seen.size(), 1);
+    QVERIFY2(answerer.seen.first().startsWith("box: Port: Cannot open port " + name + ":\n"),
+             qPrintable(answerer.seen.first()));
+    QVERIFY2(answerer.seen.first().contains(reason, Qt::CaseInsensitive),
+             qPrintable(answerer.seen.first()));
 }
 
 void TestIODeviceForm::missingModel()
 {
     currentModelPath = QStringLiteral("/nonexistent/model.xml");
-    MessageBoxAnswerer answerer;
+    DialogAnswerer answerer;
     IODeviceForm form;
     form.portList()->setCurrentIndex(form.portNames().indexOf(m_pty->slavePath()));
     QSignalSpy created(&form, &IODeviceForm::IODeviceCreated);
     form.create_device_editing();
     QCOMPARE(created.count(), 1);
-    QCOMPARE(answerer.texts(),
-             QStringList("Cannot read file /nonexistent/model.xml:\nNo such file or directory."));
+    QCOMPARE(answerer.seen,
+             QStringList("box: Device File: Cannot read file /nonexistent/model.xml:\n"
+                         "No such file or directory."));
     // The port stays set up and closed; the next opening or a close ends it.
     QVERIFY(form.device());
     QVERIFY(!form.device()->isOpen());
     form.create_device_editing();
     QCOMPARE(created.count(), 2);
-    QCOMPARE(answerer.texts().size(), 2);
+    QCOMPARE(answerer.seen.size(), 2);
+}
+
+void TestIODeviceForm::modelThatDoesNotLoad()
+{
+    QTemporaryDir dir;
+    currentModelPath = dir.filePath("newer.xml");
+    QFile model(currentModelPath);
+    QVERIFY(model.open(QIODevice::WriteOnly));
+    model.write("<device version=\"2.0\"/>");
+    model.close();
+    DialogAnswerer answerer;
+    QTabWidget tabs;
+    tabs.addTab(new QWidget, "Tab 1");
+    IODeviceForm form;
+    form.attachTabs(&tabs);
+    QCOMPARE(tabs.count(), 0);
+    form.portList()->setCurrentIndex(form.portNames().indexOf(m_pty->slavePath()));
+    form.create_device_asked();
+    QCOMPARE(answerer.seen.size(), 1);
+    QVERIFY2(answerer.seen.first().startsWith("box: Device File: Parse error in file at line 1"),
+             qPrintable(answerer.seen.first()));
+    QCOMPARE(tabs.count(), 0);
+    QCOMPARE(form.deviceWidgets().size(), 1);
+    QCOMPARE(form.findChildren<HWUnitWidget *>().size(), 1);
 }
 
 void TestIODeviceForm::closeWithoutDevice()
 {
-    MessageBoxAnswerer answerer;
+    DialogAnswerer answerer;
     IODeviceForm form;
     form.CloseIODevice();
     QVERIFY(!form.device());
@@ -167,7 +213,7 @@ void TestIODeviceForm::closeWithoutDevice()
     form.create_device_asked();
     QCOMPARE(created.count(), 0);
     QVERIFY(!form.device());
-    QVERIFY(answerer.texts().isEmpty());
+    QVERIFY(answerer.seen.isEmpty());
 }
 
 void TestIODeviceForm::retranslates()

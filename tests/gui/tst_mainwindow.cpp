@@ -2,15 +2,14 @@
 #include "gui/childlauncher.h"
 #include "gui/iodeviceform.h"
 #include "gui/mainwindow.h"
+#include "tests/support/dialoganswerer.h"
 #include "tests/support/guitestmain.h"
 #include "tests/vur/benchtestsupport.h"
 
 #include <QAction>
 #include <QComboBox>
 #include <QDockWidget>
-#include <QFileDialog>
 #include <QLabel>
-#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -127,28 +126,6 @@ QComboBox *toolBarBox(MainWindow &window, int nth)
     return window.findChild<QToolBar *>("SecondToolBar")->findChildren<QComboBox *>().value(nth);
 }
 
-// Answers the next file dialog the GUI thread opens: chooses path, or
-// cancels when path is empty. *seen counts the dialogs answered.
-void answerFileDialog(const QString &path, int *seen)
-{
-    auto *timer = new QTimer;
-    QObject::connect(timer, &QTimer::timeout, [timer, path, seen] {
-        auto dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
-        if (!dialog)
-            return;
-        ++*seen;
-        if (path.isEmpty()) {
-            dialog->reject();
-        } else {
-            // Typed, as a user would: the dialog's folder view fills later.
-            dialog->findChild<QLineEdit *>("fileNameEdit")->setText(path);
-            static_cast<QDialog *>(dialog)->accept();
-        }
-        timer->deleteLater();
-    });
-    timer->start(10);
-}
-
 void store(const QMap<QString, QVariant> &values)
 {
     QSettings s(QStringLiteral("Valtor"), QStringLiteral("Tervane"));
@@ -170,6 +147,7 @@ QMap<QString, QVariant> stored()
 
 void TestMainWindow::initTestCase()
 {
+    QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
     QVERIFY(m_dir.isValid());
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_dir.path());
     // Two ports the window offers whatever the machine has.
@@ -341,11 +319,10 @@ void TestMainWindow::otherDevice()
     const QString chosen = answer.isEmpty() ? QString() : m_dir.filePath(answer);
     if (!chosen.isEmpty())
         QVERIFY(writeFile(chosen, "<device version=\"1.0\"/>"));
-    int seen = 0;
-    answerFileDialog(chosen, &seen);
+    DialogAnswerer answerer(chosen);
     box->setCurrentIndex(other);
     emit box->activated(other);
-    QCOMPARE(seen, 1);
+    QCOMPARE(answerer.seen, QStringList("file dialog: Open Device File"));
     QCOMPARE(model, answer.isEmpty() ? startModel : chosen);
     QCOMPARE(box->currentText(), QString("Other Device"));
 }
@@ -354,10 +331,9 @@ void TestMainWindow::otherDeviceStoredOpensDialogFirst()
 {
     store({{"Device", 11}});
     QString model = startModel;
-    int seen = 0;
-    answerFileDialog(QString(), &seen);
+    DialogAnswerer answerer;
     MainWindow window(nullptr, {}, &model);
-    QCOMPARE(seen, 1);
+    QCOMPARE(answerer.seen, QStringList("file dialog: Open Device File"));
     QVERIFY(!window.isVisible());
     QCOMPARE(window.findChild<QComboBox *>("xml_files_box")->currentText(), QString("Other Device"));
     QCOMPARE(model, startModel);
