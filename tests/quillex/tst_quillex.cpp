@@ -416,22 +416,33 @@ void TestQuillex::commandsWithoutEnd_data()
     QTest::addColumn<QByteArray>("out");
     QTest::addColumn<QByteArray>("err");
     QTest::addColumn<int>("exitCode");
+    QTest::addColumn<bool>("talks"); // the device talks for ever, else it takes nothing
+    // The chatter limit is 10 s.
+    QTest::newRow("wait on a line that talks without end")
+        << openCom1 + "-wait 3 \"OK\"" + report() << QByteArray("bad\n") << QByteArray() << 0
+        << true;
     QTest::newRow("sendfile to a peer that stops reading")
         << openCom1 + "-errors off\n-sendfile \"big.bin\"" + report() << QByteArray("bad\n")
-        << QByteArray() << 0;
+        << QByteArray() << 0 << false;
     QTest::newRow("calls without ret")
         << QByteArray("-print start\n@loop\n-call< loop\n-print never\n") << QByteArray("start\n")
-        << QByteArray("\nReturn stack full: 1000 calls without -ret; the script ends\n") << 1;
+        << QByteArray("\nReturn stack full: 1000 calls without -ret; the script ends\n") << 1
+        << false;
 }
 
 void TestQuillex::commandsWithoutEnd()
 {
     QFETCH(QByteArray, script);
-    PtyPair deaf; // a device that takes nothing from the line
+    QFETCH(bool, talks);
+    PtyPair deaf;
+    ScriptPeer chatter;
+    chatter.setChatter("x");
+    if (talks)
+        chatter.start();
     QElapsedTimer timer;
     timer.start();
-    const Result result = run(script, {deaf.slavePath()});
-    QVERIFY2(timer.elapsed() < 10000, qPrintable(QString::number(timer.elapsed())));
+    const Result result = run(script, {talks ? chatter.portPath() : deaf.slavePath()});
+    QVERIFY2(timer.elapsed() < 20000, qPrintable(QString::number(timer.elapsed())));
     QTEST(result.out, "out");
     QTEST(result.err, "err");
     QTEST(result.exitCode, "exitCode");

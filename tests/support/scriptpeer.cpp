@@ -18,6 +18,12 @@ void ScriptPeer::setBootloader(int blockSize, char ack)
     m_ack = ack;
 }
 
+void ScriptPeer::onIdle(long long, long long)
+{
+    if (!m_chatter.isEmpty())
+        send(m_chatter);
+}
+
 void ScriptPeer::onByte(char c)
 {
     m_received += c;

@@ -14,7 +14,8 @@
 // - bootloader: after every full block of received bytes the device sends
 //   its acknowledgement byte.
 // Without any of them it is a device that takes everything and never answers.
-// It can also go away in the middle of a dialogue (setHangUpAfter).
+// It can also go away in the middle of a dialogue (setHangUpAfter), or talk
+// without end (setChatter).
 class ScriptPeer : public SimulatedPeer
 {
 public:
@@ -26,9 +27,12 @@ public:
     void setBootloader(int blockSize, char ack);
     // Goes away (see SimulatedPeer::hangUp) once it has received these bytes.
     void setHangUpAfter(const QByteArray &request) { m_hangUpAfter = request; }
+    // Talks without end: sends these bytes again whenever it has nothing to do.
+    void setChatter(const QByteArray &bytes) { m_chatter = bytes; }
 
 protected:
     void onByte(char c) override;
+    void onIdle(long long nowNs, long long lastByteNs) override;
 
 private:
     QList<QPair<QByteArray, QByteArray>> m_answers;
@@ -38,6 +42,7 @@ private:
     int m_blockFill = 0;
     QByteArray m_sinceAnswer;
     QByteArray m_hangUpAfter;
+    QByteArray m_chatter;
     QByteArray m_received;
 };
 
