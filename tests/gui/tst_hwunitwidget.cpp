@@ -35,6 +35,7 @@ private slots:
     void modelWithoutProtocols_data();
     void modelWithoutProtocols();
     void placeholderUnit();
+    void languageChangeKeepsTheName();
     void viewOutlivesTheDevice();
     void destroyDuringPollOnSilentSlave();
     void openCloseCycles();
@@ -278,6 +279,20 @@ void TestHWUnitWidget::placeholderUnit()
     // The widget owns the record and what it lists.
     delete widget;
     QVERIFY(!searcher);
+}
+
+// The form's texts are set again; a device keeps its name on the button.
+void TestHWUnitWidget::languageChangeKeepsTheName()
+{
+    SerialLine line("/dev/null");
+    OpenedDevice d;
+    QVERIFY(d.open(dataPath("no_protocols.xml"), &line, 0));
+    d.widget->setWindowTitle("x");
+    QEvent change(QEvent::LanguageChange);
+    QApplication::sendEvent(d.widget, &change);
+    QCOMPARE(d.widget->windowTitle(), QString("Form"));
+    QCOMPARE(d.widget->findChild<QPushButton *>()->text(), QString("Блок без протокола"));
+    QCOMPARE(d.widget->objectName(), QString("HWUnitWidget"));
 }
 
 // A view the host forgot to delete first loses its tables with the device

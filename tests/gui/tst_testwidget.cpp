@@ -538,6 +538,8 @@ void TestTestWidget::descriptorTable()
     QCOMPARE(table(d.view)->contextMenuPolicy(), Qt::DefaultContextMenu);
     QVERIFY(buttonTexts(d.view).isEmpty());
     QVERIFY(!d.view->findChild<QLineEdit *>());
+    d.view->defaultTestSlot();
+    QCOMPARE(boxesShown(), QStringList({"Connected"}));
 }
 
 TERVANE_GUITEST_MAIN(TestTestWidget)
