@@ -540,6 +540,19 @@ void TestTestWidget::descriptorTable()
     QVERIFY(!d.view->findChild<QLineEdit *>());
     d.view->defaultTestSlot();
     QCOMPARE(boxesShown(), QStringList({"Connected"}));
+
+    // Connections name the slots by signature; the view has no signals.
+    const QMetaObject *meta = d.view->metaObject();
+    QStringList signatures;
+    for (int i = meta->methodOffset(); i < meta->methodCount(); ++i) {
+        QCOMPARE(meta->method(i).methodType(), QMetaMethod::Slot);
+        signatures << meta->method(i).methodSignature();
+    }
+    QCOMPARE(signatures, QStringList({"customSingleTestSlot()", "customSpanTestSlot()",
+                                 "defaultTestSlot()", "saveXmlDeviceSlot()", "addParameterSlot()",
+                                 "insertParameterSlot()", "delParameterSlot()", "editPairsSlot()",
+                                 "getPairsSlot()", "testRunningBtnCheckedSlot(bool)", "newDevSlot()",
+                                 "popupTest(QPoint)"}));
 }
 
 TERVANE_GUITEST_MAIN(TestTestWidget)
