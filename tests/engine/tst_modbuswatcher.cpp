@@ -61,8 +61,10 @@ class Receiver : public QObject
 public:
     QList<TransferUnit> units;
     QList<QTime> times;
+    QList<QPair<int, QString>> failures;
     bool inOwnThread = true;
 public slots:
+    void refused(int paramId, QString reason) { failures << qMakePair(paramId, reason); }
     void take(TransferUnit unit, QTime time)
     {
         inOwnThread &= QThread::currentThread() == thread();
@@ -86,6 +88,9 @@ struct Rig
         watcher.setHardwareAddress(5);
         QObject::connect(&watcher, SIGNAL(TransferUnitChanged(TransferUnit, QTime)), &receiver,
                          SLOT(take(TransferUnit, QTime)), Qt::QueuedConnection);
+        // Failures come from the worker too: received in this thread.
+        QObject::connect(&watcher, &ModbusWatcher::SetSettingsFailed, &receiver,
+                         &Receiver::refused, Qt::QueuedConnection);
         return line.open(QIODevice::ReadWrite);
     }
     ~Rig() { watcher.stopAndWait(); }
@@ -320,12 +325,10 @@ void TestModbusWatcher::failedWriteIsReportedAndReread()
     rig.watcher.appendCell(cell(0x30020, 1, 60000));
     rig.watcher.start();
     QTRY_COMPARE(rig.receiver.units.size(), 1);
-    QSignalSpy failed(&rig.watcher, &ModbusWatcher::SetSettingsFailed);
     rig.slave.setFault(SimulatedModbusSlave::Silence, 1);
     rig.watcher.SetSettings(1, QByteArray::fromHex("0500"));
-    QTRY_COMPARE(failed.count(), 1);
-    QCOMPARE(failed.first().at(0).toInt(), 1);
-    QCOMPARE(failed.first().at(1).toString(), QString("No answer"));
+    QTRY_COMPARE(rig.receiver.failures.size(), 1);
+    QCOMPARE(rig.receiver.failures[0], qMakePair(1, QString("No answer")));
     // The register did not change, yet the one-time read sends the device's value.
     QTRY_COMPARE(rig.receiver.units.size(), 2);
     QCOMPARE(rig.receiver.units[1].data, QByteArray::fromHex("4d00"));
@@ -343,14 +346,13 @@ void TestModbusWatcher::writeDoesNotWaitForTheDevice()
     rig.watcher.start();
     QVERIFY(rig.slave.waitForRequests(1, 2000));
     rig.slave.setFault(SimulatedModbusSlave::Silence);
-    QSignalSpy failed(&rig.watcher, &ModbusWatcher::SetSettingsFailed);
     QElapsedTimer timer;
     timer.start();
     for (int i = 0; i < 3; ++i)
         rig.watcher.SetSettings(1, QByteArray::fromHex("0100"));
     QVERIFY2(timer.elapsed() < 50, qPrintable(QString::number(timer.elapsed())));
-    QTRY_COMPARE_WITH_TIMEOUT(failed.count(), 3, 10000);
-    QCOMPARE(failed.first().at(1).toString(), QString("No answer"));
+    QTRY_COMPARE_WITH_TIMEOUT(rig.receiver.failures.size(), 3, 10000);
+    QCOMPARE(rig.receiver.failures[0], qMakePair(1, QString("No answer")));
 }
 
 // A write that no worker will send is refused at once; one still queued when
