@@ -90,6 +90,7 @@ bool Manager::insertParameter(int id, const QString &name)
     if (!query.exec()) {
         std::fputs("Can not write to table in database\n", stdout);
         emit log(tr("[!!]Не удаётся выполнить запись в таблицу базы данных"));
+        m_complete = false;
         return false;
     }
     return true;
@@ -104,11 +105,13 @@ bool Manager::importParameterNames()
     if (!file) {
         std::fputs("Can not open file\r\n", stdout);
         emit log(tr("[!!]Не удаётся открыть файл описания"));
+        m_complete = false;
         return false;
     }
     QSqlDatabase database = QSqlDatabase::database();
     if (!database.transaction()) {
         emit log(tr("[!!]Ошибка открытия транзакции БД"));
+        m_complete = false;
         return false;
     }
     QXmlStreamReader xml(file.get());
@@ -147,6 +150,7 @@ bool Manager::insertSample(const ParameterSample &sample)
     if (!ok) {
         std::fputs("Can not insert to the table in database\n", stdout);
         emit log(tr("[!!]Не удаётся выполнить запись в таблицу базы данных"));
+        m_complete = false;
     }
     return ok;
 }

@@ -44,6 +44,12 @@ public:
     // between samples): nothing is stored then.
     bool importArchive(ParameterReader &reader);
 
+    // No row this manager was asked to write was refused or passed over (a
+    // parameter name, a value that cannot be stored), and the names could
+    // be imported whenever they were asked for. Such a gap does not stop
+    // the import, so its results do not show it.
+    bool complete() const { return m_complete; }
+
     static const char *const historyFileName; // "history.sqlite"
 
 signals:
@@ -54,6 +60,7 @@ private:
 
     QString m_folder;
     SampleInsert m_insertSample;
+    bool m_complete = true;
 };
 
 #endif

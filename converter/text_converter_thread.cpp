@@ -23,12 +23,11 @@ text_converter_thread::text_converter_thread(const QString &folder, int flags,
 void text_converter_thread::run()
 {
     setSucceeded(false);
-    m_warned = false;
     if (!hasInput())
         return;
     if (QSqlDatabase::drivers().isEmpty())
         reportMissingDrivers();
-    const bool ok = convert() && !m_warned;
+    const bool ok = convert();
     // The connection's objects are gone once convert returns.
     QSqlDatabase::removeDatabase(QSqlDatabase::defaultConnection);
     // The last line tells whether the conversion as a whole worked.
@@ -68,21 +67,6 @@ void text_converter_thread::reportMissingDrivers()
             QCoreApplication::instance(),
             [text] { QMessageBox::information(nullptr, QString(), text, QMessageBox::Ok); },
             Qt::QueuedConnection);
-}
-
-// A worker's "[!!]" line (a sample or a file record not stored, a frame
-// table that cannot be read) makes the whole conversion end with a warning
-// instead of "Готово". The flag is set in the worker.
-template <typename Worker, typename Signal>
-void text_converter_thread::watchForWarnings(Worker *worker, Signal signal)
-{
-    connect(
-        worker, signal, worker,
-        [this](const QString &text) {
-            if (text.startsWith(QLatin1String("[!!]")))
-                m_warned = true;
-        },
-        Qt::DirectConnection);
 }
 
 bool text_converter_thread::convert()
@@ -143,20 +127,20 @@ bool text_converter_thread::importFolder(bool created)
 {
     Manager manager(m_folder);
     connect(&manager, &Manager::log, this, &text_converter_thread::ilog);
-    watchForWarnings(&manager, &Manager::log);
     if (created || (m_flags & Rebuild))
         manager.createTables();
     manager.completeTables();
     QSqlDatabase database = QSqlDatabase::database();
     ParameterReader reader(m_folder, &database);
     connect(&reader, &ParameterReader::log, this, &text_converter_thread::ilog);
-    watchForWarnings(&reader, &ParameterReader::log);
     connect(&reader, &ParameterReader::percent, this, &text_converter_thread::ppercent);
     emit percent(0);
-    // A file left unread fails the run, though what was read is kept: the
-    // user must see it, and the next run reads it once it can.
+    // A gap the import went on past (a file left unread, a value or a name
+    // not stored, a data byte the frame table cannot place) fails the run,
+    // though what was read is kept: the user must see it, and the next run
+    // reads an unread file once it can.
     if (manager.importArchive(reader))
-        return reader.unreadFiles().isEmpty();
+        return reader.complete() && manager.complete();
     if (!isInterruptionRequested())
         emit log(tr("[!!]Не удаётся записать данные в базу данных"));
     return false;
@@ -168,7 +152,6 @@ bool text_converter_thread::exportText()
     emit percent(0);
     FileCreator creator;
     connect(&creator, &FileCreator::log, this, &text_converter_thread::ilog);
-    watchForWarnings(&creator, &FileCreator::log);
     connect(&creator, &FileCreator::percent, this, &text_converter_thread::ppercent);
     if (creator.create(m_folder, m_flags & Spreadsheet, (m_flags >> 1) & 1, m_interval, m_start,
                        m_stop, m_separator) ||

@@ -36,8 +36,6 @@ private:
     bool importFolder(bool created);
     bool exportText();
     void reportMissingDrivers();
-    template <typename Worker, typename Signal>
-    void watchForWarnings(Worker *worker, Signal signal);
 
     QTime m_interval;
     QString m_folder;
@@ -45,7 +43,6 @@ private:
     QDateTime m_start;
     QDateTime m_stop;
     char m_separator;
-    bool m_warned = false; // used by the worker only
 };
 
 #endif

@@ -22,6 +22,8 @@ private slots:
     void exportOutcome_data();
     void exportOutcome();
     void warningInImportEndsWithWarning();
+    void rowNotStoredEndsWithWarning_data();
+    void rowNotStoredEndsWithWarning();
     void unreadableFileFailsConversion();
     void missingNamesAreRestored_data();
     void missingNamesAreRestored();
@@ -192,6 +194,41 @@ void TestTextConverterThread::warningInImportEndsWithWarning()
     QCOMPARE(run.log.last(), QString("[!!]Конвертация завершена с ошибками"));
     // Everything else was stored and exported.
     QCOMPARE(exported(dir.path()).size(), 1);
+}
+
+void TestTextConverterThread::rowNotStoredEndsWithWarning_data()
+{
+    QTest::addColumn<QByteArray>("parameters"); // of the frame table beside the program
+    QTest::newRow("value with divisor 0")
+        << QByteArray("<parameter id=\"0\" length=\"2\" signed=\"0\" mul=\"0\">Rizo</parameter>");
+    QTest::newRow("one id named twice")
+        << QByteArray("<parameter id=\"0\" length=\"2\" signed=\"0\" mul=\"1\">Rizo</parameter>"
+                      "<parameter id=\"0\" length=\"2\" signed=\"0\" mul=\"1\">Ncadr</parameter>");
+}
+
+// The import goes on past a value or a name that the database cannot take,
+// but the run must not end "Готово".
+void TestTextConverterThread::rowNotStoredEndsWithWarning()
+{
+    QFETCH(QByteArray, parameters);
+    QTemporaryDir dir;
+    const QString error =
+        generateArchive(dir.path(), {"--files", "1", "--frames", "100", "--start", "1773126000"});
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+    QFile table("cadres.xml");
+    QVERIFY(table.open(QIODevice::WriteOnly));
+    table.write("<history version=\"1.0\"><cadres><cadr id=\"0103FC03\">"
+                "<data_byte data_byte_number=\"0\" parameter=\"00\" parameter_byte=\"0\"/>"
+                "<data_byte data_byte_number=\"1\" parameter=\"00\" parameter_byte=\"1\"/>"
+                "</cadr></cadres><parameters>" +
+                parameters + "</parameters></history>");
+    table.close();
+    Conversion run = convert(dir.path(), allFlags);
+    QFile::remove("cadres.xml");
+    QVERIFY(!run.succeeded);
+    QVERIFY2(run.log.contains("[!!]Не удаётся выполнить запись в таблицу базы данных"),
+             qPrintable(run.log.join('|')));
+    QCOMPARE(run.log.last(), QString("[!!]Конвертация завершена с ошибками"));
 }
 
 // A file without read permission: the rest is stored and exported, and the
