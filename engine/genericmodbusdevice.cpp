@@ -68,11 +68,9 @@ qint64 GenericModbusDevice::writeData(const char *data, qint64 size)
     char frame[FrameBufferSize];
     frame[0] = char(m_slaveAddress);
     const int header = packFrame(frame, data, length, 1);
-    const quint16 crc = modbusCrc16(frame, header + length);
-    frame[header + length] = char(crc & 0xff);
-    frame[header + length + 1] = char(crc >> 8);
+    const int frameSize = int(putModbusCrc(frame, size_t(header + length)));
     waitForFrameGap();
-    const qint64 written = m_line->write(frame, header + length + 2);
+    const qint64 written = m_line->write(frame, frameSize);
     if (written < 3) {
         setErrorString(m_line->errorString());
         return -1;
@@ -154,7 +152,7 @@ qint64 GenericModbusDevice::readData(char *data, qint64 maxSize)
         if (quint8(frame[pos]) != m_slaveAddress)
             continue;
         qCDebug(lcModbus).noquote() << " Device address" << m_slaveAddress;
-        if (modbusCrc16(frame + pos, count - pos) == 0) {
+        if (hasValidModbusCrc(frame + pos, size_t(count - pos))) {
             const int length = unpackFrame(data, frame + pos, count - pos - 3, 1);
             qCDebug(lcModbus).noquote() << "Return to application" << length;
             return length;

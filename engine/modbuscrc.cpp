@@ -8,8 +8,8 @@ namespace {
 // low half and the one that becomes its high half, built at compile time.
 struct CrcTables
 {
-    std::array<quint8, 256> low{};
-    std::array<quint8, 256> high{};
+    std::array<uint8_t, 256> low{};
+    std::array<uint8_t, 256> high{};
 };
 
 constexpr CrcTables makeTables()
@@ -19,8 +19,8 @@ constexpr CrcTables makeTables()
         unsigned crc = unsigned(i);
         for (int bit = 0; bit < 8; ++bit)
             crc = (crc & 1) ? (crc >> 1) ^ 0xA001u : crc >> 1;
-        t.low[i] = quint8(crc & 0xff);
-        t.high[i] = quint8(crc >> 8);
+        t.low[i] = uint8_t(crc & 0xff);
+        t.high[i] = uint8_t(crc >> 8);
     }
     return t;
 }
@@ -29,14 +29,29 @@ constexpr CrcTables tables = makeTables();
 
 } // namespace
 
-quint16 modbusCrc16(const char *bytes, int length)
+uint16_t modbusCrc16(const void *bytes, size_t length)
 {
-    quint8 low = 0xff;
-    quint8 high = 0xff;
-    for (int i = 0; i < length; ++i) {
-        const quint8 index = low ^ quint8(bytes[i]);
+    const auto *p = static_cast<const uint8_t *>(bytes);
+    uint8_t low = 0xff;
+    uint8_t high = 0xff;
+    for (size_t i = 0; i < length; ++i) {
+        const uint8_t index = low ^ p[i];
         low = high ^ tables.low[index];
         high = tables.high[index];
     }
-    return quint16(high << 8 | low);
+    return uint16_t(high << 8 | low);
+}
+
+size_t putModbusCrc(void *frame, size_t length)
+{
+    auto *p = static_cast<uint8_t *>(frame);
+    const uint16_t crc = modbusCrc16(p, length);
+    p[length] = uint8_t(crc & 0xff);
+    p[length + 1] = uint8_t(crc >> 8);
+    return length + 2;
+}
+
+bool hasValidModbusCrc(const void *frame, size_t length)
+{
+    return length >= 2 && modbusCrc16(frame, length) == 0;
 }

@@ -1,5 +1,7 @@
 #include "scriptrunner/modbusline.h"
 
+#include "engine/modbuscrc.h"
+
 #include <algorithm>
 #include <cstdio>
 
@@ -24,22 +26,11 @@ struct ModbusLine::Exchange
     int length = 0; // of the answer taken, 0 while none
 };
 
-uint16_t ModbusLine::crc16(const uint8_t *data, size_t length)
-{
-    uint16_t crc = 0xFFFF;
-    for (size_t i = 0; i < length; ++i) {
-        crc ^= data[i];
-        for (int bit = 0; bit < 8; ++bit)
-            crc = (crc & 1) ? static_cast<uint16_t>((crc >> 1) ^ 0xA001) : crc >> 1;
-    }
-    return crc;
-}
-
 std::vector<uint8_t> ModbusLine::withCrc(std::vector<uint8_t> frame)
 {
-    const uint16_t crc = crc16(frame.data(), frame.size());
-    frame.push_back(static_cast<uint8_t>(crc & 0xFF));
-    frame.push_back(static_cast<uint8_t>(crc >> 8));
+    const size_t length = frame.size();
+    frame.resize(length + 2);
+    putModbusCrc(frame.data(), length);
     return frame;
 }
 
@@ -71,11 +62,9 @@ ModbusLine::Heard ModbusLine::receive(Exchange &x, long long deadlineNs)
     if (got == 0)
         return Heard::Nothing;
     x.heard = true;
-    const int body = got - 2;
-    const uint16_t crc = body > 0 ? crc16(in.data(), static_cast<size_t>(body)) : 0;
-    if (!complete || in[static_cast<size_t>(body)] != (crc & 0xFF) ||
-        in[static_cast<size_t>(body) + 1] != (crc >> 8))
+    if (!complete || !hasValidModbusCrc(in.data(), static_cast<size_t>(got)))
         return Heard::Noise;
+    const int body = got - 2;
     ++x.answered;
     if (in[1] != x.function) {
         std::printf("Device ERROR\r\n");

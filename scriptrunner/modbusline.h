@@ -35,8 +35,7 @@ public:
     int transaction(const uint8_t *request, int length, uint8_t *answer, int answerLength,
                     int tries = 1, int minCount = 0);
 
-    // CRC-16 of Modbus (reflected 0xA001, start 0xFFFF), sent low byte first.
-    static uint16_t crc16(const uint8_t *data, size_t length);
+    // The frame with its CRC-16 behind it, low byte first.
     static std::vector<uint8_t> withCrc(std::vector<uint8_t> frame);
     // The length of the frame whose first three bytes are given, CRC
     // included: an exception is five bytes, any other answer its byte count
