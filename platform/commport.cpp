@@ -6,9 +6,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
-#include <cstdint>
 #include <poll.h>
-#include <sys/eventfd.h>
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
@@ -29,16 +27,9 @@ long long earlier(long long a, long long b)
 
 } // namespace
 
-CommPort::CommPort()
-{
-    m_cancelFd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
-}
-
 CommPort::~CommPort()
 {
     close();
-    if (m_cancelFd >= 0)
-        ::close(m_cancelFd);
 }
 
 bool CommPort::failWith(int code)
@@ -108,33 +99,14 @@ long CommPort::charTimeUs() const
     return m_state.baudRate > 0 ? bits * 1000000L / m_state.baudRate : 0;
 }
 
-CommPort::WaitResult CommPort::waitFor(short events, long long deadlineNs)
+bool CommPort::failWait(TermiosPort::WaitResult result)
 {
-    for (;;) {
-        int timeout = -1;
-        if (deadlineNs >= 0) {
-            const long long left = deadlineNs - monotonicNs();
-            timeout = left <= 0 ? 0 : static_cast<int>((left + msNs - 1) / msNs);
-        }
-        pollfd fds[2] = {{m_port.fd(), events, 0}, {m_cancelFd, POLLIN, 0}};
-        const int n = ::poll(fds, 2, timeout);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            failWith(lasterror::fromErrno(errno));
-            return Failed;
-        }
-        if (fds[1].revents & POLLIN)
-            return Cancelled;
-        if (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) {
-            failIo(EIO);
-            return Failed;
-        }
-        if (fds[0].revents & events)
-            return Ready;
-        if (deadlineNs >= 0 && monotonicNs() >= deadlineNs)
-            return TimedOut;
-    }
+    if (result == TermiosPort::Interrupted)
+        return failWith(lasterror::OperationAborted);
+    if (!m_port.gone())
+        return failWith(lasterror::fromErrno(m_port.lastErrno()));
+    m_error = m_port.errorString();
+    return failWith(lasterror::DeviceRemoved);
 }
 
 bool CommPort::read(char *buf, size_t n, size_t *got, int waitMs)
@@ -180,12 +152,10 @@ bool CommPort::readLoop(char *buf, size_t n, size_t *got, long long end, long lo
         long long until = end;
         if (intervalNs && lastByte >= 0)
             until = earlier(until, lastByte + intervalNs);
-        const WaitResult w = waitFor(POLLIN, earlier(until, limit));
-        if (w == Cancelled)
-            return failWith(lasterror::OperationAborted);
-        if (w == Failed)
-            return false;
-        if (w == TimedOut) {
+        const TermiosPort::WaitResult w = m_port.waitFor(POLLIN, earlier(until, limit));
+        if (w == TermiosPort::Interrupted || w == TermiosPort::Failed)
+            return failWait(w);
+        if (w == TermiosPort::TimedOut) {
             if (limit >= 0 && (until < 0 || limit < until))
                 return failWith(lasterror::Timeout);
             break;
@@ -207,8 +177,7 @@ bool CommPort::waitOutputDrained(long long deadlineNs)
         pauseNs = std::min(pauseNs, 10 * msNs);
         if (deadlineNs >= 0)
             pauseNs = std::min(pauseNs, deadlineNs - now);
-        pollfd cancel = {m_cancelFd, POLLIN, 0};
-        if (::poll(&cancel, 1, static_cast<int>((pauseNs + msNs - 1) / msNs)) > 0)
+        if (m_port.interrupted(static_cast<int>((pauseNs + msNs - 1) / msNs)))
             return failWith(lasterror::OperationAborted);
     }
 }
@@ -229,12 +198,10 @@ bool CommPort::write(const char *buf, size_t n, size_t *written, int waitMs)
         }
         if (w < 0 && errno != EAGAIN && errno != EINTR)
             return failIo(errno);
-        const WaitResult r = waitFor(POLLOUT, deadline);
-        if (r == Cancelled)
-            return failWith(lasterror::OperationAborted);
-        if (r == Failed)
-            return false;
-        if (r == TimedOut)
+        const TermiosPort::WaitResult r = m_port.waitFor(POLLOUT, deadline);
+        if (r == TermiosPort::Interrupted || r == TermiosPort::Failed)
+            return failWait(r);
+        if (r == TermiosPort::TimedOut)
             return failWith(lasterror::Timeout);
     }
     return waitOutputDrained(deadline);
@@ -249,14 +216,10 @@ bool CommPort::purgeInput()
 
 void CommPort::cancelIo()
 {
-    const uint64_t one = 1;
-    const ssize_t r = ::write(m_cancelFd, &one, sizeof one);
-    (void)r;
+    m_port.interrupt();
 }
 
 void CommPort::resetCancel()
 {
-    uint64_t value;
-    const ssize_t r = ::read(m_cancelFd, &value, sizeof value);
-    (void)r;
+    m_port.clearInterrupt();
 }

@@ -40,7 +40,7 @@ struct CommTimeouts
 class CommPort
 {
 public:
-    CommPort();
+    CommPort() = default;
     ~CommPort();
     CommPort(const CommPort &) = delete;
     CommPort &operator=(const CommPort &) = delete;
@@ -88,8 +88,9 @@ public:
     long charTimeUs() const;
 
 private:
-    enum WaitResult { Ready, TimedOut, Cancelled, Failed };
-    WaitResult waitFor(short events, long long deadlineNs);
+    // Fails with the code for how a wait of the termios core ended: cancelled,
+    // the line went away, or another failure.
+    bool failWait(TermiosPort::WaitResult result);
     // Reads until n bytes, the deadline end, intervalNs after a byte with no
     // other after it, or the limit (which fails with a time-out); -1: none.
     bool readLoop(char *buf, size_t n, size_t *got, long long end, long long intervalNs,
@@ -101,7 +102,6 @@ private:
     bool failIo(int err);
 
     TermiosPort m_port;
-    int m_cancelFd = -1;
     CommState m_state;
     CommTimeouts m_timeouts;
     std::string m_error;

@@ -342,10 +342,10 @@ void TermiosPort::clearInterrupt()
     }
 }
 
-bool TermiosPort::interrupted() const
+bool TermiosPort::interrupted(int waitMs) const
 {
     if (m_wakeFd < 0)
         return false;
     pollfd p = {m_wakeFd, POLLIN, 0};
-    return ::poll(&p, 1, 0) > 0;
+    return ::poll(&p, 1, waitMs) > 0;
 }

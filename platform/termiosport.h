@@ -54,11 +54,18 @@ public:
     // Waits at most timeoutMs for input; true when some is there.
     bool waitReadable(int timeoutMs);
 
-    // Wakes every wait in read()/write()/waitReadable() at once, now and until
-    // clearInterrupt(); safe to call from any thread.
+    // Waits at most until deadlineNs (monotonicNs(); -1: without bound) for
+    // the poll events on the line. Failed leaves the reason, and marks the
+    // line gone when it went away.
+    enum WaitResult { Ready, TimedOut, Interrupted, Failed };
+    WaitResult waitFor(short events, long long deadlineNs);
+
+    // Wakes every wait in read()/write()/waitReadable()/waitFor() at once,
+    // now and until clearInterrupt(); safe to call from any thread.
     void interrupt();
     void clearInterrupt();
-    bool interrupted() const;
+    // True when interrupted, waiting at most waitMs for it.
+    bool interrupted(int waitMs = 0) const;
 
     // True once the line has gone away (an adapter pulled out, the other end
     // of a pseudo-terminal closed): every read and write fails from then on,
@@ -73,8 +80,6 @@ public:
     int lastErrno() const { return m_errno; }
 
 private:
-    enum WaitResult { Ready, TimedOut, Interrupted, Failed };
-    WaitResult waitFor(short events, long long deadlineNs);
     bool fail(const std::string &what, int err);
     bool failGone();
 

@@ -1,19 +1,10 @@
 #include "scriptrunner/scriptsyntax.h"
 
+#include "platform/hexdigit.h"
+
 namespace ScriptSyntax {
 
 namespace {
-
-int hexDigit(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
 
 // One field of a hexadecimal list; -1 when it is no hexadecimal number.
 int lowByteOfHex(QByteArray field)
