@@ -1,6 +1,7 @@
 // The commands that make lines, search ports and send files.
 #include "quillex/interpreter.h"
 
+#include "platform/blocksender.h"
 #include "platform/lasterror.h"
 #include "quillex/ioline.h"
 
@@ -13,7 +14,6 @@ namespace {
 
 const size_t optionLimit = 127;
 const size_t pathLimit = 127;
-const int flashBlock = 64;
 // How long flashx waits for the bootloader's '.' after a block: this much
 // silence, or this many other bytes, and the flashing has failed.
 const int ackSilentReads = 30;
@@ -176,8 +176,8 @@ int Interpreter::cmdSendfile()
     return ok;
 }
 
-// Sends the image in blocks of 64 bytes; the bootloader takes each full block
-// and answers '.'. The wait for that answer is bounded, so a silent or
+// Sends the image through the bootloader, each byte on its own after the
+// input is cleared. The wait for each block's '.' is bounded, so a silent or
 // babbling bootloader fails the command instead of hanging the script.
 int Interpreter::cmdFlashx()
 {
@@ -195,38 +195,27 @@ int Interpreter::cmdFlashx()
         return 0;
     }
     l->clearInput();
-    char block[flashBlock];
-    bool failed = false;
-    size_t n;
-    while (!failed && !m_stop && (n = std::fread(block, 1, sizeof block, file)) > 0) {
-        for (size_t i = 0; i < n && !failed; ++i) {
+    BlockSender sender;
+    // A stop ends the image before its next block.
+    sender.readImage = [&](char *buffer, size_t max) -> long {
+        return m_stop ? 0 : static_cast<long>(std::fread(buffer, 1, max, file));
+    };
+    sender.sendBlock = [&](const char *block, size_t size) {
+        for (size_t i = 0; i < size; ++i) {
             l->clearInput();
             if (l->writeBytes(&block[i], 1) != 1) {
                 reportLineError();
-                failed = true;
+                return false;
             }
         }
-        if (failed || n < sizeof block)
-            break;
-        int silent = 0, stray = 0;
-        bool acknowledged = false;
-        while (!acknowledged && !m_stop && silent < ackSilentReads && stray < ackStrayBytes) {
-            char byte = 0;
-            if (readOneByte(&byte) != 1) {
-                ++silent;
-            } else if (byte == '.') {
-                acknowledged = true;
-            } else {
-                silent = 0;
-                ++stray;
-            }
-        }
-        if (!acknowledged) {
-            std::fprintf(m_out, "No acknowledgement\n");
-            failed = true;
-        }
-    }
-    const bool complete = !failed && !m_stop && std::feof(file);
+        return true;
+    };
+    sender.readByte = [&](char *byte) { return readOneByte(byte) == 1; };
+    sender.stopped = [&] { return m_stop.load(); };
+    const BlockSender::Result result = sender.send({ackSilentReads, ackStrayBytes, -1});
+    if (result == BlockSender::Unconfirmed)
+        std::fprintf(m_out, "No acknowledgement\n");
+    const bool complete = result == BlockSender::Done && !m_stop && std::feof(file);
     std::fclose(file);
     ok = complete ? 1 : 0;
     return ok;

@@ -60,7 +60,6 @@ public:
     void stop();
 
     static constexpr int portSlots = 4;
-    static constexpr int blockSize = 64;
 
 private:
     using Command = void (ScriptRunner::*)(const QByteArray &args);

@@ -1,6 +1,7 @@
 // The commands of the script runner that talk to serial ports.
 #include "scriptrunner/scriptrunner.h"
 
+#include "platform/blocksender.h"
 #include "scriptrunner/scriptserialport.h"
 #include "scriptrunner/scriptsyntax.h"
 
@@ -210,8 +211,8 @@ void ScriptRunner::cmdConfigure(const QByteArray &args)
         m_cur->configure(QString::fromLatin1(args));
 }
 
-// The bootloader takes the image in blocks of 64 bytes and confirms each
-// full block with '.'; a last, shorter block is not confirmed.
+// Each block goes out whole; the wait for its '.' ends at the first read
+// that brings nothing, or after the chatter limit.
 void ScriptRunner::cmdFlash(const QByteArray &args)
 {
     if (!portReady())
@@ -223,30 +224,32 @@ void ScriptRunner::cmdFlash(const QByteArray &args)
         return;
     }
     m_ok = false;
-    char block[blockSize];
-    for (;;) {
-        const qint64 n = file.read(block, blockSize);
-        if (n < 0) {
-            print("\tCannot read the file: " + args + "\n");
-            return;
-        }
-        if (!sendBytes(QByteArray(block, static_cast<int>(n))))
-            return;
-        if (n < blockSize)
-            break;
-        QElapsedTimer talking;
-        talking.start();
-        char c = 0;
-        bool confirmed = false;
-        while (!confirmed && talking.elapsed() <= m_chatterLimitMs && !stopped() && readByte(&c)) {
-            if (m_echo)
-                print(QByteArray(1, c));
-            confirmed = c == '.';
-        }
-        if (!confirmed) {
-            say("\tNo confirmation...\n");
-            return;
-        }
+    BlockSender sender;
+    sender.readImage = [&](char *buffer, size_t max) {
+        return static_cast<long>(file.read(buffer, static_cast<qint64>(max)));
+    };
+    sender.sendBlock = [&](const char *block, size_t size) {
+        return sendBytes(QByteArray(block, static_cast<int>(size)));
+    };
+    sender.readByte = [&](char *c) {
+        if (!readByte(c))
+            return false;
+        if (m_echo)
+            print(QByteArray(1, *c));
+        return true;
+    };
+    sender.stopped = [&] { return stopped(); };
+    switch (sender.send({1, -1, m_chatterLimitMs})) {
+    case BlockSender::ReadFailed:
+        print("\tCannot read the file: " + args + "\n");
+        return;
+    case BlockSender::SendFailed:
+        return;
+    case BlockSender::Unconfirmed:
+        say("\tNo confirmation...\n");
+        return;
+    case BlockSender::Done:
+        break;
     }
     m_ok = true;
     if (m_echo)
