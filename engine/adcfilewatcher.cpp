@@ -1,6 +1,7 @@
 #include "engine/adcfilewatcher.h"
 
 #include "engine/genericmodbusdevice.h"
+#include "engine/rawnumber.h"
 
 #include <QDataStream>
 #include <QFile>
@@ -69,12 +70,8 @@ void ADCFileWatcher::playBack(const QString &path)
             return;
         if (sum != frame[FrameWords])
             continue;
-        for (int i = 0; i < FrameWords; ++i, ++sent) {
-            QByteArray data(2, '\0');
-            data[0] = char(frame[i] & 0xff);
-            data[1] = char(frame[i] >> 8);
-            emit TransferUnitChanged(TransferUnit(data, ParamId),
+        for (int i = 0; i < FrameWords; ++i, ++sent)
+            emit TransferUnitChanged(TransferUnit(littleEndianBytes(frame[i], 2), ParamId),
                                      QTime::fromMSecsSinceStartOfDay((sent % 86400) * 1000));
-        }
     }
 }

@@ -1,6 +1,7 @@
 #include "engine/modbuswatcher.h"
 
 #include "engine/genericmodbusdevice.h"
+#include "engine/rawnumber.h"
 
 #include <algorithm>
 
@@ -211,9 +212,7 @@ void ModbusWatcher::pollRequest(const PolledRequest &request, GenericModbusDevic
                 for (ModbusTransferUnit &cell : m_cells) {
                     if (cell.cellAddress != key)
                         continue;
-                    cell.data = QByteArray(2, '\0');
-                    cell.data[0] = char(value & 0xff);
-                    cell.data[1] = char((value >> 8) & 0xff);
+                    cell.data = littleEndianBytes(quint64(value), 2);
                     units << TransferUnit(cell);
                 }
             }

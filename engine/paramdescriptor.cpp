@@ -1,5 +1,7 @@
 #include "engine/paramdescriptor.h"
 
+#include "engine/rawnumber.h"
+
 #include <QTextCodec>
 
 #include <cmath>
@@ -14,15 +16,6 @@ QTextCodec *narrowCodec()
 }
 
 } // namespace
-
-// The first bytes, at most 8, as an unsigned little-endian number.
-quint64 littleEndianPrefix(const char *bytes, int length)
-{
-    quint64 v = 0;
-    for (int i = qMin(length, 8) - 1; i >= 0; --i)
-        v = (v << 8) | quint8(bytes[i]);
-    return v;
-}
 
 QString ParamDescriptor::accessText() const
 {

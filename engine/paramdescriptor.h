@@ -77,7 +77,4 @@ public:
     void writeXml(QXmlStreamWriter &writer) const;
 };
 
-// The first bytes, at most 8, of a little-endian value as an unsigned number.
-quint64 littleEndianPrefix(const char *bytes, int length);
-
 #endif

@@ -1,8 +1,7 @@
 #include "engine/paramvalue.h"
 
+#include "engine/rawnumber.h"
 #include "engine/transferunit.h"
-
-#include <cmath>
 
 namespace {
 
@@ -20,13 +19,13 @@ int compareLittleEndian(const QByteArray &a, const QByteArray &b)
     return 0;
 }
 
-// Floating-point input rounds to the nearest raw unit: truncation would turn
-// 0.29 at scale 2 (28.999...) into 28.
-bool roundToRaw(double d, quint64 *out)
+// A floating-point edit in whole raw units, as the 64-bit pattern the bytes take.
+bool rawUnits(double d, quint64 *out)
 {
-    if (!std::isfinite(d) || d >= 9.2e18 || d <= -9.2e18)
+    qint64 raw = 0;
+    if (!roundToRaw(d, &raw))
         return false;
-    *out = quint64(std::llround(d));
+    *out = quint64(raw);
     return true;
 }
 
@@ -128,7 +127,7 @@ bool ParamValue::setFromText(const QVariant &v)
         break;
     case QMetaType::Double:
     case QMetaType::Float:
-        if (!roundToRaw(v.toDouble(), &number))
+        if (!rawUnits(v.toDouble(), &number))
             return false;
         break;
     case QMetaType::Int:
@@ -158,14 +157,13 @@ bool ParamValue::setFromText(const QVariant &v)
             break;
         }
         const double d = v.toDouble(&ok);
-        if (!ok || !roundToRaw(d, &number))
+        if (!ok || !rawUnits(d, &number))
             return false;
         break;
     }
     default:
         return false;
     }
-    for (int i = 0; i < value.size(); ++i)
-        value[i] = i < 8 ? char((number >> (8 * i)) & 0xff) : '\0';
+    value = littleEndianBytes(number, value.size());
     return true;
 }

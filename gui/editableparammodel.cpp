@@ -1,12 +1,11 @@
 #include "gui/editableparammodel.h"
 
 #include "engine/paramdescriptorlist.h"
+#include "engine/rawnumber.h"
 #include "engine/transferunitwatcher.h"
 
 #include <QBrush>
 #include <QLinearGradient>
-
-#include <cmath>
 
 namespace {
 
@@ -21,10 +20,11 @@ quint64 rawInteger(const QVariant &v, bool *negative)
     case QMetaType::Double:
     case QMetaType::Float: {
         const double d = v.toDouble();
-        if (!std::isfinite(d) || std::fabs(d) >= 9.2e18)
+        qint64 raw = 0;
+        if (!roundToRaw(d, &raw))
             return 0;
         *negative = d < 0;
-        return quint64(std::llround(d));
+        return quint64(raw);
     }
     case QMetaType::UInt:
     case QMetaType::ULongLong:
@@ -43,10 +43,7 @@ QByteArray limitBytes(const ParamDescriptor &d, const QVariant &v)
 {
     bool negative = false;
     const quint64 n = rawInteger(v, &negative);
-    QByteArray bytes(d.byteLength(), '\0');
-    for (int i = 0; i < bytes.size(); ++i)
-        bytes[i] = char(i < 8 ? quint8(n >> (8 * i)) : negative ? 0xff : 0);
-    return bytes;
+    return littleEndianBytes(n, d.byteLength(), char(negative ? 0xff : 0));
 }
 
 void setAccess(ParamDescriptor &d, bool read, bool write)

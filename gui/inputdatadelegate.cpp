@@ -1,6 +1,7 @@
 #include "gui/inputdatadelegate.h"
 
 #include "engine/paramvalue.h"
+#include "engine/rawnumber.h"
 #include "gui/numbereditor.h"
 
 #include <QComboBox>
@@ -47,16 +48,6 @@ NumberEditor::Spec valueSpec(const ParamDescriptor &d)
     spec.minimum = minimum < maximum ? minimum : low;
     spec.maximum = minimum < maximum ? maximum : high;
     return spec;
-}
-
-// The raw bytes of a binary value, as long as the value: a number handed to
-// the model would be scaled by 10^scale.
-QByteArray rawBytes(quint64 number, int length)
-{
-    QByteArray bytes(length, '\0');
-    for (int i = 0; i < length && i < 8; ++i)
-        bytes[i] = char((number >> (8 * i)) & 0xff);
-    return bytes;
 }
 
 } // namespace
@@ -112,7 +103,9 @@ void InputDataDelegate::setModelData(QWidget *editor, QAbstractItemModel *model,
             return;
         value = d.pairList[box->currentIndex()].first;
     } else if (d.format() == ParamDescriptor::Bin) {
-        value = rawBytes(quint64(NumberEditor::value(editor)), v->value.size());
+        // Raw bytes as long as the value: a number handed to the model would
+        // be scaled by 10^scale.
+        value = littleEndianBytes(quint64(NumberEditor::value(editor)), v->value.size());
     } else if (d.format() == ParamDescriptor::Hex) {
         value = QString::number(quint64(NumberEditor::value(editor)), 16);
     } else if (qobject_cast<QDoubleSpinBox *>(editor)) {

@@ -1,6 +1,7 @@
 #include "gui/numbereditor.h"
 
 #include "engine/paramdescriptor.h"
+#include "engine/rawnumber.h"
 #include "gui/binspinbox.h"
 #include "gui/hexspinbox.h"
 

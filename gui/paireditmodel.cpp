@@ -1,18 +1,8 @@
 #include "gui/paireditmodel.h"
 
-#include <cmath>
+#include "engine/rawnumber.h"
 
 namespace {
-
-// The low bytes of a two's-complement integer, least significant first;
-// bytes beyond the eighth stay 0.
-QByteArray keyBytes(qint64 v, int length)
-{
-    QByteArray key(length, '\0');
-    for (int i = 0; i < length && i < 8; ++i)
-        key[i] = char((quint64(v) >> (8 * i)) & 0xff);
-    return key;
-}
 
 // A floating-point value rounds to the nearest integer; false for what is
 // no number.
@@ -21,10 +11,7 @@ bool toInteger(const QVariant &value, qint64 *out)
     bool ok = false;
     if (value.type() == QVariant::Double || value.type() == QVariant::String) {
         const double d = value.toDouble(&ok);
-        if (!ok || !std::isfinite(d) || std::fabs(d) >= 9.2e18)
-            return false;
-        *out = std::llround(d);
-        return true;
+        return ok && roundToRaw(d, out);
     }
     *out = value.toLongLong(&ok);
     if (!ok && value.type() == QVariant::ULongLong)
@@ -94,7 +81,8 @@ bool PairEditModel::setData(const QModelIndex &index, const QVariant &value, int
         qint64 v = 0;
         if (!toInteger(value, &v))
             return false;
-        pair.first = keyBytes(v, editedDescriptor.byteLength());
+        // The low bytes of the two's complement; bytes beyond the eighth stay 0.
+        pair.first = littleEndianBytes(quint64(v), editedDescriptor.byteLength());
     } else if (index.column() == 1) {
         if (!value.isValid())
             return false;
