@@ -4,10 +4,14 @@ TransferUnit::TransferUnit(const QByteArray &d, int id) : data(d), paramId(id) {
 
 QString TransferUnit::toString() const
 {
-    QString key = QString::number(quint32(cellAddress), 16);
-    const int bit = offsetBit & (8 * data.size() - 1);
-    if (bit != 0)
-        key += QLatin1Char(':') + QString::number(bit);
+    return keyText(quint32(cellAddress), offsetBit & (8 * data.size() - 1), paramOffset);
+}
+
+QString TransferUnit::keyText(quint32 cellAddress, int bitOffset, int paramOffset)
+{
+    QString key = QString::number(cellAddress, 16);
+    if (bitOffset != 0)
+        key += QLatin1Char(':') + QString::number(bitOffset);
     if (paramOffset != 0)
         key += QLatin1Char('|') + QString::number(paramOffset);
     return key;

@@ -32,6 +32,9 @@ public:
     // The key of the cell: "30010:4|2" for address 0x30010, bit offset 4,
     // parameter offset 2.
     virtual QString toString() const;
+    // The key of those three: the address in base 16, then ":" and the bit
+    // offset, then "|" and the parameter offset, each offset only when not 0.
+    static QString keyText(quint32 cellAddress, int bitOffset, int paramOffset);
 
     // Merges the cell's bytes into a parameter value; true when they changed.
     bool copyInto(QByteArray &value) const;

@@ -1,5 +1,6 @@
 #include "gui/hybridwidget.h"
 
+#include "engine/transferunit.h"
 #include "gui/hexspinbox.h"
 #include "gui/regeditmodel.h"
 
@@ -84,13 +85,9 @@ QMap<QString, QVariant> HybridWidget::value() const
 
 void HybridWidget::addRegister()
 {
-    QString key = QString::number(functionBox->value(), 16) +
-                  QString::number(registerBox->value(), 16).rightJustified(4, QLatin1Char('0'));
-    if (bitOffsetBox->value() != 0)
-        key += QLatin1Char(':') + QString::number(bitOffsetBox->value());
-    if (paramOffsetBox->value() != 0)
-        key += QLatin1Char('|') + QString::number(paramOffsetBox->value());
-    registerModel->addKey(key);
+    const quint32 address = quint32(functionBox->value()) << 16 | quint32(registerBox->value());
+    registerModel->addKey(
+        TransferUnit::keyText(address, bitOffsetBox->value(), paramOffsetBox->value()));
     registerView->resizeRowsToContents();
 }
 
