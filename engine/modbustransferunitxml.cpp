@@ -55,11 +55,7 @@ void readDefaultUpdatingTime(ModbusTransferUnit &, QXmlStreamReader &r)
     defaultUpdatingTimeMs = positiveOrNone(DeviceXml::readDecimal(r));
 }
 
-const struct
-{
-    const char *name;
-    Reader read;
-} childReaders[] = {
+const DeviceXml::Child<Reader> childReaders[] = {
     {"cell_address", readCellAddress},
     {"param_id", readParamId},
     {"param_offset", readParamOffset},
@@ -69,26 +65,13 @@ const struct
     {"default_updating_time_ms", readDefaultUpdatingTime},
 };
 
-Reader childReader(const QStringRef &name)
-{
-    for (const auto &c : childReaders)
-        if (name == QLatin1String(c.name))
-            return c.read;
-    return nullptr;
-}
-
 } // namespace
 
 ModbusTransferUnit::ModbusTransferUnit(QXmlStreamReader &reader) : ModbusTransferUnit()
 {
     paramId = -1;
     updatingTimeMs = defaultUpdatingTimeMs;
-    while (reader.readNextStartElement()) {
-        if (Reader read = childReader(reader.name()))
-            read(*this, reader);
-        else
-            reader.skipCurrentElement();
-    }
+    DeviceXml::readChildren(reader, childReaders, *this);
     if ((typeByte() & 0x8f) == 0)
         cellAddress += 0x40000;
 }

@@ -10,7 +10,7 @@
 namespace {
 
 using Range = ParamDescriptor::SettingRange;
-using Reader = void (*)(ParamDescriptor &, QXmlStreamReader &, Range &);
+using Reader = void (*)(ParamDescriptor &, Range &, QXmlStreamReader &);
 
 bool isDecimal(const ParamDescriptor &d)
 {
@@ -27,14 +27,14 @@ void setDigits(ParamDescriptor &d, QXmlStreamReader &r, quint32 decimalFactor, q
         d.digits = quint8(digits);
 }
 
-void readParamId(ParamDescriptor &d, QXmlStreamReader &r, Range &range)
+void readParamId(ParamDescriptor &d, Range &range, QXmlStreamReader &r)
 {
     d.paramId = DeviceXml::readId(r);
     if (d.paramId >= range.low && d.paramId <= range.high)
         d.flags |= ParamDescriptor::ReadFlag | ParamDescriptor::WriteFlag;
 }
 
-void readName(ParamDescriptor &d, QXmlStreamReader &r, Range &)
+void readName(ParamDescriptor &d, Range &, QXmlStreamReader &r)
 {
     if (r.attributes().value(QLatin1String("lang")) == QLatin1String("russian"))
         d.name = r.readElementText();
@@ -42,7 +42,7 @@ void readName(ParamDescriptor &d, QXmlStreamReader &r, Range &)
         r.skipCurrentElement();
 }
 
-void readFormat(ParamDescriptor &d, QXmlStreamReader &r, Range &)
+void readFormat(ParamDescriptor &d, Range &, QXmlStreamReader &r)
 {
     const QString text = r.readElementText();
     d.setFormat(text == QLatin1String("DEC")   ? ParamDescriptor::Dec
@@ -50,26 +50,26 @@ void readFormat(ParamDescriptor &d, QXmlStreamReader &r, Range &)
                                                : ParamDescriptor::Hex);
 }
 
-void readByteLength(ParamDescriptor &d, QXmlStreamReader &r, Range &)
+void readByteLength(ParamDescriptor &d, Range &, QXmlStreamReader &r)
 {
     // 9864 / 4096 is log10(256), the decimal digits of a byte.
     setDigits(d, r, 9864, 8);
 }
 
-void readBitLength(ParamDescriptor &d, QXmlStreamReader &r, Range &)
+void readBitLength(ParamDescriptor &d, Range &, QXmlStreamReader &r)
 {
     // 1233 / 4096 is log10(2).
     setDigits(d, r, 1233, 1);
 }
 
-void readSigned(ParamDescriptor &d, QXmlStreamReader &r, Range &)
+void readSigned(ParamDescriptor &d, Range &, QXmlStreamReader &r)
 {
     d.setFlag(ParamDescriptor::SignedFlag, quint8(DeviceXml::readDecimal(r)) != 0);
 }
 
 // The file gives the divisor (1, 10, 1000, -1000); the descriptor keeps its
 // decimal exponent.
-void readScale(ParamDescriptor &d, QXmlStreamReader &r, Range &)
+void readScale(ParamDescriptor &d, Range &, QXmlStreamReader &r)
 {
     const qint64 f = DeviceXml::readDecimal(r);
     if (f > -10 && f < 10) {
@@ -80,67 +80,62 @@ void readScale(ParamDescriptor &d, QXmlStreamReader &r, Range &)
     d.scale = qint8(f < 0 ? -exponent : exponent);
 }
 
-void readUnit(ParamDescriptor &d, QXmlStreamReader &r, Range &)
+void readUnit(ParamDescriptor &d, Range &, QXmlStreamReader &r)
 {
     d.unit = r.readElementText();
 }
 
-void readAccess(ParamDescriptor &d, QXmlStreamReader &r, Range &)
+void readAccess(ParamDescriptor &d, Range &, QXmlStreamReader &r)
 {
     const QString text = r.readElementText();
     d.setFlag(ParamDescriptor::ReadFlag, text != QLatin1String("W"));
     d.setFlag(ParamDescriptor::WriteFlag, text != QLatin1String("R"));
 }
 
-void readMax(ParamDescriptor &d, QXmlStreamReader &r, Range &)
+void readMax(ParamDescriptor &d, Range &, QXmlStreamReader &r)
 {
     d.maxValue = DeviceXml::readHexBytes(r);
 }
 
-void readMin(ParamDescriptor &d, QXmlStreamReader &r, Range &)
+void readMin(ParamDescriptor &d, Range &, QXmlStreamReader &r)
 {
     d.minValue = DeviceXml::readHexBytes(r);
 }
 
+const DeviceXml::Child<void (*)(ParamDescriptor::Pair &, QXmlStreamReader &)> pairChildren[] = {
+    {"hex_string",
+     [](ParamDescriptor::Pair &p, QXmlStreamReader &r) { p.first = DeviceXml::readHexBytes(r); }},
+    {"string",
+     [](ParamDescriptor::Pair &p, QXmlStreamReader &r) { p.second = r.readElementText(); }},
+};
+
 void readPair(ParamDescriptor &d, QXmlStreamReader &r)
 {
     ParamDescriptor::Pair pair;
-    while (r.readNextStartElement()) {
-        if (r.name() == QLatin1String("hex_string"))
-            pair.first = DeviceXml::readHexBytes(r);
-        else if (r.name() == QLatin1String("string"))
-            pair.second = r.readElementText();
-        else
-            r.skipCurrentElement();
-    }
+    DeviceXml::readChildren(r, pairChildren, pair);
     d.pairList.append(pair);
 }
 
-void readPairs(ParamDescriptor &d, QXmlStreamReader &r, Range &)
+const DeviceXml::Child<void (*)(ParamDescriptor &, QXmlStreamReader &)> pairsChildren[] = {
+    {"pair", readPair},
+};
+
+void readPairs(ParamDescriptor &d, Range &, QXmlStreamReader &r)
 {
-    while (r.readNextStartElement()) {
-        if (r.name() == QLatin1String("pair"))
-            readPair(d, r);
-        else
-            r.skipCurrentElement();
-    }
+    DeviceXml::readChildren(r, pairsChildren, d);
 }
 
-void readRangeLow(ParamDescriptor &, QXmlStreamReader &r, Range &range)
+void readRangeLow(ParamDescriptor &, Range &range, QXmlStreamReader &r)
 {
     range.low = DeviceXml::readId(r);
 }
 
-void readRangeHigh(ParamDescriptor &, QXmlStreamReader &r, Range &range)
+void readRangeHigh(ParamDescriptor &, Range &range, QXmlStreamReader &r)
 {
     range.high = DeviceXml::readId(r);
 }
 
-const struct
-{
-    const char *name;
-    Reader read;
-} childReaders[] = {
+const DeviceXml::Child<Reader> childReaders[] = {
     {"param_id", readParamId},
     {"name", readName},
     {"frmt", readFormat},
@@ -157,14 +152,6 @@ const struct
     {"is_setting_low_range", readRangeLow},
     {"is_setting_hight_range", readRangeHigh},
 };
-
-Reader childReader(const QStringRef &name)
-{
-    for (const auto &c : childReaders)
-        if (name == QLatin1String(c.name))
-            return c.read;
-    return nullptr;
-}
 
 // The bit count that reads back to the same digits. 3.321928 is log2(10).
 // The whole count is written, also past 255 bits, and one more bit where the
@@ -183,12 +170,7 @@ int bitLength(const ParamDescriptor &d)
 
 void ParamDescriptor::readElement(QXmlStreamReader &reader, SettingRange &range)
 {
-    while (reader.readNextStartElement()) {
-        if (Reader read = childReader(reader.name()))
-            read(*this, reader, range);
-        else
-            reader.skipCurrentElement();
-    }
+    DeviceXml::readChildren(reader, childReaders, *this, range);
 }
 
 void ParamDescriptor::writeXml(QXmlStreamWriter &w) const
