@@ -12,6 +12,7 @@
 #include "engine/modbuspdu.h"
 #include "platform/serialline.h"
 #include "platform/termiosport.h"
+#include "tests/support/rtuframe.h"
 #include "tests/support/simulatedmodbusslave.h"
 
 #include <QCoreApplication>
@@ -24,17 +25,6 @@
 #include <vector>
 
 namespace {
-
-quint16 bitwiseCrc(const char *p, int n)
-{
-    quint16 crc = 0xffff;
-    for (int i = 0; i < n; ++i) {
-        crc ^= quint8(p[i]);
-        for (int bit = 0; bit < 8; ++bit)
-            crc = (crc & 1) ? (crc >> 1) ^ 0xa001 : crc >> 1;
-    }
-    return crc;
-}
 
 template <typename F> double megabytesPerSecond(F crc, const std::vector<char> &buf, int rounds)
 {
@@ -90,7 +80,7 @@ int main(int argc, char **argv)
     std::vector<std::vector<double>> crc;
     Bench::interleave(Bench::defaultRounds,
                       {[&] { return megabytesPerSecond(modbusCrc16, buf, 100); },
-                       [&] { return megabytesPerSecond(bitwiseCrc, buf, 20); }},
+                       [&] { return megabytesPerSecond(RtuFrame::crc16, buf, 20); }},
                       &crc);
     Bench::printValue("rounds", Bench::defaultRounds, "", 0);
     Bench::print("crc16_tables", crc[0], "MB/s", 1);

@@ -1,6 +1,7 @@
 #include "tests/support/historydevice.h"
 
 #include "platform/termiosport.h"
+#include "tests/support/rtuframe.h"
 
 #include <QDir>
 #include <QFile>
@@ -9,26 +10,6 @@
 #include <poll.h>
 
 namespace {
-
-quint16 crc16(const QByteArray &data)
-{
-    quint16 crc = 0xFFFF;
-    for (char c : data) {
-        crc ^= static_cast<quint8>(c);
-        for (int bit = 0; bit < 8; ++bit)
-            crc = (crc & 1) ? static_cast<quint16>((crc >> 1) ^ 0xA001) : crc >> 1;
-    }
-    return crc;
-}
-
-void appendCrc(QByteArray &frame, bool bad)
-{
-    quint16 crc = crc16(frame);
-    if (bad)
-        crc ^= 0x5A5A;
-    frame.append(static_cast<char>(crc & 0xFF));
-    frame.append(static_cast<char>(crc >> 8));
-}
 
 void sleepUntil(long long ns)
 {
@@ -141,16 +122,13 @@ void HistoryDevice::serve()
                 m_requests.append(frame);
                 m_requestTimes.append(now);
             }
-            QByteArray body = frame.left(total - 2);
-            QByteArray check = body;
-            appendCrc(check, false);
-            if (check == frame && !m_silent) {
+            if (RtuFrame::hasValidCrc(frame) && !m_silent) {
                 // The answer starts once the request would have been on the
                 // line for its own time, and the 3.5 characters of silence
                 // by which a slave knows that it has ended.
                 m_answerFrom =
                     monotonicNs() + (m_baud > 0 ? (total * 10 + 35) * 1000000000LL / m_baud : 0);
-                handle(body);
+                handle(frame.left(total - 2));
             }
         }
     }
@@ -281,8 +259,11 @@ void HistoryDevice::schedule(const Reply &reply)
 {
     if (reply.bytes.isEmpty())
         return;
-    QByteArray frame = reply.bytes;
-    appendCrc(frame, reply.badCrc);
+    QByteArray frame = RtuFrame::withCrc(reply.bytes);
+    if (reply.badCrc) {
+        frame[frame.size() - 2] = char(frame[frame.size() - 2] ^ 0x5a);
+        frame[frame.size() - 1] = char(frame[frame.size() - 1] ^ 0x5a);
+    }
     if (reply.cutTo >= 0)
         frame.truncate(reply.cutTo);
     const long long lineNs = m_baud > 0 ? frame.size() * 10000000000LL / m_baud : 0;

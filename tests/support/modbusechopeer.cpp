@@ -1,5 +1,7 @@
 #include "tests/support/modbusechopeer.h"
 
+#include "tests/support/rtuframe.h"
+
 ModbusEchoPeer::ModbusEchoPeer(int baud) : SimulatedPeer(baud) {}
 
 ModbusEchoPeer::~ModbusEchoPeer()
@@ -19,30 +21,10 @@ QList<QByteArray> ModbusEchoPeer::badFrames() const
     return m_bad;
 }
 
-quint16 ModbusEchoPeer::crc16(const QByteArray &bytes)
-{
-    quint16 crc = 0xffff;
-    for (char c : bytes) {
-        crc ^= static_cast<quint8>(c);
-        for (int bit = 0; bit < 8; ++bit)
-            crc = (crc & 1) ? static_cast<quint16>((crc >> 1) ^ 0xa001) : (crc >> 1);
-    }
-    return crc;
-}
-
-QByteArray ModbusEchoPeer::withCrc(const QByteArray &frame)
-{
-    const quint16 crc = crc16(frame);
-    QByteArray out = frame;
-    out.append(static_cast<char>(crc & 0xff));
-    out.append(static_cast<char>(crc >> 8));
-    return out;
-}
-
 void ModbusEchoPeer::onByte(char c)
 {
     m_frame.append(c);
-    if (m_frame.size() < 4 || withCrc(m_frame.left(m_frame.size() - 2)) != m_frame)
+    if (m_frame.size() < 4 || !RtuFrame::hasValidCrc(m_frame))
         return;
     const QByteArray frame = m_frame;
     m_frame.clear();

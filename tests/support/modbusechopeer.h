@@ -23,10 +23,6 @@ public:
     QList<QByteArray> frames() const;
     QList<QByteArray> badFrames() const;
 
-    // The Modbus CRC-16 (polynomial 0xA001 reflected, start 0xFFFF).
-    static quint16 crc16(const QByteArray &bytes);
-    static QByteArray withCrc(const QByteArray &frame);
-
 protected:
     void onByte(char c) override;
     void onIdle(long long nowNs, long long lastByteNs) override;

@@ -1,6 +1,7 @@
 #include "tests/support/simulatedmodbusslave.h"
 
 #include "platform/termiosport.h"
+#include "tests/support/rtuframe.h"
 
 #include <cerrno>
 #include <ctime>
@@ -9,18 +10,6 @@
 #include <unistd.h>
 
 namespace {
-
-// Bit by bit, independent of the engine's table-driven CRC.
-quint16 crc16(const QByteArray &bytes)
-{
-    quint16 crc = 0xffff;
-    for (char c : bytes) {
-        crc ^= quint8(c);
-        for (int bit = 0; bit < 8; ++bit)
-            crc = (crc & 1) ? (crc >> 1) ^ 0xa001 : crc >> 1;
-    }
-    return crc;
-}
 
 void appendWord(QByteArray &out, quint16 v)
 {
@@ -253,7 +242,7 @@ void SimulatedModbusSlave::handleFrame(const QByteArray &frame, long long startN
         m_log << Frame{true, frame, startNs, endNs};
         m_logged.notify_all();
         address = m_address;
-        if (frame.size() < 4 || crc16(frame) != 0 || quint8(frame[0]) != address)
+        if (frame.size() < 4 || !RtuFrame::hasValidCrc(frame) || quint8(frame[0]) != address)
             return;
         if (m_faultAfter > 0) {
             --m_faultAfter;
@@ -273,12 +262,8 @@ void SimulatedModbusSlave::handleFrame(const QByteArray &frame, long long startN
     const QByteArray pdu = frame.mid(1, frame.size() - 3);
     QByteArray answerPdu =
         (fault & ExceptionAnswer) ? exception(quint8(pdu[0]), exceptionCode) : answerTo(pdu);
-    QByteArray out;
-    out.append(char((fault & OtherAddress) ? address + 1 : address));
-    out += answerPdu;
-    const quint16 crc = crc16(out);
-    out.append(char(crc & 0xff));
-    out.append(char(crc >> 8));
+    QByteArray out = RtuFrame::withCrc(char((fault & OtherAddress) ? address + 1 : address) +
+                                       answerPdu);
     if (fault & BadCrc)
         out[out.size() - 1] = char(~quint8(out[out.size() - 1]));
     if (fault & StrayByte)
