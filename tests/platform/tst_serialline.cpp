@@ -1,5 +1,6 @@
 #include "platform/serialline.h"
 #include "tests/support/ptypair.h"
+#include "tests/support/timing.h"
 
 #include <QElapsedTimer>
 #include <QMutex>
@@ -72,18 +73,15 @@ void TestSerialLine::readEndsAtDeadlineKeepingBytes()
     SerialLine line;
     QVERIFY(openLine(line, pty));
     line.setReadTimeout(100);
-    qint64 best = -1;
-    for (int attempt = 0; attempt < 6 && (best < 0 || best > 120); ++attempt) {
+    const qint64 best = bestOf(6, 120, [&](qint64 &elapsed) {
         QVERIFY(pty.writeMaster("xy"));
         QElapsedTimer timer;
         timer.start();
         QCOMPARE(line.read(10), QByteArray("xy"));
-        const qint64 elapsed = timer.elapsed();
+        elapsed = timer.elapsed();
         QVERIFY2(elapsed >= 99, qPrintable(QString::number(elapsed)));
-        if (best < 0 || elapsed < best)
-            best = elapsed;
-    }
-    QVERIFY2(best <= 120, qPrintable(QString::number(best)));
+    });
+    QVERIFY2(best >= 0 && best <= 120, qPrintable(QString::number(best)));
 }
 
 void TestSerialLine::drainDoesNotBlock()

@@ -1,5 +1,6 @@
 #include "scriptrunner/scriptserialport.h"
 #include "tests/support/ptypair.h"
+#include "tests/support/timing.h"
 
 #include <QElapsedTimer>
 #include <QtTest>
@@ -144,17 +145,14 @@ void TestScriptSerialPort::readWithoutTimeoutDoesNotWait()
     QVERIFY(openOn(port, pty, QString()));
     // The best of a few tries, so that the scheduler's noise is not taken
     // for a wait.
-    qint64 best = -1;
     char c;
-    for (int attempt = 0; attempt < 3 && (best < 0 || best >= 20); ++attempt) {
+    const qint64 best = bestOf(3, 19, [&](qint64 &elapsed) {
         QElapsedTimer timer;
         timer.start();
         QCOMPARE(port.read(&c, 1), qint64(0));
-        const qint64 elapsed = timer.elapsed();
-        if (best < 0 || elapsed < best)
-            best = elapsed;
-    }
-    QVERIFY2(best < 20, qPrintable(QString::number(best)));
+        elapsed = timer.elapsed();
+    });
+    QVERIFY2(best >= 0 && best < 20, qPrintable(QString::number(best)));
     QVERIFY(pty.writeMaster("k"));
     qint64 got = 0;
     for (int i = 0; i < 100 && got == 0; ++i) {
@@ -172,18 +170,15 @@ void TestScriptSerialPort::readTimeoutOnSilentLine()
     PtyPair pty;
     ScriptSerialPort port;
     QVERIFY(openOn(port, pty, QStringLiteral("-rt=250")));
-    qint64 best = -1;
-    for (int attempt = 0; attempt < 6 && (best < 0 || best > 280); ++attempt) {
+    const qint64 best = bestOf(6, 280, [&](qint64 &elapsed) {
         QElapsedTimer timer;
         timer.start();
         char c;
         QCOMPARE(port.read(&c, 1), qint64(0));
-        const qint64 elapsed = timer.elapsed();
+        elapsed = timer.elapsed();
         QVERIFY2(elapsed >= 220, qPrintable(QString::number(elapsed)));
-        if (best < 0 || elapsed < best)
-            best = elapsed;
-    }
-    QVERIFY2(best <= 280, qPrintable(QString::number(best)));
+    });
+    QVERIFY2(best >= 0 && best <= 280, qPrintable(QString::number(best)));
 }
 
 void TestScriptSerialPort::charDelaySlowsOutput()
@@ -217,16 +212,13 @@ void TestScriptSerialPort::writeTimeoutOnFullLine()
     ScriptSerialPort port;
     QVERIFY(openOn(port, pty, QStringLiteral("-wt=5")));
     fillLine(pty);
-    qint64 best = -1;
-    for (int attempt = 0; attempt < 6 && (best < 0 || best >= 200); ++attempt) {
+    const qint64 best = bestOf(6, 199, [&](qint64 &elapsed) {
         QElapsedTimer timer;
         timer.start();
         QVERIFY(port.write("12345678") < 8);
-        const qint64 elapsed = timer.elapsed();
-        if (best < 0 || elapsed < best)
-            best = elapsed;
-    }
-    QVERIFY2(best < 200, qPrintable(QString::number(best)));
+        elapsed = timer.elapsed();
+    });
+    QVERIFY2(best >= 0 && best < 200, qPrintable(QString::number(best)));
 }
 
 QTEST_GUILESS_MAIN(TestScriptSerialPort)

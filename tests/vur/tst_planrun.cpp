@@ -2,6 +2,7 @@
 #include "platform/termiosport.h"
 #include "tests/support/libmodbusslave.h"
 #include "tests/support/simulatedmodbusslave.h"
+#include "tests/support/timing.h"
 #include "tests/vur/benchtestsupport.h"
 #include "vur/planrun.h"
 
@@ -356,8 +357,7 @@ void TestPlanRun::logsRequestTimes()
     slave.setFault(SimulatedModbusSlave::LateAnswer);
     TestPlan plan;
     plan.ranges03 << RegRange{0, 9};
-    qint64 bestMedian = -1;
-    for (int attempt = 0; attempt < 3 && (bestMedian < 0 || bestMedian > 22); ++attempt) {
+    const qint64 bestMedian = bestOf(3, 22, [&](qint64 &median) {
         const RunResult result = runPlan(plan, 11, lineTo(slave.portPath()));
         QCOMPARE(result.pane.size(), 11);
         QList<qint64> times;
@@ -367,11 +367,9 @@ void TestPlanRun::logsRequestTimes()
             QVERIFY2(times.last() >= 20, qPrintable(line));
         }
         std::sort(times.begin(), times.end());
-        const qint64 median = times.at(times.size() / 2);
-        if (bestMedian < 0 || median < bestMedian)
-            bestMedian = median;
-    }
-    QVERIFY2(bestMedian <= 22, qPrintable(QString::number(bestMedian)));
+        median = times.at(times.size() / 2);
+    });
+    QVERIFY2(bestMedian >= 0 && bestMedian <= 22, qPrintable(QString::number(bestMedian)));
 }
 
 void TestPlanRun::stopsOnRequest()
