@@ -2,25 +2,37 @@
 
 #include "platform/lasterror.h"
 
+Basic_COM::~Basic_COM() = default;
+
 int Basic_COM::parseOptions(const char *options)
 {
-    return parseComOptions(options, settings, OptionMode::Strict);
+    return parseComOptions(options, settings, m_mode);
+}
+
+CommTimeouts Basic_COM::openTimeouts() const
+{
+    return CommTimeouts();
 }
 
 int Basic_COM::open(const char *options)
 {
     parseOptions(options);
     close();
+    m_error.clear();
     if (settings.portName.size() > maxPortNameLength) {
+        m_error = "the port name is too long";
         lasterror::set(lasterror::FilenameTooLong);
         return 0;
     }
-    if (!port.open(settings.portName))
+    if (!port.open(settings.portName)) {
+        m_error = port.errorString();
         return 0;
-    port.setTimeouts(CommTimeouts());
+    }
+    port.setTimeouts(openTimeouts());
     if (!applyState()) {
         // A port left open with settings it refused would be half open.
         const int code = lasterror::get();
+        m_error = port.errorString();
         close();
         lasterror::set(code);
         return 0;

@@ -4,14 +4,19 @@
 #include "platform/commport.h"
 #include "quillex/comoptions.h"
 
-// The interpreter's serial port: opened from an option string, reads that
-// wait until their bytes are there (or the port closes), writes that wait
-// until the bytes have gone out. Results are 1 for success and 0 for
-// failure with a last-error code.
+#include <string>
+
+// The line layer's serial port: opened from an option string with the
+// settings it names. The interpreter's reads wait until their bytes are
+// there (or the port closes), its writes until the bytes have gone out.
+// Results are 1 for success and 0 for failure with a last-error code; a
+// failed open also leaves its reason in errorString(). A variant reads its
+// options and sets its time-outs its own way (see BlockingCOM).
 class Basic_COM
 {
 public:
     Basic_COM() = default;
+    virtual ~Basic_COM();
     Basic_COM(const Basic_COM &) = delete;
     Basic_COM &operator=(const Basic_COM &) = delete;
 
@@ -25,11 +30,22 @@ public:
     int applyState();
     // Ends a read or write waiting in another thread.
     void cancelIo() { port.cancelIo(); }
+    // Why open() failed.
+    const std::string &errorString() const { return m_error; }
 
     ComSettings settings;
 
 protected:
+    explicit Basic_COM(OptionMode mode) : m_mode(mode) {}
+    // The time-outs the port opens with, once the options are read: none
+    // here, as reads wait for their bytes.
+    virtual CommTimeouts openTimeouts() const;
+
     CommPort port;
+
+private:
+    OptionMode m_mode = OptionMode::Strict;
+    std::string m_error;
 };
 
 #endif

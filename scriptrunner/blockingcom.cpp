@@ -2,11 +2,8 @@
 
 #include "platform/lasterror.h"
 
-BlockingCOM::BlockingCOM(bool overlappedIo) : overlapped(overlappedIo) {}
-
-int BlockingCOM::parseOptions(const char *options)
+BlockingCOM::BlockingCOM(bool overlappedIo) : Basic_COM(OptionMode::Lenient), overlapped(overlappedIo)
 {
-    return parseComOptions(options, settings, OptionMode::Lenient);
 }
 
 int BlockingCOM::perByteMs() const
@@ -14,32 +11,12 @@ int BlockingCOM::perByteMs() const
     return settings.baudRate > 0 ? static_cast<int>(40000.0 / settings.baudRate) : 0;
 }
 
-int BlockingCOM::open(const char *options)
+CommTimeouts BlockingCOM::openTimeouts() const
 {
-    parseOptions(options);
-    close();
-    m_error.clear();
-    if (settings.portName.size() > maxPortNameLength) {
-        m_error = "the port name is too long";
-        lasterror::set(lasterror::FilenameTooLong);
-        return 0;
-    }
-    if (!port.open(settings.portName)) {
-        m_error = port.errorString();
-        return 0;
-    }
     CommTimeouts t;
     t.readIntervalTimeout = t.readTotalTimeoutMultiplier = static_cast<unsigned>(perByteMs());
     t.readTotalTimeoutConstant = static_cast<unsigned>(readWaitMs(0));
-    port.setTimeouts(t);
-    if (!applyState()) {
-        const int code = lasterror::get();
-        m_error = port.errorString();
-        close();
-        lasterror::set(code);
-        return 0;
-    }
-    return 1;
+    return t;
 }
 
 int BlockingCOM::openArgs(char **argv, int count)
@@ -52,20 +29,6 @@ int BlockingCOM::openArgs(char **argv, int count)
         }
     }
     return open(options.c_str());
-}
-
-int BlockingCOM::applyState()
-{
-    CommState state;
-    state.baudRate = settings.baudRate;
-    state.byteSize = settings.byteSize;
-    state.rtsControl = settings.rtsControl;
-    return port.setState(state) ? 1 : 0;
-}
-
-void BlockingCOM::close()
-{
-    port.close();
 }
 
 int BlockingCOM::read(char *buffer, int count)
