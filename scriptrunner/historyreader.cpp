@@ -23,9 +23,32 @@ std::string printable(const std::string &name)
     return out;
 }
 
+std::string pathTooLong(const std::string &path)
+{
+    return "Path longer than " + std::to_string(int(HistoryReader::maxPathLength)) +
+           " characters: " + printable(path);
+}
+
 } // namespace
 
+HistoryReader::HistoryReader()
+{
+    line.onException = [this] { progress("Device ERROR\r\n"); };
+}
+
 HistoryReader::~HistoryReader() = default;
+
+void HistoryReader::progress(const std::string &text) const
+{
+    if (onProgress)
+        onProgress(text);
+}
+
+void HistoryReader::failure(const std::string &text) const
+{
+    if (onFailure)
+        onFailure(text);
+}
 
 std::vector<uint8_t> HistoryReader::openRequest(const std::string &path)
 {
@@ -83,19 +106,29 @@ bool HistoryReader::isPlainName(const std::string &name)
     return true;
 }
 
-bool HistoryReader::openRemote(const std::string &path)
+bool HistoryReader::openRemote(const std::string &path, std::string *why)
 {
-    std::printf("Opening: %s\r\n", printable(path).c_str());
+    why->clear();
     if (path.size() > maxPathLength) {
         // Its byte count would wrap and the frame carry another path.
-        std::fprintf(stderr, "Path longer than %d characters: %s\r\n", int(maxPathLength),
-                     printable(path).c_str());
+        *why = pathTooLong(path);
         return false;
     }
     const std::vector<uint8_t> request = openRequest(path);
     uint8_t answer[18];
     return line.transaction(request.data(), static_cast<int>(request.size()), answer,
                             sizeof answer, maxTries) != 0;
+}
+
+bool HistoryReader::openRemoteTold(const std::string &path)
+{
+    progress("Opening: " + printable(path) + "\r\n");
+    std::string why;
+    if (openRemote(path, &why))
+        return true;
+    if (!why.empty())
+        failure(why + "\r\n");
+    return false;
 }
 
 int HistoryReader::readRecord(unsigned recordNumber, unsigned length, uint8_t *answer, int tries)
@@ -123,27 +156,23 @@ std::string HistoryReader::localName(const std::string &name)
     return local;
 }
 
-bool HistoryReader::openLocal(const std::string &name)
+bool HistoryReader::openLocal(const std::string &name, std::string *why)
 {
-    file = std::make_unique<HistoryFile>(localDir + localName(name));
-    std::printf("FILE FOR WRITING: %s\r\n", file->path().c_str());
-    std::fflush(stdout);
+    file = std::make_unique<HistoryFile>(localPath(name));
     std::string error;
     if (file->open(&error))
         return true;
-    std::fprintf(stderr, "Cannot create %s: %s\r\n", file->path().c_str(), error.c_str());
+    *why = "Cannot create " + file->path() + ": " + error;
     file.reset();
     return false;
 }
 
 // A record shorter than asked for ends the file only when the device then
 // has nothing more: otherwise bytes are missing in the middle.
-bool HistoryReader::downloadFile()
+bool HistoryReader::downloadFile(std::string *why)
 {
     if (!file)
         return false;
-    std::printf("Reading\r\n");
-    std::fflush(stdout);
     uint8_t record[recordLength];
     int last = recordLength;
     std::string failure;
@@ -156,7 +185,7 @@ bool HistoryReader::downloadFile()
         if (n == 0) {
             if (file->finish(&failure))
                 return true;
-            std::fprintf(stderr, "Cannot write %s: %s\r\n", file->path().c_str(), failure.c_str());
+            *why = "Cannot write " + file->path() + ": " + failure;
             file->abandon();
             return false;
         }
@@ -169,8 +198,8 @@ bool HistoryReader::downloadFile()
         last = n;
     }
     const std::string kept = file->abandon() ? " (kept in " + file->fragmentPath() + ")" : "";
-    std::fprintf(stderr, "INCOMPLETE FILE %s: %s after %ld bytes%s\r\n", file->path().c_str(),
-                 failure.c_str(), file->size(), kept.c_str());
+    *why = "INCOMPLETE FILE " + file->path() + ": " + failure + " after " +
+           std::to_string(file->size()) + " bytes" + kept;
     return false;
 }
 
@@ -180,12 +209,11 @@ int HistoryReader::run(int argc, char **argv)
     if (argc > 2 && std::strcmp(argv[1], "-d") == 0)
         folder = argv[2];
     if (folder.size() > maxPathLength) {
-        std::fprintf(stderr, "Path longer than %d characters: %s\r\n", int(maxPathLength),
-                     printable(folder).c_str());
+        failure(pathTooLong(folder) + "\r\n");
         return 1;
     }
     if (!line.openArgs(argv, argc)) {
-        std::fprintf(stderr, "Cannot open the port: %s\r\n", line.errorString().c_str());
+        failure("Cannot open the port: " + line.errorString() + "\r\n");
         return 1;
     }
     int failures = 0;
@@ -193,18 +221,18 @@ int HistoryReader::run(int argc, char **argv)
         if (line.gone())
             break;
         if (offset > lastRecordNumber) {
-            std::fprintf(stderr, "The listing of %s is longer than %u bytes\r\n", folder.c_str(),
-                         lastRecordNumber + 1);
+            failure("The listing of " + folder + " is longer than " +
+                    std::to_string(lastRecordNumber + 1) + " bytes\r\n");
             ++failures;
             break;
         }
-        openRemote(folder);
+        openRemoteTold(folder);
         uint8_t record[recordLength];
         const int n = readRecord(offset, recordLength, record, maxTries);
         if (n == 0)
             break;
         if (n < 0) {
-            std::fprintf(stderr, "Cannot read the listing of %s\r\n", folder.c_str());
+            failure("Cannot read the listing of " + folder + "\r\n");
             ++failures;
             break;
         }
@@ -216,34 +244,41 @@ int HistoryReader::run(int argc, char **argv)
         if (!base.empty() && base.back() == '/')
             base.pop_back();
         if (!isPlainName(base)) {
-            std::fprintf(stderr, "Refused file name from the device: %s\r\n",
-                         printable(name).c_str());
+            failure("Refused file name from the device: " + printable(name) + "\r\n");
             ++failures;
             continue;
         }
         // Two names that share their first 8 characters would write one
         // local file: the second would silently replace the first.
         if (!m_written.insert(localName(name)).second) {
-            std::fprintf(stderr, "Skipped %s: its local name %s%s is taken by an earlier file\r\n",
-                         printable(name).c_str(), localDir.c_str(), localName(name).c_str());
+            failure("Skipped " + printable(name) + ": its local name " + localPath(name) +
+                    " is taken by an earlier file\r\n");
             ++failures;
             continue;
         }
-        if (!openRemote(folder + name)) {
-            std::fprintf(stderr, "Cannot open %s%s on the device\r\n", folder.c_str(),
-                         printable(name).c_str());
+        if (!openRemoteTold(folder + name)) {
+            failure("Cannot open " + folder + printable(name) + " on the device\r\n");
             ++failures;
             break;
         }
-        if (!openLocal(name) || !downloadFile())
+        progress("FILE FOR WRITING: " + localPath(name) + "\r\n");
+        std::string why;
+        if (!openLocal(name, &why)) {
+            failure(why + "\r\n");
             ++failures;
+            continue;
+        }
+        progress("Reading\r\n");
+        if (!downloadFile(&why)) {
+            failure(why + "\r\n");
+            ++failures;
+        }
     }
     if (line.gone()) {
-        std::fprintf(stderr, "The port %s went away\r\n", line.settings.portName.c_str());
+        failure("The port " + line.settings.portName + " went away\r\n");
         ++failures;
     }
     file.reset();
     line.close();
-    std::fflush(stdout);
     return failures ? 1 : 0;
 }

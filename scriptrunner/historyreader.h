@@ -4,6 +4,7 @@
 #include "scriptrunner/historyfile.h"
 #include "scriptrunner/modbusline.h"
 
+#include <functional>
 #include <memory>
 #include <set>
 #include <string>
@@ -24,7 +25,7 @@ public:
     // (path + 2) one byte.
     enum { maxPathLength = 249 };
 
-    HistoryReader() = default;
+    HistoryReader();
     ~HistoryReader();
     HistoryReader(const HistoryReader &) = delete;
     HistoryReader &operator=(const HistoryReader &) = delete;
@@ -40,26 +41,42 @@ public:
     // a trailing '/'.
     static std::string localName(const std::string &name);
 
-    // Opens a path on the device, with up to three tries.
-    bool openRemote(const std::string &path);
+    // Opens a path on the device, with up to three tries; false with the
+    // reason in why (left empty when the device gave no answer).
+    bool openRemote(const std::string &path, std::string *why);
     // Reads a record with up to `tries` tries: the number of data bytes, 0
     // for the device's end of file (a record without data), -1 when no
     // valid answer came.
     int readRecord(unsigned recordNumber, unsigned length, uint8_t *answer, int tries = 1);
-    bool openLocal(const std::string &name);
+    // Where the local file for a listed name goes.
+    std::string localPath(const std::string &name) const { return localDir + localName(name); }
+    // Makes the local file for a listed name; false with the reason in why.
+    bool openLocal(const std::string &name, std::string *why);
     // Copies the opened remote file into the local one; true when the
     // device's end of file was reached and every byte was written. A file
-    // that cannot be made whole is reported INCOMPLETE and keeps no local
-    // name of its own.
-    bool downloadFile();
+    // that cannot be made whole keeps no local name of its own, and why
+    // says so (INCOMPLETE) or why its end could not be written.
+    bool downloadFile(std::string *why);
     // The utility: the exit code, 0 when every listed file was copied whole.
+    // It tells what it does and what failed as it goes.
     int run(int argc, char **argv);
+
+    // Where run() tells its lines, line ends included: the steps it takes
+    // (and each exception answer of the device) and what failed. The
+    // utility's entry prints them; unset, they go nowhere.
+    std::function<void(const std::string &)> onProgress;
+    std::function<void(const std::string &)> onFailure;
 
     ModbusLine line;
     std::unique_ptr<HistoryFile> file; // the local file being written
     std::string localDir = "./HISTORY/";
 
 private:
+    void progress(const std::string &line) const;
+    void failure(const std::string &line) const;
+    // openRemote(), telling the step and a reason it failed for.
+    bool openRemoteTold(const std::string &path);
+
     std::set<std::string> m_written; // local names taken in this run
 };
 

@@ -3,7 +3,6 @@
 #include "engine/modbuscrc.h"
 
 #include <algorithm>
-#include <cstdio>
 
 namespace {
 const long long msNs = 1000000LL;
@@ -67,7 +66,8 @@ ModbusLine::Heard ModbusLine::receive(Exchange &x, long long deadlineNs)
     const int body = got - 2;
     ++x.answered;
     if (in[1] != x.function) {
-        std::printf("Device ERROR\r\n");
+        if (onException)
+            onException();
         return Heard::Refusal;
     }
     if (in[2] < x.minCount)

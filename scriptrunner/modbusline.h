@@ -4,6 +4,7 @@
 #include "scriptrunner/blockingcom.h"
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 // A blocking port that frames Modbus RTU itself: every request goes out with
@@ -30,8 +31,8 @@ public:
     // Sends the request (without CRC) up to `tries` times until an answer of
     // at most answerLength bytes (without CRC) comes whose byte count is at
     // least minCount, and copies it into answer. Returns its length, 0 when
-    // none came; an answer with another function code (an exception) prints
-    // "Device ERROR".
+    // none came; each answer with another function code (an exception) is
+    // told to onException as it comes, since a later try may still succeed.
     int transaction(const uint8_t *request, int length, uint8_t *answer, int answerLength,
                     int tries = 1, int minCount = 0);
 
@@ -44,6 +45,8 @@ public:
 
     // A line that never falls silent is left after this long.
     static constexpr int chatterLimitMs = 10000;
+
+    std::function<void()> onException;
 
 private:
     enum class Heard {

@@ -1,6 +1,6 @@
 #include "tests/scriptrunner/historyfixture.h"
 
-#include "scriptrunner/historyreader.h"
+#include "scriptrunner/historyreadermain.h"
 #include "tests/support/stdcapture.h"
 
 #include <QDir>
@@ -79,8 +79,7 @@ HistoryFixture::Result HistoryFixture::run(const QStringList &args)
 
     m_device->start();
     StdCapture capture;
-    HistoryReader reader;
-    const int code = reader.run(static_cast<int>(words.size()), argv.data());
+    const int code = historyReaderMain(static_cast<int>(words.size()), argv.data());
     capture.finish();
     m_device->stop();
     return {code, capture.out(), capture.err()};
