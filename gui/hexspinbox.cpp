@@ -1,9 +1,5 @@
 #include "gui/hexspinbox.h"
 
-#include "gui/numbereditor.h"
-
-#include <QRegularExpression>
-
 namespace {
 
 // ASCII digits only: \d would let other scripts' digits through, which no
@@ -16,24 +12,7 @@ const QRegularExpression &pattern()
 
 } // namespace
 
-HexSpinBox::HexSpinBox(QWidget *parent) : QSpinBox(parent)
+HexSpinBox::HexSpinBox(QWidget *parent) : RadixSpinBox(16, pattern(), parent)
 {
     setPrefix(QStringLiteral("0x"));
-}
-
-QValidator::State HexSpinBox::validate(QString &text, int &) const
-{
-    bool ok = false;
-    NumberEditor::readWhole(text, pattern(), 16, &ok);
-    return ok ? QValidator::Acceptable : QValidator::Invalid;
-}
-
-int HexSpinBox::valueFromText(const QString &text) const
-{
-    return NumberEditor::readWhole(text, pattern(), 16);
-}
-
-QString HexSpinBox::textFromValue(int value) const
-{
-    return NumberEditor::signedText(value, 16);
 }

@@ -8,7 +8,6 @@
 #include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QMetaProperty>
-#include <QRegularExpression>
 #include <QVariant>
 
 #include <climits>
@@ -80,30 +79,6 @@ QWidget *create(const Spec &spec, QWidget *parent)
                   int(qBound(double(INT_MIN), spec.maximum, double(INT_MAX))));
     box->setSingleStep(1);
     return box;
-}
-
-int readWhole(const QString &text, const QRegularExpression &pattern, int base, bool *ok)
-{
-    bool read = false;
-    qint64 v = 0;
-    if (pattern.match(text).hasMatch()) {
-        QString digits = text;
-        if (base == 16 && digits.startsWith(QLatin1String("0x")))
-            digits.remove(0, 2);
-        v = digits.toLongLong(&read, base);
-        read = read && v <= INT_MAX;
-    }
-    if (ok)
-        *ok = read;
-    return read ? int(v) : 0;
-}
-
-QString signedText(int value, int base)
-{
-    // QString::number writes a negative number in base 16 or 2 as its
-    // 64-bit two's complement.
-    const qint64 v = value;
-    return v < 0 ? QLatin1Char('-') + QString::number(-v, base) : QString::number(v, base);
 }
 
 double readText(const QString &text, int base)

@@ -6,7 +6,6 @@
 #include <QVariant>
 
 class ParamDescriptor;
-class QRegularExpression;
 class QWidget;
 
 // What the value editors of the parameter tables share: the spin box a
@@ -39,12 +38,6 @@ int baseOf(const ParamDescriptor &d);
 double shownFactor(const ParamDescriptor &d);
 QWidget *create(const Spec &spec, QWidget *parent);
 
-// The number a whole text gives in base when it matches the pattern and fits
-// an int; 0 (and *ok false) otherwise.
-int readWhole(const QString &text, const QRegularExpression &pattern, int base,
-              bool *ok = nullptr);
-// value in base, a negative one with a minus sign before its digits.
-QString signedText(int value, int base);
 // A limit or value text read in base (10 also reads fractions); a text that
 // is no number there, or none, reads 0.
 double readText(const QString &text, int base);
