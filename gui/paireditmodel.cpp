@@ -21,7 +21,10 @@ bool toInteger(const QVariant &value, qint64 *out)
 
 } // namespace
 
-PairEditModel::PairEditModel(QObject *parent) : QAbstractTableModel(parent) {}
+PairEditModel::PairEditModel(QObject *parent)
+    : LineTableModel(QStringLiteral("Значение"), QStringLiteral("Строка"), parent)
+{
+}
 
 QModelIndex PairEditModel::index(int row, int column, const QModelIndex &parent) const
 {
@@ -33,22 +36,6 @@ QModelIndex PairEditModel::index(int row, int column, const QModelIndex &parent)
 int PairEditModel::rowCount(const QModelIndex &parent) const
 {
     return parent.isValid() ? 0 : pairRows.size();
-}
-
-int PairEditModel::columnCount(const QModelIndex &parent) const
-{
-    return parent.isValid() ? 0 : 2;
-}
-
-QVariant PairEditModel::headerData(int section, Qt::Orientation orientation, int role) const
-{
-    if (orientation != Qt::Horizontal || (role != Qt::DisplayRole && role != Qt::ToolTipRole))
-        return QVariant();
-    if (section == 0)
-        return QStringLiteral("Значение");
-    if (section == 1)
-        return QStringLiteral("Строка");
-    return QVariant();
 }
 
 QVariant PairEditModel::data(const QModelIndex &index, int role) const
@@ -92,24 +79,6 @@ bool PairEditModel::setData(const QModelIndex &index, const QVariant &value, int
     }
     syncPairs();
     emit dataChanged(index, index);
-    return true;
-}
-
-bool PairEditModel::insertRows(int row, int count, const QModelIndex &parent)
-{
-    if (parent.isValid() || row < 0 || row > rowCount() || count < 1)
-        return false;
-    beginInsertRows(parent, row, row + count - 1);
-    endInsertRows();
-    return true;
-}
-
-bool PairEditModel::removeRows(int row, int count, const QModelIndex &parent)
-{
-    if (parent.isValid() || row < 0 || count < 1 || row + count > rowCount())
-        return false;
-    beginRemoveRows(parent, row, row + count - 1);
-    endRemoveRows();
     return true;
 }
 

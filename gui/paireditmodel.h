@@ -2,8 +2,7 @@
 #define PAIREDITMODEL_H
 
 #include "engine/paramdescriptor.h"
-
-#include <QAbstractTableModel>
+#include "gui/linetablemodel.h"
 
 // The table of the pairs dialog: one line per value-to-text pair of a copy
 // of one parameter's descriptor, the value in the parameter's own display
@@ -12,7 +11,7 @@
 // keys of the parameter's byte length, least significant byte first.
 // Every index carries the descriptor copy, from which the value editor reads
 // format, scale and limits. GUI thread only.
-class PairEditModel : public QAbstractTableModel
+class PairEditModel : public LineTableModel
 {
     Q_OBJECT
 public:
@@ -20,17 +19,12 @@ public:
 
     QModelIndex index(int row, int column, const QModelIndex &parent = QModelIndex()) const override;
     int rowCount(const QModelIndex &parent = QModelIndex()) const override;
-    int columnCount(const QModelIndex &parent = QModelIndex()) const override;
-    QVariant headerData(int section, Qt::Orientation orientation,
-                        int role = Qt::DisplayRole) const override;
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
     Qt::ItemFlags flags(const QModelIndex &index) const override;
     bool setData(const QModelIndex &index, const QVariant &value,
                  int role = Qt::EditRole) override;
-    // Only announce rows; the lines change through addPair and removePair.
-    bool insertRows(int row, int count, const QModelIndex &parent = QModelIndex()) override;
-    bool removeRows(int row, int count, const QModelIndex &parent = QModelIndex()) override;
 
+    // The lines change through these; views only announce rows.
     void setDescriptor(const ParamDescriptor &descriptor);
     // A new line at row (0 to the line count): the value 0 in the parameter's
     // byte length, as the line shows it, and no text.

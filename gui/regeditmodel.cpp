@@ -2,27 +2,14 @@
 
 #include <algorithm>
 
-RegEditModel::RegEditModel(QObject *parent) : QAbstractTableModel(parent) {}
+RegEditModel::RegEditModel(QObject *parent)
+    : LineTableModel(QStringLiteral("Регистр"), QStringLiteral("Обновление"), parent)
+{
+}
 
 int RegEditModel::rowCount(const QModelIndex &parent) const
 {
     return parent.isValid() ? 0 : registerKeys.size();
-}
-
-int RegEditModel::columnCount(const QModelIndex &parent) const
-{
-    return parent.isValid() ? 0 : 2;
-}
-
-QVariant RegEditModel::headerData(int section, Qt::Orientation orientation, int role) const
-{
-    if (orientation != Qt::Horizontal || (role != Qt::DisplayRole && role != Qt::ToolTipRole))
-        return QVariant();
-    if (section == 0)
-        return QStringLiteral("Регистр");
-    if (section == 1)
-        return QStringLiteral("Обновление");
-    return QVariant();
 }
 
 QVariant RegEditModel::data(const QModelIndex &index, int role) const
@@ -58,25 +45,6 @@ bool RegEditModel::setData(const QModelIndex &index, const QVariant &value, int 
         return false;
     registerPeriods[registerKeys[index.row()]] = value.toInt();
     emit dataChanged(index, index);
-    return true;
-}
-
-// Rows outside the table cannot be announced: views would read past the keys.
-bool RegEditModel::insertRows(int row, int count, const QModelIndex &parent)
-{
-    if (parent.isValid() || row < 0 || row > rowCount() || count < 1)
-        return false;
-    beginInsertRows(parent, row, row + count - 1);
-    endInsertRows();
-    return true;
-}
-
-bool RegEditModel::removeRows(int row, int count, const QModelIndex &parent)
-{
-    if (parent.isValid() || row < 0 || count < 1 || row + count > rowCount())
-        return false;
-    beginRemoveRows(parent, row, row + count - 1);
-    endRemoveRows();
     return true;
 }
 

@@ -1,7 +1,8 @@
 #ifndef REGEDITMODEL_H
 #define REGEDITMODEL_H
 
-#include <QAbstractTableModel>
+#include "gui/linetablemodel.h"
+
 #include <QMap>
 #include <QStringList>
 #include <QVariant>
@@ -10,7 +11,7 @@
 // TransferUnit::toString text) with its update period in milliseconds.
 // The keys are kept in ascending text order, the order of the map they come
 // from and go back to (TransferUnitWatcher::setCells). GUI thread only.
-class RegEditModel : public QAbstractTableModel
+class RegEditModel : public LineTableModel
 {
     Q_OBJECT
 public:
@@ -20,17 +21,12 @@ public:
     explicit RegEditModel(QObject *parent = nullptr);
 
     int rowCount(const QModelIndex &parent = QModelIndex()) const override;
-    int columnCount(const QModelIndex &parent = QModelIndex()) const override;
-    QVariant headerData(int section, Qt::Orientation orientation,
-                        int role = Qt::DisplayRole) const override;
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
     Qt::ItemFlags flags(const QModelIndex &index) const override;
     bool setData(const QModelIndex &index, const QVariant &value,
                  int role = Qt::EditRole) override;
-    // Only announce rows; the keys change through addKey and removeKeyAt.
-    bool insertRows(int row, int count, const QModelIndex &parent = QModelIndex()) override;
-    bool removeRows(int row, int count, const QModelIndex &parent = QModelIndex()) override;
 
+    // The keys change through these; views only announce rows.
     void setRegisterMap(const QMap<QString, QVariant> &map);
     QMap<QString, QVariant> registerMap() const;
     // A new key joins in text order; a listed one keeps its row. Either way
