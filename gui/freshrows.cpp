@@ -4,6 +4,8 @@
 #include "engine/transferunit.h"
 #include "gui/liveclock.h"
 
+#include <QBrush>
+
 namespace {
 
 // The look after a row goes stale comes this much later, so that the row
@@ -38,6 +40,19 @@ bool FreshRows::isFresh(int row) const
 {
     const ParamValue *v = value(row);
     return v && LiveClock::isFresh(*v, nowMsecs());
+}
+
+QString FreshRows::timeText(int row) const
+{
+    const ParamValue *v = value(row);
+    if (!v || v->changedTime < 0)
+        return QString();
+    return QTime::fromMSecsSinceStartOfDay(v->changedTime).toString(QStringLiteral("hh:mm:ss.zzz"));
+}
+
+QVariant FreshRows::background(int row) const
+{
+    return isFresh(row) ? QVariant(QBrush(Qt::cyan)) : QVariant();
 }
 
 int FreshRows::rowOf(int paramId) const

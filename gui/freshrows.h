@@ -5,6 +5,7 @@
 #include <QObject>
 #include <QPair>
 #include <QTimer>
+#include <QVariant>
 #include <QVector>
 
 class ParamValue;
@@ -33,6 +34,11 @@ public:
     const QList<ParamValue *> &values() const { return m_values; }
     ParamValue *value(int row) const { return row >= 0 && row < m_values.size() ? m_values[row] : nullptr; }
     bool isFresh(int row) const;
+    // How the live tables show a row: the time of day of its value's last
+    // change ("hh:mm:ss.zzz", empty before the first), and the background of
+    // its live cells, cyan while the value is fresh.
+    QString timeText(int row) const;
+    QVariant background(int row) const;
 
     // The first row whose value's descriptor has this identifier; -1 for none.
     int rowOf(int paramId) const;

@@ -2,8 +2,6 @@
 
 #include "engine/paramvalue.h"
 
-#include <QBrush>
-
 ParamItemModel::ParamItemModel(const QList<ParamValue *> &values, QObject *parent)
     : QAbstractItemModel(parent), m_rowCount(values.size())
 {
@@ -57,11 +55,9 @@ QVariant ParamItemModel::data(const QModelIndex &index, int role) const
     case Qt::DisplayRole:
         if (index.column() == 0)
             return v->text() + QLatin1Char(' ') + v->unitText();
-        return v->changedTime < 0
-                   ? QString()
-                   : QTime::fromMSecsSinceStartOfDay(v->changedTime).toString("hh:mm:ss.zzz");
+        return m_rows.timeText(index.row());
     case Qt::BackgroundRole:
-        return m_rows.isFresh(index.row()) ? QVariant(QBrush(Qt::cyan)) : QVariant();
+        return m_rows.background(index.row());
     case Qt::WhatsThisRole:
         return v->descriptor ? QVariant(v->descriptor->describe()) : QVariant();
     }

@@ -17,12 +17,6 @@ int baseColumn(int column)
     return -1;
 }
 
-QString timeText(const ParamValue &v)
-{
-    return v.changedTime < 0 ? QString()
-                             : QTime::fromMSecsSinceStartOfDay(v.changedTime).toString("hh:mm:ss.zzz");
-}
-
 } // namespace
 
 TestModel::TestModel(QObject *parent, Protocol *protocol) : ParamModel(parent, protocol)
@@ -83,9 +77,9 @@ QVariant TestModel::liveData(int row, int column, int role) const
     if (!v)
         return QVariant();
     if (role == Qt::DisplayRole)
-        return column == ValueColumn ? v->displayText() : timeText(*v);
-    if (role == Qt::BackgroundRole && m_rows.isFresh(row))
-        return QBrush(Qt::cyan);
+        return column == ValueColumn ? v->displayText() : m_rows.timeText(row);
+    if (role == Qt::BackgroundRole)
+        return m_rows.background(row);
     return QVariant();
 }
 
