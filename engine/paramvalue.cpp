@@ -63,10 +63,15 @@ int ParamValue::changedBefore(const QTime &t) const
 
 int ParamValue::changedBefore(int msecs) const
 {
+    return msecsSinceChange(msecs) / 1000;
+}
+
+int ParamValue::msecsSinceChange(int msecs) const
+{
     int diff = msecs - (changedTime < 0 ? 0 : changedTime);
     if (diff < 0)
         diff += msecsPerDay;
-    return diff / 1000;
+    return diff;
 }
 
 QString ParamValue::text() const

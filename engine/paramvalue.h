@@ -28,6 +28,8 @@ public:
     // Whole seconds from the last change to the time of day t, across midnight.
     int changedBefore(const QTime &t) const;
     int changedBefore(int msecsSinceMidnight) const;
+    // The same in milliseconds; before the first change, from midnight.
+    int msecsSinceChange(int msecsSinceMidnight) const;
 
     QString text() const;
     QString pairText() const;

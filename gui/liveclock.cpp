@@ -15,15 +15,6 @@ QDateTime systemClock()
 
 std::atomic<LiveClock::Clock> currentClock{systemClock};
 
-// Milliseconds from the last change to nowMsecs, across midnight.
-int msecsSinceChange(const ParamValue &value, int nowMsecs)
-{
-    int diff = nowMsecs - value.changedTime;
-    if (diff < 0)
-        diff += msecsPerDay;
-    return diff;
-}
-
 } // namespace
 
 QDateTime LiveClock::now()
@@ -43,7 +34,7 @@ bool LiveClock::isFresh(const ParamValue &value, int nowMsecs)
 
 int LiveClock::msecsUntilStale(const ParamValue &value, int nowMsecs)
 {
-    return qBound(1, freshSeconds * 1000 - msecsSinceChange(value, nowMsecs), freshSeconds * 1000);
+    return qBound(1, freshSeconds * 1000 - value.msecsSinceChange(nowMsecs), freshSeconds * 1000);
 }
 
 QDateTime LiveClock::stampOf(const QTime &time, const QDateTime &now)
