@@ -26,6 +26,9 @@ class GenericModbusDevice : public QIODevice
     Q_OBJECT
 public:
     enum { MaxPdu = 253, FrameBufferSize = 256, FrameGapMs = 10 };
+    // The addresses of single slaves; 0 is the broadcast, which every slave
+    // obeys and none answers.
+    enum { FirstSlaveAddress = 1, LastSlaveAddress = 247 };
 
     GenericModbusDevice(QIODevice *line, quint8 slaveAddress, QObject *parent = nullptr);
 

@@ -1,5 +1,7 @@
 #include "gui/addressspinbox.h"
 
+#include "engine/genericmodbusdevice.h"
+
 namespace {
 
 const int broadcastAddress = 0;
@@ -8,7 +10,7 @@ const int broadcastAddress = 0;
 
 AddressSpinBox::AddressSpinBox(QWidget *parent) : HexSpinBox(parent)
 {
-    setRange(-1, 247);
+    setRange(-1, GenericModbusDevice::LastSlaveAddress);
     setSpecialValueText(QString::fromUtf8("По умолчанию"));
     setValue(-1);
 }
@@ -18,7 +20,7 @@ void AddressSpinBox::stepBy(int steps)
     const int from = value();
     int to = qBound(minimum(), from + steps, maximum());
     if (to == broadcastAddress)
-        to = from < broadcastAddress ? 1 : -1;
+        to = from < broadcastAddress ? int(GenericModbusDevice::FirstSlaveAddress) : -1;
     setValue(to);
     selectAll();
 }

@@ -1,5 +1,6 @@
 #include "gui/iodeviceform.h"
 
+#include "engine/genericmodbusdevice.h"
 #include "engine/hwunit.h"
 #include "gui/hwunitwidget.h"
 #include "gui/modelpaths.h"
@@ -100,7 +101,9 @@ void IODeviceForm::setHardwareAddress(int address)
 {
     // 0 is the broadcast address: every slave on the line would act on a
     // write and none would answer a poll.
-    hardwareAddress = address >= 1 && address <= 247 ? address : -1;
+    const bool single = address >= GenericModbusDevice::FirstSlaveAddress &&
+                        address <= GenericModbusDevice::LastSlaveAddress;
+    hardwareAddress = single ? address : -1;
 }
 
 void IODeviceForm::createDevice(int mode)

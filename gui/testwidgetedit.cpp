@@ -3,6 +3,7 @@
 
 #include "gui/testwidget.h"
 
+#include "engine/genericmodbusdevice.h"
 #include "engine/hwunit.h"
 #include "engine/protocol.h"
 #include "gui/customdelegate.h"
@@ -37,9 +38,6 @@ const struct
     {"Новое устройство", SLOT(newDevSlot())},
 };
 
-const int lowestAddress = 1;
-const int highestAddress = 247;
-
 } // namespace
 
 void TestWidget::buildEditView(QHBoxLayout *buttons, QGridLayout *grid)
@@ -57,7 +55,8 @@ void TestWidget::buildEditView(QHBoxLayout *buttons, QGridLayout *grid)
     fields->addWidget(nameEdit);
     fields->addWidget(new QLabel(QStringLiteral("Адрес устройства"), this));
     addressBox = new HexSpinBox(this);
-    addressBox->setRange(lowestAddress, highestAddress);
+    addressBox->setRange(GenericModbusDevice::FirstSlaveAddress,
+                         GenericModbusDevice::LastSlaveAddress);
     // The address is the bound protocol's; a model without one has none.
     Protocol *p = protocol();
     addressBox->setEnabled(p);
