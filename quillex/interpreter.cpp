@@ -184,6 +184,35 @@ IOline *Interpreter::needOpenLine()
     return line();
 }
 
+IOline *Interpreter::lineForSending(bool argumentRead)
+{
+    IOline *l = needLine();
+    if (!l)
+        return nullptr;
+    ok = 0;
+    return argumentRead ? l : nullptr;
+}
+
+FILE *Interpreter::openSource(const std::string &path)
+{
+    FILE *file = openForReading(path.c_str());
+    if (!file)
+        std::fprintf(m_out, "No file %s", path.c_str());
+    return file;
+}
+
+void Interpreter::sayOptionsTooLong()
+{
+    std::fprintf(m_out, "Options longer than %zu characters\n", optionLimit);
+}
+
+std::string Interpreter::withoutLineEnd(std::string text)
+{
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
+        text.pop_back();
+    return text;
+}
+
 void Interpreter::reportLineError()
 {
     if (errors == 1)
@@ -289,36 +318,32 @@ int Interpreter::cmdJmpBackward()
     return jump(false);
 }
 
-int Interpreter::cmdJmpOkForward()
+int Interpreter::jumpIf(bool condition, bool forward)
 {
-    if (ok == 1)
-        return jump(true);
+    if (condition)
+        return jump(forward);
     script.readWord(wordLimit);
     return 1;
+}
+
+int Interpreter::cmdJmpOkForward()
+{
+    return jumpIf(ok == 1, true);
 }
 
 int Interpreter::cmdJmpOkBackward()
 {
-    if (ok == 1)
-        return jump(false);
-    script.readWord(wordLimit);
-    return 1;
+    return jumpIf(ok == 1, false);
 }
 
 int Interpreter::cmdJmpBadForward()
 {
-    if (ok == 0)
-        return jump(true);
-    script.readWord(wordLimit);
-    return 1;
+    return jumpIf(ok == 0, true);
 }
 
 int Interpreter::cmdJmpBadBackward()
 {
-    if (ok == 0)
-        return jump(false);
-    script.readWord(wordLimit);
-    return 1;
+    return jumpIf(ok == 0, false);
 }
 
 int Interpreter::cmdCallForward()

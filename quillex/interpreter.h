@@ -51,6 +51,8 @@ public:
     static constexpr long defaultChatterLimitMs = 10000;
     // Calls that may wait for their "ret" at once; one more ends the script.
     static constexpr long maxCallDepth = 1000;
+    // The longest option string a line is given.
+    static constexpr size_t optionLimit = 127;
     // Ends the run after this many commands (0: no limit).
     void setCommandLimit(long limit) { m_commandLimit = limit; }
     // Ends the run at the next command or at the next wait; any thread.
@@ -79,12 +81,22 @@ private:
     // The line of the current slot, or the message that there is none.
     IOline *needLine();
     IOline *needOpenLine();
+    // The line for a command that sends what its argument names, with ok
+    // cleared; nullptr when there is no line (ok untouched) or the argument
+    // could not be read.
+    IOline *lineForSending(bool argumentRead);
+    // A file a command sends, or nullptr after saying that there is none.
+    FILE *openSource(const std::string &path);
+    void sayOptionsTooLong();
+    static std::string withoutLineEnd(std::string text);
     void reportLineError();
     void noteLostLine();
     void dropLine();
     void pause(int ms);
 
     bool jump(bool forward);
+    // A jump when the condition holds; otherwise its label is passed over.
+    int jumpIf(bool condition, bool forward);
     bool jumpForward(const std::string &name);
     bool jumpBackward(const std::string &name, long resume);
     int call(bool forward);
@@ -94,6 +106,7 @@ private:
     bool waitFor(long misses, const std::string &expected, bool reportSteps);
     void drain(IOline *l);
     bool talkedTooLong(std::chrono::steady_clock::time_point since) const;
+    int setEcho(void (IOline::*set)(int mode));
 
     // The commands, in table order.
     int cmdIopatch();

@@ -9,13 +9,6 @@ namespace {
 
 const long defaultMisses = 15;
 
-std::string chomp(std::string text)
-{
-    while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
-        text.pop_back();
-    return text;
-}
-
 int echoMode(const std::string &word)
 {
     return word == "char" ? 1 : word == "hex" ? 2 : 0;
@@ -194,24 +187,24 @@ int Interpreter::cmdRrb()
     return 1;
 }
 
-int Interpreter::cmdSendecho()
+int Interpreter::setEcho(void (IOline::*set)(int mode))
 {
     const int mode = echoMode(script.readWord(255));
     IOline *l = needLine();
     if (!l)
         return 0;
-    l->setSendEcho(mode);
+    (l->*set)(mode);
     return 1;
+}
+
+int Interpreter::cmdSendecho()
+{
+    return setEcho(&IOline::setSendEcho);
 }
 
 int Interpreter::cmdGetecho()
 {
-    const int mode = echoMode(script.readWord(255));
-    IOline *l = needLine();
-    if (!l)
-        return 0;
-    l->setGetEcho(mode);
-    return 1;
+    return setEcho(&IOline::setGetEcho);
 }
 
 int Interpreter::cmdWet()
@@ -265,12 +258,8 @@ int Interpreter::cmdWaithex()
 int Interpreter::cmdSendhex()
 {
     std::string bytes;
-    const bool read = readHexList(&bytes, true);
-    IOline *l = needLine();
+    IOline *l = lineForSending(readHexList(&bytes, true));
     if (!l)
-        return 0;
-    ok = 0;
-    if (!read)
         return 0;
     if (!bytes.empty() && l->writeBytes(bytes.data(), static_cast<int>(bytes.size())) != 1) {
         reportLineError();
@@ -284,16 +273,16 @@ int Interpreter::cmdConfig()
 {
     std::string options;
     bool cut = false;
-    script.readLine(127, &options, &cut);
+    script.readLine(optionLimit, &options, &cut);
     IOline *l = needLine();
     ok = 0;
     if (!l)
         return 0;
     if (cut) {
-        std::fprintf(m_out, "Options longer than 127 characters\n");
+        sayOptionsTooLong();
         return 0;
     }
-    if (l->reconfigure(chomp(options).c_str()) != 1) {
+    if (l->reconfigure(withoutLineEnd(options).c_str()) != 1) {
         std::fprintf(m_out, "%s", errorText);
         return 0;
     }

@@ -12,7 +12,6 @@
 
 namespace {
 
-const size_t optionLimit = 127;
 const size_t pathLimit = 127;
 // How long flashx waits for the bootloader's '.' after a block: this much
 // silence, or this many other bytes, and the flashing has failed.
@@ -20,13 +19,6 @@ const int ackSilentReads = 30;
 const int ackStrayBytes = 1024;
 // What a file's send may take beyond its time on the line and its pauses.
 const long long sendSlackUs = 1000000;
-
-std::string chompLine(std::string text)
-{
-    while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
-        text.pop_back();
-    return text;
-}
 
 // "/ld ms" and "/cd ms" in either order; -1 counts as not given.
 void readDelays(const std::string &text, long *lineDelay, long *charDelay)
@@ -66,11 +58,11 @@ int Interpreter::cmdIopatch()
     dropLine();
     ok = 0;
     if (cut) {
-        std::fprintf(m_out, "Options longer than %zu characters\n", optionLimit);
+        sayOptionsTooLong();
         return 0;
     }
     io[curIo].reset(m_makeLine(errorText));
-    if (line()->openLine(chompLine(options).c_str()) != 1) {
+    if (line()->openLine(withoutLineEnd(options).c_str()) != 1) {
         reportLineError();
         io[curIo].reset();
         return 0;
@@ -97,7 +89,7 @@ int Interpreter::cmdFindport()
     if (!script.readUntil(':', optionLimit, &options, &cut))
         return 0;
     if (cut) {
-        std::fprintf(m_out, "Options longer than %zu characters\n", optionLimit);
+        sayOptionsTooLong();
         return 0;
     }
     if (!readText(&query) || !readText(&answer))
@@ -137,17 +129,10 @@ int Interpreter::cmdSendfile()
     script.readLine(optionLimit, &rest, nullptr);
     long lineDelay = 0, charDelay = 0;
     readDelays(rest, &lineDelay, &charDelay);
-    IOline *l = needLine();
-    if (!l)
+    IOline *l = lineForSending(read);
+    FILE *file = l ? openSource(path) : nullptr;
+    if (!file)
         return 0;
-    ok = 0;
-    if (!read)
-        return 0;
-    FILE *file = openForReading(path.c_str());
-    if (!file) {
-        std::fprintf(m_out, "No file %s", path.c_str());
-        return 0;
-    }
     const auto start = std::chrono::steady_clock::now();
     long long allowedUs = sendSlackUs;
     bool failed = false;
@@ -182,18 +167,10 @@ int Interpreter::cmdSendfile()
 int Interpreter::cmdFlashx()
 {
     std::string path;
-    const bool read = readText(&path, pathLimit);
-    IOline *l = needLine();
-    if (!l)
+    IOline *l = lineForSending(readText(&path, pathLimit));
+    FILE *file = l ? openSource(path) : nullptr;
+    if (!file)
         return 0;
-    ok = 0;
-    if (!read)
-        return 0;
-    FILE *file = openForReading(path.c_str());
-    if (!file) {
-        std::fprintf(m_out, "No file %s", path.c_str());
-        return 0;
-    }
     l->clearInput();
     BlockSender sender;
     // A stop ends the image before its next block.

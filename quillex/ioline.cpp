@@ -48,22 +48,23 @@ long IOline::charTimeUs()
     return 0;
 }
 
-int IOline::openLine(const char *options)
+int IOline::openWith(int (IOline::*how)(const char *options), const char *options)
 {
     lasterror::set(lasterror::Success);
-    if (!open(options))
+    if (!(this->*how)(options))
         return fetchError();
     opened = 1;
     return 1;
 }
 
+int IOline::openLine(const char *options)
+{
+    return openWith(&IOline::open, options);
+}
+
 int IOline::reconfigure(const char *options)
 {
-    lasterror::set(lasterror::Success);
-    if (!reopen(options))
-        return fetchError();
-    opened = 1;
-    return 1;
+    return openWith(&IOline::reopen, options);
 }
 
 int IOline::writeBytes(const char *buffer, int count)

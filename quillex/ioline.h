@@ -47,6 +47,10 @@ public:
     std::atomic<int> getEcho{0}; // read by the line's reader thread
     int opened = 0;
     ErrorTable *errorTable = nullptr;
+
+private:
+    // open() or reopen(), with the failure's text fetched.
+    int openWith(int (IOline::*how)(const char *options), const char *options);
 };
 
 #endif
