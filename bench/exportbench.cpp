@@ -6,6 +6,7 @@
 //
 //     bench_export [ROWS]        (default 3000000; 40 parameters)
 #include "bench/benchrounds.h"
+#include "converter/consoletext.h"
 #include "converter/filecreator.h"
 #include "platform/timezone.h"
 
@@ -31,6 +32,7 @@ int exportChild(const char *folder)
     if (!db.open())
         return 1;
     FileCreator creator;
+    QObject::connect(&creator, &FileCreator::console, &printConsoleText);
     return creator.create(QString::fromLocal8Bit(folder), true, true, QTime(0, 0), QDateTime(),
                           QDateTime(), '.')
                ? 0

@@ -5,6 +5,7 @@
 //
 //     bench_sorvatexport [FRAMES] [WORK_FOLDER]      (default 1000000 frames)
 #include "bench/benchrounds.h"
+#include "converter/consoletext.h"
 #include "converter/manager_sorvat.h"
 #include "converter/parameterreader.h"
 #include "platform/timezone.h"
@@ -37,6 +38,7 @@ bool generate(const QString &folder, long frames)
 bool readAlone(const QString &folder)
 {
     ParameterReader reader(folder);
+    QObject::connect(&reader, &ParameterReader::console, &printConsoleText);
     ParameterSample sample;
     while (reader.nextSample(sample) >= 0) {
     }
@@ -46,6 +48,7 @@ bool readAlone(const QString &folder)
 bool exportFolder(const QString &folder)
 {
     manager_sorvat manager;
+    QObject::connect(&manager, &manager_sorvat::console, &printConsoleText);
     return manager.process(folder);
 }
 

@@ -1,16 +1,15 @@
 #include "converter/cadresdescription.h"
 
-#include <cstdio>
-
-std::unique_ptr<QFile> openCadresDescription()
+std::unique_ptr<QFile> openCadresDescription(QString *consoleText)
 {
+    consoleText->clear();
     auto file = std::make_unique<QFile>(QStringLiteral("cadres.xml"));
     if (file->open(QIODevice::ReadOnly | QIODevice::Text))
         return file;
-    std::fputs("\r\nCan not open external xml file\r\n", stdout);
+    *consoleText = QStringLiteral("\r\nCan not open external xml file\r\n");
     file = std::make_unique<QFile>(QStringLiteral(":/xml/Merkon/ARC_parser/cadres.xml"));
     if (file->open(QIODevice::ReadOnly | QIODevice::Text))
         return file;
-    std::fputs("\r\nCan not open file\r\n", stdout);
+    *consoleText += QStringLiteral("\r\nCan not open file\r\n");
     return nullptr;
 }

@@ -1,15 +1,18 @@
 #ifndef CONVERSIONTHREAD_H
 #define CONVERSIONTHREAD_H
 
+#include "converter/conversionworker.h"
+
 #include <QString>
 #include <QThread>
 
 #include <atomic>
 
 // The thread of one conversion. Its workers live on the stack of run and emit
-// in the worker thread; connected to ilog and ppercent, their lines and
-// progress come out of this object's own log and percent in the thread the
-// object lives in (the window's), queued.
+// in the worker thread; relayed, their lines and progress come out of this
+// object's own log and percent in the thread the object lives in (the
+// window's), queued, and their console text out of its console at once, in
+// the worker thread, for the entry function or window that prints it.
 class ConversionThread : public QThread
 {
     Q_OBJECT
@@ -23,6 +26,7 @@ public:
 signals:
     void log(QString text);
     void percent(int value);
+    void console(const QString &text, ConversionWorker::Stream stream);
 
 public slots:
     void ilog(QString text);
@@ -30,6 +34,13 @@ public slots:
 
 protected:
     void setSucceeded(bool ok) { m_succeeded = ok; }
+    // Called in the worker thread, for a worker on the stack of run.
+    void relay(ConversionWorker *worker);
+    void writeConsole(const QString &text,
+                      ConversionWorker::Stream stream = ConversionWorker::StandardOutput)
+    {
+        emit console(text, stream);
+    }
 
 private:
     std::atomic_bool m_succeeded{false};

@@ -4,7 +4,6 @@
 #include <QSqlQuery>
 #include <QThread>
 #include <QVariant>
-#include <cstdio>
 
 namespace {
 
@@ -37,11 +36,6 @@ QString periodClause(const QDateTime &start, const QDateTime &stop)
     return QString();
 }
 
-void printText(const QString &text)
-{
-    std::fputs(text.toLatin1().constData(), stdout);
-}
-
 bool interrupted()
 {
     return QThread::currentThread()->isInterruptionRequested();
@@ -49,7 +43,7 @@ bool interrupted()
 
 } // namespace
 
-FileCreator::FileCreator(QObject *parent) : QObject(parent) {}
+FileCreator::FileCreator(QObject *parent) : ConversionWorker(parent) {}
 
 bool FileCreator::create(const QString &folder, bool spreadsheet, bool human, const QTime &interval,
                          const QDateTime &start, const QDateTime &stop, char separator)
@@ -74,7 +68,7 @@ bool FileCreator::readParameters()
     query.setForwardOnly(true);
     if (!query.exec(QStringLiteral("select %1, %2 from %3 order by %1")
                         .arg("id", "parameter_name", "parameters"))) {
-        std::fputs("Can not ask to parameter table\r\n", stdout);
+        writeConsole(QStringLiteral("Can not ask to parameter table\r\n"));
         return false;
     }
     m_header = m_spreadsheet ? QStringLiteral("DateTime\tDate\tTime\t")
@@ -84,7 +78,7 @@ bool FileCreator::readParameters()
         m_header += cellText(query.value(1).toString());
         ++count;
     }
-    std::printf("Parameters: %d\r\n", count);
+    writeConsole(QStringLiteral("Parameters: %1\r\n").arg(count));
     m_parameterCount = count;
     if (count == 0)
         return false;
@@ -103,7 +97,7 @@ bool FileCreator::writeData()
 {
     const int intervalSeconds = m_interval.isValid() ? QTime(0, 0).secsTo(m_interval) : 0;
     const QString statement = dataStatement(m_start, m_stop);
-    printText(statement);
+    writeConsole(statement);
 
     // The bounds of the data and their count come first, so that the rows
     // themselves are read once, forward only, and never held in memory.
@@ -114,14 +108,14 @@ bool FileCreator::writeData()
     if (!summary.exec(QStringLiteral("select count(*), min(time), max(time) from data") +
                       periodClause(m_start, m_stop)) ||
         !summary.next() || !query.exec(statement)) {
-        std::fputs("Can not ask to data table\r\n", stdout);
+        writeConsole(QStringLiteral("Can not ask to data table\r\n"));
         emit log(statement + tr(" Ошибка SQL запроса"));
         return false;
     }
     const qint64 count = summary.value(0).toLongLong();
     if (count == 0 || !query.next()) {
         m_periodEmpty = !query.lastError().isValid();
-        std::fputs("Database is empity \r\n", stdout);
+        writeConsole(QStringLiteral("Database is empity \r\n"));
         emit log(tr("Данные отсутствуют"));
         return false;
     }
@@ -131,7 +125,7 @@ bool FileCreator::writeData()
     summary.finish();
 
     m_windowStart = first;
-    printText(first.toString("dd.MM.yy") + " \r\n");
+    writeConsole(first.toString("dd.MM.yy") + " \r\n");
     emit log(tr("Запись данных от: ") + first.toString("dd.MM.yy"));
     openOutputFile(first, last);
     writeLine(m_header + "\r\n");
@@ -153,7 +147,7 @@ bool FileCreator::writeData()
         const qint64 secs = query.value(1).toLongLong();
         const int i = query.value(0).toInt();
         if (i < 0 || i >= m_parameterCount) {
-            std::fputs("Unknown parameter \r\n", stdout);
+            writeConsole(QStringLiteral("Unknown parameter \r\n"));
             continue;
         }
         if (secs != groupSecs) {
@@ -178,7 +172,7 @@ bool FileCreator::writeData()
     if (query.lastError().isValid()) {
         // The rows stopped before their end: a file that looks complete
         // would not be.
-        std::fputs("Can not ask to data table\r\n", stdout);
+        writeConsole(QStringLiteral("Can not ask to data table\r\n"));
         emit log(statement + tr(" Ошибка SQL запроса"));
         return finishFile(false);
     }
@@ -204,7 +198,7 @@ bool FileCreator::closeGroup(const QDateTime &t, int intervalSeconds, int &rowsS
     if (m_windowStart.secsTo(t) <= intervalSeconds)
         return true;
     if (t.date() != m_windowStart.date()) {
-        printText(t.toString("dd.MM.yy") + " \r\n");
+        writeConsole(t.toString("dd.MM.yy") + " \r\n");
         emit log(tr("Запись данных от: ") + t.toString("dd.MM.yy"));
     }
     if (!writeRow(m_windowStart))
@@ -231,7 +225,7 @@ bool FileCreator::writeRow(const QDateTime &stamp)
     line += QStringLiteral("\r\n");
     if (writeLine(line))
         return true;
-    std::fputs("Can not write to file \r\n", stdout);
+    writeConsole(QStringLiteral("Can not write to file \r\n"));
     emit log(tr("[!!]Не удаётся записать в файл"));
     return false;
 }
@@ -296,7 +290,7 @@ bool FileCreator::finishFile(bool ok)
     }
     if (m_output.commit())
         return true;
-    std::fputs("Can not write to file \r\n", stdout);
+    writeConsole(QStringLiteral("Can not write to file \r\n"));
     emit log(tr("[!!]Не удаётся записать в файл"));
     return false;
 }

@@ -1,10 +1,10 @@
 #ifndef FILECREATOR_H
 #define FILECREATOR_H
 
+#include "converter/conversionworker.h"
 #include "converter/exportcell.h"
 
 #include <QDateTime>
-#include <QObject>
 #include <QSaveFile>
 #include <QString>
 #include <QTime>
@@ -14,8 +14,9 @@
 // folder: one line per time stamp, one column per parameter, either in the
 // fixed-width form for reading by eye or as tab-separated spreadsheet text.
 // Runs on the default database connection that the caller holds open; a
-// thread interruption request ends it between two rows.
-class FileCreator : public QObject
+// thread interruption request ends it between two rows. Progress and failures
+// are told through the signals of a ConversionWorker.
+class FileCreator : public ConversionWorker
 {
     Q_OBJECT
 public:
@@ -43,10 +44,6 @@ public:
     // The file name (without folder) for data from first to last.
     static QString outputName(const QDateTime &first, const QDateTime &last, const QTime &interval,
                               bool spreadsheet, bool human);
-
-signals:
-    void log(QString text);
-    void percent(int value);
 
 private:
     QString valueText(const ExportCell &cell) const;

@@ -5,8 +5,6 @@
 
 #include <QDir>
 
-#include <cstdio>
-
 namespace {
 
 const uchar marker[3] = {0xEA, 0xEA, 0x08};
@@ -40,7 +38,7 @@ int markerStart(const char *p, int n)
 } // namespace
 
 FolderReader::FolderReader(const QString &folder, QSqlDatabase *database, QObject *parent)
-    : QObject(parent), m_folder(QDir::cleanPath(folder) + QLatin1Char('/')), m_database(database),
+    : ConversionWorker(parent), m_folder(QDir::cleanPath(folder) + QLatin1Char('/')), m_database(database),
       m_files(archiveFiles(m_folder)), m_undecodable(undecodableArchiveNames(m_folder))
 {
 }
@@ -144,7 +142,7 @@ bool FolderReader::loadLedger()
     m_ledger = std::make_unique<FileLedger>(m_database);
     if (m_ledger->load())
         return true;
-    std::fputs("Can not read table files in database\n", stdout);
+    writeConsole(QStringLiteral("Can not read table files in database\n"));
     emit log(tr("[!!]Не удаётся прочитать таблицу файлов базы данных"));
     return failBookkeeping();
 }
@@ -163,7 +161,8 @@ void FolderReader::reportUndecodableNames()
 {
     for (const QByteArray &name : m_undecodable) {
         const QString shown = escapedFileName(name);
-        std::printf("Can not decode file name %s%s\r\n", qPrintable(m_folder), qPrintable(shown));
+        writeConsole(QStringLiteral("Can not decode file name ") + m_folder + shown +
+                     QStringLiteral("\r\n"));
         emit log(tr("[!!]Имя файла не читается в кодировке системы, файл не прочитан:\r\n %1")
                      .arg(m_folder + shown));
         m_unreadFiles << shown;
@@ -173,14 +172,14 @@ void FolderReader::reportUndecodableNames()
 
 void FolderReader::reportUnopened()
 {
-    std::printf("Can not open file %s: %s\r\n", qPrintable(m_file.fileName()),
-                qPrintable(m_file.errorString()));
+    writeConsole(QStringLiteral("Can not open file ") + m_file.fileName() + QStringLiteral(": ") +
+                 m_file.errorString() + QStringLiteral("\r\n"));
     emit log(tr("[!!]Не удаётся открыть файл\r\n %1").arg(m_file.fileName()));
 }
 
 void FolderReader::reportRefusedRecord()
 {
-    std::fputs("Can not write to table in database\n", stdout);
+    writeConsole(QStringLiteral("Can not write to table in database\n"));
     emit log(tr("[!!]Не удаётся выполнить запись в таблицу базы данных"));
 }
 
@@ -195,7 +194,7 @@ void FolderReader::finishFile()
     case FileLedger::None:
         return;
     case FileLedger::DeleteFailed:
-        std::fputs("Can not delete old records from database\n", stdout);
+        writeConsole(QStringLiteral("Can not delete old records from database\n"));
         emit log(tr("[!!]Не удаётся выполнить удаление старых записей из таблицы базы данных"));
         break;
     case FileLedger::InsertFailed:
@@ -218,8 +217,8 @@ bool FolderReader::readFrameBytes(char *frame)
         m_consumed = m_file.pos() - (n - start);
         // Nothing is lost, so this is a note, not a failure of the run.
         if (start < n) {
-            std::printf("Incomplete cadre at the end of file %s, read once the file grows\r\n",
-                        qPrintable(m_fileName));
+            writeConsole(QStringLiteral("Incomplete cadre at the end of file ") + m_fileName +
+                         QStringLiteral(", read once the file grows\r\n"));
             emit log(tr("Файл %1 кончается неполным кадром: он будет прочитан, когда файл "
                         "дополнится")
                          .arg(m_fileName));

@@ -2,11 +2,11 @@
 #define FOLDERREADER_H
 
 #include "converter/archivetime.h"
+#include "converter/conversionworker.h"
 #include "converter/parametersample.h"
 
 #include <QFile>
 #include <QFileInfoList>
-#include <QObject>
 #include <QString>
 #include <QStringList>
 
@@ -19,7 +19,9 @@ class QSqlDatabase;
 // frames. With the history database it reads only what the database does not
 // hold yet (FileLedger): whole new files and new recordings under an old
 // name, the grown part of a file, nothing of a copy of a file read before.
-class FolderReader : public QObject
+// It tells of the files it reads, and of those it cannot, through the signals
+// of a ConversionWorker.
+class FolderReader : public ConversionWorker
 {
     Q_OBJECT
 public:
@@ -52,10 +54,6 @@ public:
     // folder; a name the locale cannot decode with its bytes as \xHH):
     // their frames are missing from what was handed out.
     QStringList unreadFiles() const { return m_unreadFiles; }
-
-signals:
-    void log(const QString &text);
-    void percent(int value);
 
 private:
     bool loadLedger();

@@ -12,7 +12,6 @@
 #include <QXmlStreamReader>
 
 #include <cmath>
-#include <cstdio>
 
 const char *const Manager::historyFileName = "history.sqlite";
 
@@ -44,7 +43,7 @@ QString createStatement(const TableTemplate &table)
 } // namespace
 
 Manager::Manager(const QString &folder, QObject *parent)
-    : QObject(parent), m_folder(QDir::cleanPath(folder) + QLatin1Char('/'))
+    : ConversionWorker(parent), m_folder(QDir::cleanPath(folder) + QLatin1Char('/'))
 {
 }
 
@@ -55,7 +54,7 @@ bool Manager::createTables()
     QSqlQuery query;
     for (const TableTemplate &table : tables) {
         if (!query.exec(createStatement(table))) {
-            std::fputs("Can not create table in database\n", stdout);
+            writeConsole(QStringLiteral("Can not create table in database\n"));
             return false;
         }
     }
@@ -70,7 +69,7 @@ bool Manager::completeTables()
         if (present.contains(QLatin1String(table.names[0])))
             continue;
         if (!query.exec(createStatement(table))) {
-            std::fputs("Can not create table in database\n", stdout);
+            writeConsole(QStringLiteral("Can not create table in database\n"));
             return false;
         }
     }
@@ -88,7 +87,7 @@ bool Manager::insertParameter(int id, const QString &name)
     query.bindValue(0, id);
     query.bindValue(1, name);
     if (!query.exec()) {
-        std::fputs("Can not write to table in database\n", stdout);
+        writeConsole(QStringLiteral("Can not write to table in database\n"));
         emit log(tr("[!!]Не удаётся выполнить запись в таблицу базы данных"));
         m_complete = false;
         return false;
@@ -101,9 +100,12 @@ bool Manager::insertParameter(int id, const QString &name)
 // parameters.
 bool Manager::importParameterNames()
 {
-    const std::unique_ptr<QFile> file = openCadresDescription();
+    QString searched;
+    const std::unique_ptr<QFile> file = openCadresDescription(&searched);
+    if (!searched.isEmpty())
+        writeConsole(searched);
     if (!file) {
-        std::fputs("Can not open file\r\n", stdout);
+        writeConsole(QStringLiteral("Can not open file\r\n"));
         emit log(tr("[!!]Не удаётся открыть файл описания"));
         m_complete = false;
         return false;
@@ -136,7 +138,7 @@ bool Manager::importParameterNames()
     }
     database.commit();
     if (xml.hasError())
-        std::printf("%s\n", qPrintable(xml.errorString()));
+        writeConsole(xml.errorString() + QLatin1Char('\n'));
     return true;
 }
 
@@ -148,7 +150,7 @@ bool Manager::insertSample(const ParameterSample &sample)
         std::isfinite(sample.value) &&
         m_insertSample.insert(qint64(quint32(sample.index)), sample.seconds, sample.value);
     if (!ok) {
-        std::fputs("Can not insert to the table in database\n", stdout);
+        writeConsole(QStringLiteral("Can not insert to the table in database\n"));
         emit log(tr("[!!]Не удаётся выполнить запись в таблицу базы данных"));
         m_complete = false;
     }

@@ -1,10 +1,10 @@
 #ifndef MANAGER_H
 #define MANAGER_H
 
+#include "converter/conversionworker.h"
 #include "converter/parametersample.h"
 #include "converter/sampleinsert.h"
 
-#include <QObject>
 #include <QString>
 
 class ParameterReader;
@@ -19,8 +19,9 @@ class ParameterReader;
 //     manager.importArchive(reader);
 //
 // and importArchive leaves no statement open on the connection, so it may be
-// closed and removed right after.
-class Manager : public QObject
+// closed and removed right after. Rows it cannot write are told through the
+// log and the console of a ConversionWorker.
+class Manager : public ConversionWorker
 {
     Q_OBJECT
 public:
@@ -51,9 +52,6 @@ public:
     bool complete() const { return m_complete; }
 
     static const char *const historyFileName; // "history.sqlite"
-
-signals:
-    void log(const QString &text);
 
 private:
     bool rollBack();

@@ -5,8 +5,6 @@
 #include <QDir>
 #include <QThread>
 
-#include <cstdio>
-
 namespace {
 
 const char templateName[] = "header.dat";
@@ -38,7 +36,7 @@ bool nextParameter(ParameterReader &reader, ParameterSample &sample, const QThre
 
 } // namespace
 
-manager_sorvat::manager_sorvat(QObject *parent) : QObject(parent) {}
+manager_sorvat::manager_sorvat(QObject *parent) : ConversionWorker(parent) {}
 
 void manager_sorvat::ilog(QString text)
 {
@@ -66,14 +64,15 @@ bool manager_sorvat::convert()
     // "Готово" over nothing.
     if (FolderReader::archiveFiles(m_folder).isEmpty() &&
         FolderReader::undecodableArchiveNames(m_folder).isEmpty()) {
-        std::fprintf(stderr, "No archive files in %s\n", qPrintable(m_folder));
-        std::fflush(stderr);
+        writeConsole(QStringLiteral("No archive files in ") + m_folder + QLatin1Char('\n'),
+                     StandardError);
         emit log(tr("[!!]В папке %1 нет архивных файлов").arg(m_folder));
         return false;
     }
     ParameterReader reader(m_folder);
     connect(&reader, &FolderReader::log, this, &manager_sorvat::ilog);
     connect(&reader, &FolderReader::percent, this, &manager_sorvat::ppercent);
+    connect(&reader, &FolderReader::console, this, &manager_sorvat::console);
     const QThread *thread = QThread::currentThread();
     SorvatRecord record;
     // One sample for every call: the reader leaves in it the time word of
@@ -153,7 +152,7 @@ bool manager_sorvat::reportWriteFailure()
 {
     if (!m_writeFailed) {
         m_writeFailed = true;
-        std::fputs("unable to write target file", stdout);
+        writeConsole(QStringLiteral("unable to write target file"));
         emit log(tr("[!!]Не удаётся записать файл %1: %2")
                      .arg(QDir::toNativeSeparators(m_target.fileName()), m_target.errorString()));
     }
@@ -213,7 +212,7 @@ bool manager_sorvat::openTarget(const QString &name)
     const QByteArray header =
         templateFile.open(QIODevice::ReadOnly) ? templateFile.readAll() : QByteArray();
     if (header.size() < recordsStart || header.size() != templateFile.size()) {
-        std::fputs("unable to open template file", stdout);
+        writeConsole(QStringLiteral("unable to open template file"));
         emit log(tr("Неудаётся открыть файл шаблона"));
         return false;
     }
@@ -227,13 +226,13 @@ bool manager_sorvat::openTarget(const QString &name)
     m_target.setFileName(path);
     m_writeFailed = false;
     if (!m_target.open(QIODevice::ReadWrite | QIODevice::NewOnly)) {
-        std::fputs("unable to open target file", stdout);
+        writeConsole(QStringLiteral("unable to open target file"));
         emit log(tr("Не удаётся открыть файл для записи истории"));
         return false;
     }
     if (m_target.write(header) != header.size() || !m_target.seek(recordsStart)) {
         m_target.close();
-        std::fputs("unable to copy template file", stdout);
+        writeConsole(QStringLiteral("unable to copy template file"));
         emit log(tr("[!!]Не удаётся скопировать файл шаблона в %1")
                      .arg(QDir::toNativeSeparators(path)));
         return false;
@@ -249,7 +248,7 @@ bool manager_sorvat::reopenTarget(const QString &name, qint64 position)
     m_writeFailed = false;
     if (!m_target.open(QIODevice::ReadWrite) || !m_target.seek(position)) {
         m_target.close();
-        std::fputs("unable to open target file", stdout);
+        writeConsole(QStringLiteral("unable to open target file"));
         emit log(tr("Не удаётся открыть файл для записи истории"));
         return false;
     }

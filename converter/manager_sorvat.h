@@ -1,11 +1,11 @@
 #ifndef MANAGER_SORVAT_H
 #define MANAGER_SORVAT_H
 
+#include "converter/conversionworker.h"
 #include "converter/sorvatrecord.h"
 
 #include <QFile>
 #include <QHash>
-#include <QObject>
 #include <QString>
 #include <QStringList>
 
@@ -25,11 +25,11 @@ struct ParameterSample;
 // wrote.
 //
 // Runs in the calling thread (the export's worker, or the console) and
-// speaks through log and percent. A day written earlier in the same run is
+// speaks through the signals of a ConversionWorker. A day written earlier in the same run is
 // appended to, never replaced; a day first written by this run replaces its
 // file and the continuations an earlier run left. A thread interruption
 // request ends the export between two samples, with whole records only.
-class manager_sorvat : public QObject
+class manager_sorvat : public ConversionWorker
 {
     Q_OBJECT
 public:
@@ -52,10 +52,6 @@ public:
     void splitDateTime(SorvatRecord &record, quint32 timeWord);
     bool writeRecord(const SorvatRecord &record);
     bool closeTarget();
-
-signals:
-    void log(QString text);
-    void percent(int value);
 
 public slots:
     void ilog(QString text);

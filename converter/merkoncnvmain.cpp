@@ -1,5 +1,6 @@
 #include "converter/merkoncnvmain.h"
 
+#include "converter/consoletext.h"
 #include "converter/converter.h"
 #include "converter/text_converter_thread.h"
 
@@ -22,6 +23,8 @@ int runConsoleConversion(int argc, char **argv)
     text_converter_thread conversion(folder, flags, QTime(0, 0), '.',
                                      QDateTime(today.addDays(-5), QTime(0, 0)),
                                      QDateTime(today, QTime(0, 0)));
+    // The log reaches no one here; the console text is printed as it comes.
+    QObject::connect(&conversion, &ConversionThread::console, &printConsoleText);
     conversion.start(QThread::InheritPriority);
     std::puts("++");
     std::fflush(stdout);

@@ -3,7 +3,6 @@
 #include "converter/cadresdescription.h"
 
 #include <algorithm>
-#include <cstdio>
 
 namespace {
 
@@ -31,9 +30,18 @@ bool ParameterReader::complete() const
     return !m_loadFailed && !m_bytesLeftOut && unreadFiles().isEmpty() && !bookkeepingFailed();
 }
 
+std::unique_ptr<QFile> ParameterReader::openDescription()
+{
+    QString text;
+    std::unique_ptr<QFile> file = openCadresDescription(&text);
+    if (!text.isEmpty())
+        writeConsole(text);
+    return file;
+}
+
 int ParameterReader::countElements(const QString &name)
 {
-    const std::unique_ptr<QFile> file = openCadresDescription();
+    const std::unique_ptr<QFile> file = openDescription();
     if (!file) {
         emit log(tr("[!!]Не удаётся открыть файл описания кадров"));
         return 0;
@@ -49,17 +57,17 @@ int ParameterReader::countElements(const QString &name)
 bool ParameterReader::loadDescription()
 {
     const int parameterCount = countElements(QStringLiteral("parameter"));
-    std::printf("Parameters in XML: %d\r\n", parameterCount);
+    writeConsole(QStringLiteral("Parameters in XML: %1\r\n").arg(parameterCount));
     if (parameterCount == 0)
         return false;
     m_parameters.assign(size_t(parameterCount), CadrParameter());
     const int cadrCount = countElements(QStringLiteral("cadr"));
-    std::printf("Cadres     in XML: %d\r\n", cadrCount);
+    writeConsole(QStringLiteral("Cadres     in XML: %1\r\n").arg(cadrCount));
     if (cadrCount == 0)
         return false;
     m_cadres.assign(size_t(cadrCount), CadrDescriptor());
 
-    const std::unique_ptr<QFile> file = openCadresDescription();
+    const std::unique_ptr<QFile> file = openDescription();
     if (!file) {
         emit log(tr("[!!]Не удаётся открыть файл описания кадров"));
         return false;
@@ -151,7 +159,7 @@ int ParameterReader::nextSample(ParameterSample &sample)
     if (takeUpdated(sample))
         return 1;
     if (readFrame(sample) < 0) {
-        std::fputs("No more cadres\r\n", stdout);
+        writeConsole(QStringLiteral("No more cadres\r\n"));
         return -1;
     }
     for (const CadrDescriptor &cadr : m_cadres) {
@@ -160,7 +168,8 @@ int ParameterReader::nextSample(ParameterSample &sample)
             return takeUpdated(sample) ? 1 : 0;
         }
     }
-    std::printf("Unknown cadr %X\r\n", unsigned(sample.index));
+    writeConsole(QStringLiteral("Unknown cadr %1\r\n")
+                     .arg(QString::number(quint32(sample.index), 16).toUpper()));
     return 0;
 }
 

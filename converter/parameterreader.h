@@ -35,6 +35,7 @@ public:
     const std::vector<CadrDescriptor> &cadres() const { return m_cadres; }
 
 private:
+    std::unique_ptr<QFile> openDescription();
     void readCadres();
     void readParameters();
     void decode(const CadrDescriptor &cadr, const ParameterSample &frame);

@@ -11,8 +11,7 @@ void sorvat_converter_thread::run()
 {
     setSucceeded(false);
     manager_sorvat manager;
-    connect(&manager, &manager_sorvat::log, this, &sorvat_converter_thread::ilog);
-    connect(&manager, &manager_sorvat::percent, this, &sorvat_converter_thread::ppercent);
+    relay(&manager);
     const bool ok = manager.process(m_folder);
     emit log(ok ? tr("Готово") : tr("Завершено с ошибками"));
     setSucceeded(ok);

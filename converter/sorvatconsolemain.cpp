@@ -1,5 +1,6 @@
 #include "converter/sorvatconsolemain.h"
 
+#include "converter/consoletext.h"
 #include "converter/manager_sorvat.h"
 
 #include <QFile>
@@ -13,6 +14,7 @@ int sorvatConsoleMain(int argc, char **argv)
         return 0;
     }
     manager_sorvat manager;
+    QObject::connect(&manager, &ConversionWorker::console, &printConsoleText);
     const bool ok = manager.process(QFile::decodeName(argv[1]));
     std::fflush(stdout);
     return ok ? 0 : 1;

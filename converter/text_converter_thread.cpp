@@ -4,12 +4,9 @@
 #include "converter/manager.h"
 #include "converter/parameterreader.h"
 
-#include <QApplication>
 #include <QFile>
-#include <QMessageBox>
 #include <QSqlDatabase>
 #include <QSqlQuery>
-#include <cstdio>
 
 text_converter_thread::text_converter_thread(const QString &folder, int flags,
                                              const QTime &interval, char separator,
@@ -49,24 +46,19 @@ bool text_converter_thread::hasInput()
         !FolderReader::archiveFiles(m_folder).isEmpty() ||
         !FolderReader::undecodableArchiveNames(m_folder).isEmpty())
         return true;
-    std::fprintf(stderr, "No archive files in %s\n", qPrintable(m_folder));
-    std::fflush(stderr);
+    writeConsole(QStringLiteral("No archive files in ") + m_folder + QLatin1Char('\n'),
+                 ConversionWorker::StandardError);
     emit log(tr("[!!]В папке %1 нет архивных файлов").arg(m_folder));
     return false;
 }
 
-// Runs in the worker: the box is shown by the GUI thread when there is one,
-// and the console gets the same text.
+// Runs in the worker: the window shows the text in a box, and the console
+// gets it too.
 void text_converter_thread::reportMissingDrivers()
 {
     const QString text = tr("Внимвние!!! Нет драйверов для работы с базой данных");
-    std::printf("%s\n", text.toLocal8Bit().constData());
-    std::fflush(stdout);
-    if (qobject_cast<QApplication *>(QCoreApplication::instance()))
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
-            [text] { QMessageBox::information(nullptr, QString(), text, QMessageBox::Ok); },
-            Qt::QueuedConnection);
+    writeConsole(text + QLatin1Char('\n'));
+    emit missingDrivers(text);
 }
 
 bool text_converter_thread::convert()
@@ -84,8 +76,7 @@ bool text_converter_thread::convert()
     // database from a file that is none.
     if (!database.open() ||
         !QSqlQuery(database).exec(QStringLiteral("select 1 from sqlite_master"))) {
-        std::printf("Can not open database %s\n", qPrintable(path));
-        std::fflush(stdout);
+        writeConsole(QStringLiteral("Can not open database ") + path + QLatin1Char('\n'));
         emit log(tr("[!!]Не удаётся открыть базу данных"));
         database.close();
         return false;
@@ -126,14 +117,13 @@ bool text_converter_thread::clearDatabase()
 bool text_converter_thread::importFolder(bool created)
 {
     Manager manager(m_folder);
-    connect(&manager, &Manager::log, this, &text_converter_thread::ilog);
+    relay(&manager);
     if (created || (m_flags & Rebuild))
         manager.createTables();
     manager.completeTables();
     QSqlDatabase database = QSqlDatabase::database();
     ParameterReader reader(m_folder, &database);
-    connect(&reader, &ParameterReader::log, this, &text_converter_thread::ilog);
-    connect(&reader, &ParameterReader::percent, this, &text_converter_thread::ppercent);
+    relay(&reader);
     emit percent(0);
     // A gap the import went on past (a file left unread, a value or a name
     // not stored, a data byte the frame table cannot place) fails the run,
@@ -151,8 +141,7 @@ bool text_converter_thread::exportText()
     emit log(tr("Генерация текстового файла"));
     emit percent(0);
     FileCreator creator;
-    connect(&creator, &FileCreator::log, this, &text_converter_thread::ilog);
-    connect(&creator, &FileCreator::percent, this, &text_converter_thread::ppercent);
+    relay(&creator);
     if (creator.create(m_folder, m_flags & Spreadsheet, (m_flags >> 1) & 1, m_interval, m_start,
                        m_stop, m_separator) ||
         creator.periodEmpty())

@@ -26,6 +26,11 @@ public:
     // succeeded(): the database was updated and the text file written
     // ("Готово"); false when a "[!!]" line ended the conversion.
 
+signals:
+    // The process has no SQL driver: a text the window shows in a box (the
+    // run goes on, and fails when it opens the database).
+    void missingDrivers(const QString &text);
+
 protected:
     void run() override;
 

@@ -1,10 +1,12 @@
 #include "converter/text_converter_widget.h"
 
+#include "converter/consoletext.h"
 #include "converter/sorvat_converter_thread.h"
 #include "converter/text_converter_thread.h"
 #include "ui_text_converter_widget.h"
 
 #include <QEvent>
+#include <QMessageBox>
 #include <QScrollBar>
 
 namespace {
@@ -101,6 +103,9 @@ void text_converter_widget::start()
         ui->stop_unbounded->isChecked() ? QDateTime() : ui->stopTimeEdit->dateTime();
     m_thread = new text_converter_thread(m_folder, flags, ui->readInterval->time(), separator,
                                          start, stop, this);
+    connect(m_thread, &text_converter_thread::missingDrivers, this, [](const QString &text) {
+        QMessageBox::information(nullptr, QString(), text, QMessageBox::Ok);
+    });
     emit conversionCreated(m_thread);
     watch(m_thread);
 }
@@ -112,9 +117,11 @@ void text_converter_widget::startSorvatConversion()
     watch(new sorvat_converter_thread(m_folder, this));
 }
 
-// The log, progress bar and Start follow the conversion from its start.
+// The log, progress bar and Start follow the conversion from its start; its
+// console text goes to the process's console as it comes.
 void text_converter_widget::watch(ConversionThread *thread)
 {
+    connect(thread, &ConversionThread::console, thread, &printConsoleText, Qt::DirectConnection);
     connect(thread, &ConversionThread::log, ui->progress, &QTextEdit::append);
     connect(thread, &ConversionThread::percent, ui->progress_bar, &QProgressBar::setValue);
     connect(thread, &QThread::finished, this, &text_converter_widget::stopped);

@@ -1,3 +1,4 @@
+#include "converter/consoletext.h"
 #include "converter/manager_sorvat.h"
 #include "tests/support/archivefolder.h"
 #include "tests/support/stdcapture.h"
@@ -129,6 +130,7 @@ Export exportFolder(const QString &folder,
         if (onLog)
             onLog(text);
     });
+    QObject::connect(&manager, &manager_sorvat::console, &printConsoleText);
     StdCapture capture;
     result.ok = manager.process(folder);
     capture.finish();

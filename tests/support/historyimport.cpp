@@ -3,6 +3,7 @@
 // the benchmark times it.
 //
 //     historyimport FOLDER [--quiet]     (--quiet: failures only)
+#include "converter/consoletext.h"
 #include "converter/manager.h"
 #include "converter/parameterreader.h"
 #include "platform/timezone.h"
@@ -42,11 +43,13 @@ int main(int argc, char **argv)
                 std::fprintf(stderr, "%s\n", qPrintable(text));
         };
         QObject::connect(&manager, &Manager::log, print);
+        QObject::connect(&manager, &Manager::console, &printConsoleText);
         if (created)
             manager.createTables();
         manager.completeTables();
         ParameterReader reader(folder, &database);
         QObject::connect(&reader, &FolderReader::log, print);
+        QObject::connect(&reader, &FolderReader::console, &printConsoleText);
         ok = manager.importArchive(reader);
         database.close();
     }
