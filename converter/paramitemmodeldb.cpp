@@ -1,12 +1,12 @@
 #include "converter/paramitemmodeldb.h"
 
+#include "converter/historysamplescan.h"
 #include "converter/historytime.h"
 
 #include <QAtomicInt>
 #include <QColor>
 #include <QDebug>
 #include <QSqlDatabase>
-#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QThread>
@@ -115,48 +115,34 @@ bool ParamItemModelDB::readParameters(Reading &reading)
 
 int ParamItemModelDB::readData(Reading &reading)
 {
-    QSqlQuery data(reading.database);
-    data.setForwardOnly(true);
-    if (!data.exec(tr("select time,parameter_id,data from data"))) {
-        reading.error = data.lastError().text();
+    HistorySampleScan data;
+    if (!data.exec(reading.database, tr("select time,parameter_id,data from data"))) {
+        reading.error = data.errorString();
         return -1;
     }
-    const bool knowsSize = reading.database.driver()->hasFeature(QSqlDriver::QuerySize);
-    int size = -1;
-    int step = 0;
+    // SQLite cannot tell the number of rows ahead, so there is no queryStart
+    // and no queryNext.
+    const int size = -1;
     QThread *thread = QThread::currentThread();
     if (data.next()) {
-        size = data.size();
-        if (knowsSize)
-            emit queryStart(size);
-        else
-            qDebug() << "Cant define query size";
-        step = size / 100;
-        reading.pivot.add(data.value(0).toLongLong(), slotFor(reading, data.value(1).toInt()),
-                          data.value(2).toDouble());
-    } else {
-        size = data.size();
+        qDebug() << "Cant define query size";
+        reading.pivot.add(data.time(), slotFor(reading, data.parameterId()), data.value());
     }
     qDebug() << "afternext";
-    if (step <= 0)
-        step = 1;
     for (int counter = 0; data.next(); ++counter) {
         if (counter % 1000000 == 0)
             qDebug() << "from db " << counter;
-        if (knowsSize && counter % step == 0)
-            emit queryNext(counter);
         if (counter % interruptionCheckRows == 0 && thread->isInterruptionRequested()) {
             reading.error = tr("reading was stopped");
             return size;
         }
-        if (!reading.pivot.add(data.value(0).toLongLong(), slotFor(reading, data.value(1).toInt()),
-                               data.value(2).toDouble())) {
+        if (!reading.pivot.add(data.time(), slotFor(reading, data.parameterId()), data.value())) {
             reading.error = tr("more time stamps than the table can hold");
             return size;
         }
     }
-    if (data.lastError().isValid())
-        reading.error = data.lastError().text();
+    if (!data.errorString().isEmpty())
+        reading.error = data.errorString();
     return size;
 }
 

@@ -1,3 +1,4 @@
+#include "converter/historysamplescan.h"
 #include "converter/paramitemmodeldb.h"
 #include "exportfixture.h"
 
@@ -7,9 +8,11 @@
 #include <QRandomGenerator>
 #include <QSignalSpy>
 #include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <cmath>
 #include <ctime>
 #include <map>
 
@@ -28,6 +31,7 @@ private slots:
     void unreadableFiles();
     void signalsAndDebugLines();
     void shuffledSamplesMatchReference();
+    void scanGivesQueryValues();
     void pivotStatement();
 
 private:
@@ -325,6 +329,49 @@ void TestParamItemModelDB::shuffledSamplesMatchReference()
         }
         ++row;
     }
+}
+
+// The model steps its samples through SQLite itself: cells of every
+// storage type, also where another type belongs, come out as QtSql's own
+// values would give them.
+void TestParamItemModelDB::scanGivesQueryValues()
+{
+    const QString path = m_dir.filePath("cells");
+    // (parameter_id, time, data)
+    const QByteArray cells =
+        "insert into data values"
+        "(1, 10, 2.5), (2, 11, 7), (3, 12, 9e999), (4, 13, -9e999), (5, 14, 'abc'),"
+        "(6, 15, '12abc'), (7, 16, 'inf'), (8, 17, 'nan'), (9, 18, NULL), (10, 19, x'3132'),"
+        "(11, 20, 'x5'), (12, '12abc', 1), (13, 1.5, 1), (14, 2.5, 1), (15, -1.5, 1),"
+        "(16, NULL, 1), (17, x'3939', 1), (18, 1e15, 1), ('7x', 21, 1), (1.7, 22, 1),"
+        "(4294967297, 23, 1), (-4294967297, 24, 1), (NULL, 25, 1), (x'37', 26, 1);";
+    QVERIFY(buildHistoryDatabase(path, cells).isEmpty());
+    const QString statement = "select time,parameter_id,data from data";
+    {
+        QSqlDatabase database = QSqlDatabase::addDatabase("QSQLITE", "cells");
+        database.setDatabaseName(path);
+        QVERIFY(database.open());
+        QSqlQuery query(database);
+        query.setForwardOnly(true);
+        QVERIFY(query.exec(statement));
+        HistorySampleScan scan;
+        QVERIFY(scan.exec(database, statement));
+        int rows = 0;
+        while (query.next()) {
+            QVERIFY(scan.next());
+            const QString row = QString("row %1").arg(rows);
+            QVERIFY2(scan.time() == query.value(0).toLongLong(), qPrintable(row));
+            QVERIFY2(scan.parameterId() == query.value(1).toInt(), qPrintable(row));
+            const double value = query.value(2).toDouble();
+            QVERIFY2(scan.value() == value || (std::isnan(scan.value()) && std::isnan(value)),
+                     qPrintable(row));
+            ++rows;
+        }
+        QVERIFY(!scan.next());
+        QCOMPARE(rows, 24);
+        QVERIFY(scan.errorString().isEmpty());
+    }
+    QSqlDatabase::removeDatabase("cells");
 }
 
 void TestParamItemModelDB::pivotStatement()

@@ -1,0 +1,89 @@
+#include "converter/historysamplescan.h"
+
+#include <QByteArray>
+#include <QSqlDatabase>
+#include <QSqlDriver>
+
+#include <limits>
+
+#include <sqlite3.h>
+
+HistorySampleScan::~HistorySampleScan()
+{
+    sqlite3_finalize(m_statement);
+}
+
+bool HistorySampleScan::exec(const QSqlDatabase &database, const QString &statement)
+{
+    const QVariant handle = database.driver() ? database.driver()->handle() : QVariant();
+    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0 ||
+        !*static_cast<sqlite3 *const *>(handle.constData())) {
+        m_error = QStringLiteral("the database is not an open SQLite database");
+        return false;
+    }
+    m_database = *static_cast<sqlite3 *const *>(handle.constData());
+    const QByteArray text = statement.toUtf8();
+    if (sqlite3_prepare_v2(m_database, text.constData(), text.size(), &m_statement, nullptr) !=
+        SQLITE_OK) {
+        fail();
+        return false;
+    }
+    return true;
+}
+
+bool HistorySampleScan::next()
+{
+    if (!m_statement)
+        return false;
+    const int result = sqlite3_step(m_statement);
+    if (result != SQLITE_ROW) {
+        if (result != SQLITE_DONE)
+            fail();
+        sqlite3_finalize(m_statement);
+        m_statement = nullptr;
+        return false;
+    }
+    const int timeType = sqlite3_column_type(m_statement, 0);
+    const int idType = sqlite3_column_type(m_statement, 1);
+    const int valueType = sqlite3_column_type(m_statement, 2);
+    m_time = timeType == SQLITE_INTEGER ? sqlite3_column_int64(m_statement, 0)
+                                        : cell(0).toLongLong();
+    // Reading a cell as another type may convert it in place, after which
+    // its type is no longer known: each cell is read once, by its own type.
+    const qint64 id = idType == SQLITE_INTEGER ? sqlite3_column_int64(m_statement, 1) : 0;
+    m_parameterId = idType == SQLITE_INTEGER && id >= std::numeric_limits<int>::min() &&
+                            id <= std::numeric_limits<int>::max()
+                        ? int(id)
+                        : cell(1).toInt();
+    if (valueType == SQLITE_FLOAT)
+        m_value = sqlite3_column_double(m_statement, 2);
+    else if (valueType == SQLITE_INTEGER)
+        m_value = double(sqlite3_column_int64(m_statement, 2));
+    else
+        m_value = cell(2).toDouble();
+    return true;
+}
+
+// The variant the "QSQLITE" driver makes of a cell.
+QVariant HistorySampleScan::cell(int column) const
+{
+    switch (sqlite3_column_type(m_statement, column)) {
+    case SQLITE_INTEGER:
+        return qint64(sqlite3_column_int64(m_statement, column));
+    case SQLITE_FLOAT:
+        return sqlite3_column_double(m_statement, column);
+    case SQLITE_BLOB:
+        return QByteArray(static_cast<const char *>(sqlite3_column_blob(m_statement, column)),
+                          sqlite3_column_bytes(m_statement, column));
+    case SQLITE_NULL:
+        return QVariant(QVariant::String);
+    default:
+        return QString(static_cast<const QChar *>(sqlite3_column_text16(m_statement, column)),
+                       sqlite3_column_bytes16(m_statement, column) / int(sizeof(QChar)));
+    }
+}
+
+void HistorySampleScan::fail()
+{
+    m_error = QString::fromUtf8(sqlite3_errmsg(m_database));
+}
