@@ -16,6 +16,7 @@
 #include "converter/qwtplotview.h"
 #include "platform/timezone.h"
 
+#include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
@@ -73,10 +74,16 @@ int readChild(const QString &path)
     return 0;
 }
 
+// Until nothing is left to do: a layout that grows the window posts its
+// work level by level, and the window's paint follows it.
 void settle()
 {
-    QCoreApplication::sendPostedEvents();
-    QCoreApplication::processEvents();
+    for (int round = 0; round < 100; ++round) {
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+        if (!QAbstractEventDispatcher::instance()->hasPendingEvents())
+            return;
+    }
 }
 
 int viewerChild(int argc, char **argv, const QString &path)
