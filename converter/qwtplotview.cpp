@@ -95,8 +95,13 @@ void QwtPlotView::buildPlot()
     plot->setAxisScale(QwtPlot::yLeft, 5, 20);
     plot->setAxisScale(QwtPlot::xBottom, 0, 20);
     plot->setAxisScaleDraw(QwtPlot::xBottom, new TimeScaleDraw(historyBaseTime()));
-    if (auto *canvas = qobject_cast<QwtPlotCanvas *>(plot->canvas()))
+    if (auto *canvas = qobject_cast<QwtPlotCanvas *>(plot->canvas())) {
         canvas->setFocusIndicator(QwtPlotCanvas::ItemFocusIndicator);
+        // A replot is painted with the window's next paint, so that the
+        // several replots of one change (and a resize after them) paint the
+        // canvas once.
+        canvas->setPaintAttribute(QwtPlotCanvas::ImmediatePaint, false);
+    }
     plot->setCanvasBackground(QBrush(Qt::black, Qt::SolidPattern));
     // The window's style sheet would paint the canvas green as well.
     plot->canvas()->setStyleSheet(QStringLiteral("background-color: rgb(0, 0, 0);"));
@@ -181,11 +186,12 @@ void QwtPlotView::barStart(int maximum)
 
 void QwtPlotView::barEnd(int value)
 {
+    // Hidden first: a shown bar repaints itself at once for a new value.
+    ui->progressBar->hide();
+    ui->statusLabel->hide();
     ui->progressBar->setValue(value);
     if (ui->statusLabel->text() == tr("Asking for model:"))
         ui->statusLabel->clear();
-    ui->progressBar->hide();
-    ui->statusLabel->hide();
 }
 
 void QwtPlotView::dispEdited()

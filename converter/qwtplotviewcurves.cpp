@@ -7,6 +7,7 @@
 #include "ui_qwtplotview.h"
 
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QSignalBlocker>
 #include <qwt_plot_curve.h>
 #include <qwt_plot_scaleitem.h>
@@ -29,6 +30,12 @@ void QwtPlotView::updateData(QModelIndex, QModelIndex)
     }
     const int rows = model->rowCount();
     const int columns = model->columnCount();
+    // The boxes of a new model come together: the page is laid out once for
+    // all of them (and the bar shown meanwhile) rather than once for each
+    // box shown. Nothing is deleted from the page meanwhile (a disabled
+    // layout would miss it).
+    QLayout *page = ui->graphicsTab->layout();
+    page->setEnabled(false);
     if (rebuild) {
         prepareRebuild(rows, columns);
         for (int column = 1; column < columns; ++column)
@@ -39,6 +46,13 @@ void QwtPlotView::updateData(QModelIndex, QModelIndex)
             yMin = yMax = 0;
     }
     barEnd(ui->progressBar->maximum());
+    page->setEnabled(true);
+    page->invalidate();
+    // The window grows to a longer curve column level by level, each level
+    // posting the request of the one above; done now, the window is painted
+    // once, at its new size, rather than once before and once after.
+    for (QWidget *level = ui->graphicsTab; level; level = level->parentWidget())
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
     placeWindow();
     rebuild = true;
 }
@@ -115,10 +129,12 @@ void QwtPlotView::addCheckBox(int column, const QColor &colour)
         ui->curveLayout->setAlignment(checkBoxes.last(), Qt::AlignTop);
         return;
     }
+    // Made on the page that holds the curve column (the window's child that
+    // the layout would move it to), so that its style is worked out once.
     auto *box = new QCheckBox(
         model->headerData(column, Qt::Horizontal).toString().replace(QLatin1Char('\n'),
                                                                       QLatin1Char(' ')),
-        this);
+        ui->graphicsTab);
     box->setChecked(false);
     QPalette palette = box->palette();
     palette.setColor(QPalette::WindowText, colour);
@@ -129,6 +145,7 @@ void QwtPlotView::addCheckBox(int column, const QColor &colour)
                            .arg(colour.blue()));
     box->setEnabled(!zoomOn);
     ui->curveLayout->addWidget(box);
+    box->show();
     checkBoxes.append(box);
     connect(box, SIGNAL(clicked(bool)), this, SLOT(curvVisibleChanged(bool)));
 }
