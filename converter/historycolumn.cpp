@@ -1,10 +1,56 @@
 #include "converter/historycolumn.h"
 
 #include <algorithm>
+#include <array>
+#include <cstring>
 
 namespace {
+
 const int pageBits = 16;
+
+// The distinct bit patterns among values, in the order they first come, and
+// for each value the index of its pattern; false when there are more than
+// 256. Bit patterns, not numbers: 0.0 and -0.0 differ, and every NaN keeps
+// its own bits.
+bool distinctCodes(const std::vector<double> &values, std::vector<double> *table,
+                   std::vector<quint8> *codes)
+{
+    // Open addressing over twice the largest table.
+    constexpr int slotBits = 9;
+    constexpr size_t slots = size_t(1) << slotBits;
+    std::array<quint64, slots> keys;
+    std::array<qint16, slots> index;
+    index.fill(-1);
+    table->clear();
+    codes->resize(values.size());
+    quint64 lastKey = 0;
+    quint8 lastCode = 0;
+    for (size_t i = 0; i < values.size(); ++i) {
+        quint64 key;
+        std::memcpy(&key, &values[i], sizeof key);
+        // Values often repeat the one before.
+        if (i > 0 && key == lastKey) {
+            (*codes)[i] = lastCode;
+            continue;
+        }
+        size_t slot = size_t((key * 0x9E3779B97F4A7C15ULL) >> (64 - slotBits));
+        while (index[slot] >= 0 && keys[slot] != key)
+            slot = (slot + 1) & (slots - 1);
+        if (index[slot] < 0) {
+            if (table->size() == 256)
+                return false;
+            keys[slot] = key;
+            index[slot] = qint16(table->size());
+            table->push_back(values[i]);
+        }
+        lastKey = key;
+        lastCode = quint8(index[slot]);
+        (*codes)[i] = lastCode;
+    }
+    return true;
 }
+
+} // namespace
 
 qint32 HistoryColumn::row(size_t i) const
 {
@@ -29,21 +75,37 @@ std::ptrdiff_t HistoryColumn::sampleAtOrBefore(qint32 row) const
 
 void HistoryColumn::put(qint32 row, double value)
 {
-    if (row == m_lastRow && !m_values.empty()) {
-        m_values.back() = value;
+    if (row == m_lastRow && !isEmpty()) {
+        m_open.back() = value;
         return;
     }
+    if (m_open.size() == blockSize)
+        sealOpenBlock();
     const size_t page = size_t(row >> pageBits);
     while (m_pageStart.size() <= page)
-        m_pageStart.push_back(qint32(m_values.size()));
+        m_pageStart.push_back(qint32(size()));
     m_rowLow.push_back(quint16(row & ((1 << pageBits) - 1)));
-    m_values.push_back(value);
+    m_open.push_back(value);
     m_lastRow = row;
+}
+
+void HistoryColumn::sealOpenBlock()
+{
+    ValueBlock block;
+    if (distinctCodes(m_open, &block.table, &block.codes)) {
+        block.table.shrink_to_fit();
+    } else {
+        block.table.assign(m_open.begin(), m_open.end());
+        block.codes = std::vector<quint8>();
+    }
+    m_blocks.push_back(std::move(block));
+    m_open.clear();
 }
 
 void HistoryColumn::shrinkToFit()
 {
     m_rowLow.shrink_to_fit();
     m_pageStart.shrink_to_fit();
-    m_values.shrink_to_fit();
+    m_blocks.shrink_to_fit();
+    m_open.shrink_to_fit();
 }

@@ -10,17 +10,27 @@
 // table row row(i) with value(i); rows ascend and do not repeat.
 //
 // A row costs 2 bytes: its low 16 bits are kept per sample, and for every
-// page of 65536 rows the index of its first sample, so that a history of
-// millions of samples stays small (a value takes 8 bytes, a whole sample
-// 10). Not thread-safe.
+// page of 65536 rows the index of its first sample. Values are kept in
+// blocks of 4096 samples: a block whose values take at most 256 distinct
+// bit patterns (a sensor seldom reads more within a block) keeps them once
+// and a byte per sample, any other block 8 bytes per sample. So a sample
+// takes 3 to 10 bytes, and every value comes back bit for bit as it was put.
+// Not thread-safe.
 class HistoryColumn
 {
 public:
-    size_t size() const { return m_values.size(); }
-    bool isEmpty() const { return m_values.empty(); }
+    size_t size() const { return m_rowLow.size(); }
+    bool isEmpty() const { return m_rowLow.empty(); }
     qint32 row(size_t i) const;
-    double value(size_t i) const { return m_values[i]; }
-    const std::vector<double> &values() const { return m_values; }
+    double value(size_t i) const
+    {
+        const size_t block = i >> blockBits;
+        const size_t offset = i & (blockSize - 1);
+        if (block == m_blocks.size())
+            return m_open[offset];
+        const ValueBlock &values = m_blocks[block];
+        return values.codes.empty() ? values.table[offset] : values.table[values.codes[offset]];
+    }
 
     // The index of the last sample at or before row, -1 when the column has
     // none there.
@@ -33,7 +43,7 @@ public:
         for (size_t page = 0; page < m_pageStart.size(); ++page) {
             const size_t end = page + 1 < m_pageStart.size() ? size_t(m_pageStart[page + 1]) : size();
             for (size_t i = size_t(m_pageStart[page]); i < end; ++i)
-                visit(qint32(page << 16) | m_rowLow[i], m_values[i]);
+                visit(qint32(page << 16) | m_rowLow[i], value(i));
         }
     }
 
@@ -43,9 +53,24 @@ public:
     void shrinkToFit();
 
 private:
+    static constexpr int blockBits = 12;
+    static constexpr size_t blockSize = size_t(1) << blockBits;
+
+    // Either the block's values (codes empty) or its distinct values, which
+    // codes index.
+    struct ValueBlock
+    {
+        std::vector<double> table;
+        std::vector<quint8> codes;
+    };
+    void sealOpenBlock();
+
     std::vector<quint16> m_rowLow;
     std::vector<qint32> m_pageStart;
-    std::vector<double> m_values;
+    std::vector<ValueBlock> m_blocks;
+    // The values after the last full block; never empty while the column
+    // is not, so the last sample can be replaced in place.
+    std::vector<double> m_open;
     qint32 m_lastRow = -1;
 };
 

@@ -195,9 +195,12 @@ int ParamItemModelDB::chooseLeadSlot(const HistoryPivot &pivot)
 {
     const std::vector<HistoryColumn> &columns = pivot.columns();
     for (size_t slot = 0; slot < columns.size(); ++slot) {
-        const std::vector<double> &values = columns[slot].values();
-        if (std::any_of(values.begin(), values.end(), [](double v) { return v > 100.0 && std::isfinite(v); }))
-            return int(slot);
+        const HistoryColumn &column = columns[slot];
+        for (size_t i = 0; i < column.size(); ++i) {
+            const double v = column.value(i);
+            if (v > 100.0 && std::isfinite(v))
+                return int(slot);
+        }
     }
     return 0;
 }

@@ -6,18 +6,22 @@
 #include <QtTest>
 
 #include <algorithm>
+#include <cstring>
 #include <limits>
 #include <map>
 
 // The history table's storage: rows kept in 16-bit parts across pages of
-// 65536 rows, times kept in 32-bit offsets until one does not fit, and the
-// sorting of rows that came out of order, each against a plain reference.
+// 65536 rows, values kept once per block where they repeat, times kept in
+// 32-bit offsets until one does not fit, and the sorting of rows that came
+// out of order, each against a plain reference.
 class TestHistoryPivot : public QObject
 {
     Q_OBJECT
 private slots:
     void columnAcrossPages_data();
     void columnAcrossPages();
+    void valuesAcrossBlocks_data();
+    void valuesAcrossBlocks();
     void times_data();
     void times();
     void unorderedRowsBeyondAPage();
@@ -71,6 +75,72 @@ void TestHistoryPivot::columnAcrossPages()
         probes << qint32(random.bounded(rows.back() + 2));
     for (qint32 probe : probes)
         QCOMPARE(column.sampleAtOrBefore(probe), expected(probe));
+}
+
+void TestHistoryPivot::valuesAcrossBlocks_data()
+{
+    QTest::addColumn<QVector<double>>("cycle");
+    QTest::addColumn<int>("repeat");
+    const double inf = std::numeric_limits<double>::infinity();
+    double payloadNan;
+    const quint64 payload = 0x7ff8000000012345ULL;
+    std::memcpy(&payloadNan, &payload, sizeof payloadNan);
+    QVector<double> steps;
+    for (int i = 0; i < 256; ++i)
+        steps << i * 0.1;
+    QTest::newRow("few values, changing each sample") << QVector<double>{1.5, 2.5, 3.5} << 1;
+    QTest::newRow("few values in long runs") << QVector<double>{0.1, 0.2} << 1000;
+    QTest::newRow("256 values, the most a byte tells apart") << steps << 1;
+    QTest::newRow("257 values") << (steps << 25.6) << 1;
+    QTest::newRow("every value its own") << QVector<double>{} << 1;
+    QTest::newRow("signed zeros, infinities and NaNs by their bits")
+        << QVector<double>{0.0, -0.0, inf, -inf, std::numeric_limits<double>::quiet_NaN(),
+                           payloadNan, std::numeric_limits<double>::denorm_min(),
+                           std::numeric_limits<double>::max(), -1.5}
+        << 1;
+}
+
+namespace {
+
+quint64 bits(double value)
+{
+    quint64 word;
+    std::memcpy(&word, &value, sizeof word);
+    return word;
+}
+
+} // namespace
+
+// Three blocks and a part, the last sample of a block and the first of the
+// next replaced once: every value comes back bit for bit, by index and in
+// order.
+void TestHistoryPivot::valuesAcrossBlocks()
+{
+    QFETCH(QVector<double>, cycle);
+    QFETCH(int, repeat);
+    const int blockSize = 4096;
+    HistoryColumn column;
+    std::vector<double> values;
+    for (int i = 0; i < 3 * blockSize + 100; ++i) {
+        const double value = cycle.isEmpty() ? 1e6 + i * 0.001 : cycle[(i / repeat) % cycle.size()];
+        column.put(i, value);
+        values.push_back(value);
+        if (i % blockSize == blockSize - 1 || (i > 0 && i % blockSize == 0)) {
+            column.put(i, -value);
+            values.back() = -value;
+        }
+    }
+    column.shrinkToFit();
+    QCOMPARE(column.size(), values.size());
+    for (size_t i = 0; i < values.size(); ++i)
+        QVERIFY2(bits(column.value(i)) == bits(values[i]), qPrintable(QString::number(i)));
+    size_t visited = 0;
+    column.forEach([&](qint32 row, double value) {
+        QCOMPARE(row, qint32(visited));
+        QCOMPARE(bits(value), bits(values[visited]));
+        ++visited;
+    });
+    QCOMPARE(visited, values.size());
 }
 
 void TestHistoryPivot::times_data()
