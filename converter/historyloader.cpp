@@ -1,6 +1,7 @@
 #include "converter/historyloader.h"
 
 #include "converter/paramitemmodeldb.h"
+#include "platform/freememory.h"
 
 #include <QThread>
 
@@ -21,7 +22,12 @@ void HistoryLoader::load(ParamItemModelDB *model, const QString &fileName)
 {
     for (const Read &read : reads)
         read.thread->requestInterruption();
-    QThread *thread = QThread::create([model, fileName] { model->query(fileName); });
+    QThread *thread = QThread::create([model, fileName] {
+        model->query(fileName);
+        // What the read dropped on its way (the driver's pages, grown and
+        // sorted copies) would stay resident beside the model.
+        returnFreedMemory();
+    });
     reads.append({thread, model});
     latest = thread;
     connect(thread, &QThread::finished, this, [this, thread] { ended(thread); });

@@ -9,6 +9,7 @@
 #include "converter/timeplotzoomer.h"
 #include "converter/timescaledraw.h"
 #include "converter/valuescaledraw.h"
+#include "platform/freememory.h"
 #include "ui_qwtplotview.h"
 
 #include <QCheckBox>
@@ -381,6 +382,8 @@ void QwtPlotView::setModel(ParamItemModelDB *newModel)
                    SLOT(updateData(QModelIndex, QModelIndex)));
         ui->tableView->setModel(nullptr);
         delete model;
+        // Else the freed history stays resident until a later read reuses it.
+        returnFreedMemory();
     }
     boxCount = 0;
     while (checkBoxes.size() > 1)
