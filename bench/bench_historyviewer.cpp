@@ -4,7 +4,13 @@
 // rounds, each a child process of its own, so that each one's peak memory
 // is its own (Bench in benchrounds.h):
 //
-//     bench_historyviewer [SAMPLES...]      (default 100000 1000000 10000000)
+//     bench_historyviewer [--distinct] [SAMPLES...]
+//                                           (default 100000 1000000 10000000)
+//
+// A parameter's values repeat (25 of them, as a slow sensor's readings
+// do), which the viewer keeps in a byte a sample; with --distinct every
+// value is a new one, the most memory the viewer can take (figures named
+// "..._distinct_N").
 //
 // Viewer: from setDB to the end of the first replot (the read runs in a
 // worker thread; the window's event loop keeps running), then
@@ -127,7 +133,7 @@ int viewerChild(int argc, char **argv, const QString &path)
     return 0;
 }
 
-bool buildDatabase(const QString &path, long samples)
+bool buildDatabase(const QString &path, long samples, bool distinct)
 {
     QByteArray script = "create table parameters(id int primary key, parameter_name varchar(40),"
                         " parameter_show int);\n"
@@ -137,10 +143,11 @@ bool buildDatabase(const QString &path, long samples)
         script += QString("insert into parameters values(%1, 'P%1', 1);\n").arg(p).toUtf8();
     // Sample k: parameter k % 40 at time stamp k / 2, from 2026-01-01.
     script += QString("with recursive n(k) as (select 0 union all select k + 1 from n where k < %1)"
-                      " insert into data select k %% %2, 1767214800 + 5 * (k / 2),"
-                      " ((k * 7) %% 1000) / 10.0 from n;\ncommit;\n")
+                      " insert into data select k %% %2, 1767214800 + 5 * (k / 2), %3 from n;\n"
+                      "commit;\n")
                   .arg(samples - 1)
                   .arg(parameters)
+                  .arg(distinct ? "k / 7.0" : "((k * 7) %% 1000) / 10.0")
                   .replace("%%", "%")
                   .toUtf8();
     const QString scriptPath = path + ".sql";
@@ -169,11 +176,11 @@ std::vector<double> childFigures(const char *mode, const QString &database)
     return figures;
 }
 
-void measure(long samples)
+void measure(long samples, bool distinct)
 {
     QTemporaryDir dir;
     const QString database = dir.filePath("history.sqlite");
-    if (!buildDatabase(database, samples)) {
+    if (!buildDatabase(database, samples, distinct)) {
         std::fprintf(stderr, "bench_historyviewer: cannot build %ld samples\n", samples);
         return;
     }
@@ -205,7 +212,7 @@ void measure(long samples)
     std::vector<double> openAndCheck;
     for (const std::vector<double> &round : viewer)
         openAndCheck.push_back(round[0] + round[1]);
-    const std::string n = "_" + std::to_string(samples);
+    const std::string n = (distinct ? "_distinct_" : "_") + std::to_string(samples);
     Bench::printValue("historyviewer_samples" + n, read[0][1], "samples", 0);
     Bench::printValue("historyviewer_rows" + n, viewer[0][4], "rows", 0);
     Bench::printValue("rounds" + n, Bench::defaultRounds, "", 0);
@@ -235,12 +242,13 @@ int main(int argc, char **argv)
     if (argc > 2 && std::strcmp(argv[1], "--viewer") == 0)
         return viewerChild(argc, argv, QString::fromLocal8Bit(argv[2]));
     QCoreApplication app(argc, argv);
+    const bool distinct = argc > 1 && std::strcmp(argv[1], "--distinct") == 0;
     QList<long> sizes;
-    for (int i = 1; i < argc; ++i)
+    for (int i = distinct ? 2 : 1; i < argc; ++i)
         sizes << std::atol(argv[i]);
     if (sizes.isEmpty())
         sizes = {100000, 1000000, 10000000};
     for (long samples : sizes)
-        measure(samples);
+        measure(samples, distinct);
     return 0;
 }
