@@ -3,12 +3,6 @@
 #include "platform/termiosport.h"
 #include "tests/support/rtuframe.h"
 
-#include <cerrno>
-#include <ctime>
-#include <fcntl.h>
-#include <poll.h>
-#include <unistd.h>
-
 namespace {
 
 void appendWord(QByteArray &out, quint16 v)
@@ -20,13 +14,6 @@ void appendWord(QByteArray &out, quint16 v)
 quint16 word(const QByteArray &pdu, int at)
 {
     return quint16(quint8(pdu[at]) << 8 | quint8(pdu[at + 1]));
-}
-
-void sleepUntil(long long ns)
-{
-    timespec until = {time_t(ns / 1000000000LL), long(ns % 1000000000LL)};
-    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, nullptr) == EINTR) {
-    }
 }
 
 QByteArray exception(int function, quint8 code)
@@ -56,38 +43,10 @@ SimulatedModbusSlave::~SimulatedModbusSlave()
     stop();
 }
 
-bool SimulatedModbusSlave::start()
-{
-    if (m_running || !m_pty.isValid() || pipe2(m_wake, O_CLOEXEC | O_NONBLOCK) != 0)
-        return false;
-    m_running = true;
-    m_thread = std::thread([this] { run(); });
-    return true;
-}
-
-void SimulatedModbusSlave::stop()
-{
-    if (!m_running)
-        return;
-    m_running = false;
-    ssize_t r = ::write(m_wake[1], "x", 1);
-    (void)r;
-    m_thread.join();
-    ::close(m_wake[0]);
-    ::close(m_wake[1]);
-    m_wake[0] = m_wake[1] = -1;
-}
-
 void SimulatedModbusSlave::setAddress(quint8 address)
 {
     std::lock_guard<std::mutex> g(m_lock);
     m_address = address;
-}
-
-void SimulatedModbusSlave::setBaudRate(int baud)
-{
-    std::lock_guard<std::mutex> g(m_lock);
-    m_baud = baud;
 }
 
 void SimulatedModbusSlave::setFault(int fault, int count, int after)
@@ -163,8 +122,11 @@ QList<QByteArray> SimulatedModbusSlave::requests() const
 
 void SimulatedModbusSlave::clearLog()
 {
-    std::lock_guard<std::mutex> g(m_lock);
-    m_log.clear();
+    {
+        std::lock_guard<std::mutex> g(m_lock);
+        m_log.clear();
+    }
+    clearReceived();
 }
 
 bool SimulatedModbusSlave::waitForRequests(int n, int timeoutMs) const
@@ -176,11 +138,6 @@ bool SimulatedModbusSlave::waitForRequests(int n, int timeoutMs) const
             count += f.fromMaster;
         return count >= n;
     });
-}
-
-long long SimulatedModbusSlave::charNs() const
-{
-    return m_baud > 0 ? 10 * 1000000000LL / m_baud : 0;
 }
 
 int SimulatedModbusSlave::frameLength(const QByteArray &rx) const
@@ -195,46 +152,35 @@ int SimulatedModbusSlave::frameLength(const QByteArray &rx) const
     return 0;
 }
 
-void SimulatedModbusSlave::run()
+void SimulatedModbusSlave::onByte(char c)
 {
-    QByteArray rx;
-    long long rxStart = 0;
-    long long rxLast = 0;
-    while (m_running) {
-        pollfd fds[2] = {{m_pty.masterFd(), POLLIN, 0}, {m_wake[0], POLLIN, 0}};
-        ::poll(fds, 2, rx.isEmpty() ? -1 : 2);
-        if (fds[1].revents & POLLIN)
-            break;
-        const QByteArray chunk = m_pty.drainMaster();
-        const long long now = monotonicNs();
-        if (!chunk.isEmpty()) {
-            if (rx.isEmpty())
-                rxStart = now;
-            rx += chunk;
-            rxLast = now;
-        }
-        while (!rx.isEmpty()) {
-            const int need = frameLength(rx);
-            int take = 0;
-            if (need > 0 && rx.size() >= need)
-                take = need;
-            else if ((need == 0 && now - rxLast >= frameGapNs) || now - rxLast >= incompleteNs)
-                take = rx.size();
-            if (!take)
-                break;
-            const QByteArray frame = rx.left(take);
-            rx.remove(0, take);
-            handleFrame(frame, rxStart, rxLast);
-            rxStart = rxLast;
-        }
-    }
+    if (m_rx.isEmpty())
+        m_rxStart = byteNs() - characterNs();
+    m_rx.append(c);
+    const int need = frameLength(m_rx);
+    if (need > 0 && m_rx.size() >= need)
+        takeFrame();
+}
+
+void SimulatedModbusSlave::onIdle(long long nowNs, long long lastByteNs)
+{
+    const long long silentNs = nowNs - lastByteNs;
+    if (!m_rx.isEmpty() &&
+        ((frameLength(m_rx) == 0 && silentNs >= frameGapNs) || silentNs >= incompleteNs))
+        takeFrame();
+}
+
+void SimulatedModbusSlave::takeFrame()
+{
+    const QByteArray frame = m_rx;
+    m_rx.clear();
+    handleFrame(frame, m_rxStart, byteNs());
 }
 
 void SimulatedModbusSlave::handleFrame(const QByteArray &frame, long long startNs, long long endNs)
 {
     int fault;
     quint8 address;
-    long long notBefore;
     int lateMs;
     quint8 exceptionCode;
     {
@@ -252,7 +198,6 @@ void SimulatedModbusSlave::handleFrame(const QByteArray &frame, long long startN
             if (m_faultCount > 0 && --m_faultCount == 0)
                 m_fault = NoFault;
         }
-        notBefore = startNs + frame.size() * charNs();
         lateMs = m_lateMs;
         exceptionCode = m_exceptionCode;
     }
@@ -268,9 +213,7 @@ void SimulatedModbusSlave::handleFrame(const QByteArray &frame, long long startN
         out[out.size() - 1] = char(~quint8(out[out.size() - 1]));
     if (fault & StrayByte)
         out.prepend(char(0xff));
-    if (fault & LateAnswer)
-        notBefore = qMax(notBefore, monotonicNs() + lateMs * msNs);
-    send(out, notBefore);
+    send(out, (fault & LateAnswer) ? monotonicNs() + lateMs * msNs : 0);
 }
 
 QByteArray SimulatedModbusSlave::answerTo(const QByteArray &pdu)
@@ -333,35 +276,13 @@ QByteArray SimulatedModbusSlave::writeRegisters(const QByteArray &pdu)
     return pdu.left(5);
 }
 
-void SimulatedModbusSlave::send(const QByteArray &bytes, long long notBefore)
+// The answer is logged, with its end, just before its last byte goes out:
+// the master cannot have read it before then, so gaps measured from the end
+// are never too long, and a master that has its answer finds it logged.
+void SimulatedModbusSlave::beforeLastByte(const QByteArray &bytes, long long startNs,
+                                          long long nowNs)
 {
-    long long perChar;
-    {
-        std::lock_guard<std::mutex> g(m_lock);
-        perChar = charNs();
-    }
-    sleepUntil(notBefore);
-    const long long start = monotonicNs();
-    // The answer is logged, with its end, just before its last write: the
-    // master cannot have read it before then, so gaps measured from the end
-    // are never too long, and a master that has its answer finds it logged.
-    int sent = 0;
-    while (sent < bytes.size()) {
-        const long long now = monotonicNs();
-        // Byte i leaves once its character time has passed; bytes that are due
-        // together go out in one write, as a UART's driver hands them over.
-        const int due = perChar == 0 ? bytes.size()
-                                     : int(qMin<long long>(bytes.size(), (now - start) / perChar));
-        if (due > sent) {
-            if (due == bytes.size()) {
-                std::lock_guard<std::mutex> g(m_lock);
-                m_log << Frame{false, bytes, start, now};
-                m_logged.notify_all();
-            }
-            m_pty.writeMaster(bytes.mid(sent, due - sent));
-            sent = due;
-        }
-        if (sent < bytes.size())
-            sleepUntil(qMax(start + (sent + 1) * perChar, now + msNs / 2));
-    }
+    std::lock_guard<std::mutex> g(m_lock);
+    m_log << Frame{false, bytes, startNs, nowNs};
+    m_logged.notify_all();
 }

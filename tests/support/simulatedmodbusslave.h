@@ -1,16 +1,13 @@
 #ifndef SIMULATEDMODBUSSLAVE_H
 #define SIMULATEDMODBUSSLAVE_H
 
-#include "tests/support/ptypair.h"
+#include "tests/support/simulatedpeer.h"
 
 #include <QByteArray>
 #include <QList>
-#include <QString>
 
-#include <atomic>
 #include <condition_variable>
 #include <mutex>
-#include <thread>
 #include <vector>
 
 // A Modbus RTU slave on the far end of a pseudo-terminal pair, for tests.
@@ -28,9 +25,10 @@
 // functions and 02/03 for bad addresses and quantities. Every frame received and sent is
 // logged with CLOCK_MONOTONIC times (monotonicNs()). Faults can be switched on
 // for the next n requests addressed to it, or until switched off; a paced
-// slave takes one character time (10/baud s) per byte on receiving and sending.
-// All methods may be called from any thread while the slave runs.
-class SimulatedModbusSlave
+// slave (setBaudRate) takes one character time (10/baud s) per byte on
+// receiving and sending. All methods may be called from any thread while the
+// slave runs.
+class SimulatedModbusSlave : public SimulatedPeer
 {
 public:
     // Faults combine: StrayByte | ExceptionAnswer sends a stray byte and then
@@ -54,22 +52,9 @@ public:
     };
 
     explicit SimulatedModbusSlave(quint8 address = 1);
-    ~SimulatedModbusSlave();
-    SimulatedModbusSlave(const SimulatedModbusSlave &) = delete;
-    SimulatedModbusSlave &operator=(const SimulatedModbusSlave &) = delete;
-
-    bool start();
-    void stop();
-    // The device path the master opens.
-    QString portPath() const { return m_pty.slavePath(); }
-    // A descriptor of the port the program under test opens, kept open by
-    // the slave: its line settings (the baud rate, for one) are those the
-    // program set. The master side has settings of its own.
-    int portFd() const { return m_pty.slaveFd(); }
+    ~SimulatedModbusSlave() override;
 
     void setAddress(quint8 address);
-    // 0: no pacing.
-    void setBaudRate(int baud);
     // count < 0: until setFault(NoFault). after: requests addressed to the
     // slave that are still answered well before the faults begin.
     void setFault(int faults, int count = -1, int after = 0);
@@ -90,24 +75,25 @@ public:
     // Waits until at least n frames came from the master since the last clearLog().
     bool waitForRequests(int n, int timeoutMs) const;
 
+protected:
+    void onByte(char c) override;
+    void onIdle(long long nowNs, long long lastByteNs) override;
+    void beforeLastByte(const QByteArray &bytes, long long startNs, long long nowNs) override;
+
 private:
-    void run();
+    void takeFrame();
     void handleFrame(const QByteArray &frame, long long startNs, long long endNs);
     QByteArray answerTo(const QByteArray &pdu);
     QByteArray writeRegisters(const QByteArray &pdu);
-    void send(const QByteArray &bytes, long long notBeforeNs);
     int frameLength(const QByteArray &rx) const;
-    long long charNs() const;
 
-    PtyPair m_pty;
-    int m_wake[2] = {-1, -1};
-    std::thread m_thread;
-    std::atomic<bool> m_running{false};
+    // The frame coming in, from the peer's thread only.
+    QByteArray m_rx;
+    long long m_rxStart = 0;
 
     mutable std::mutex m_lock;
     mutable std::condition_variable m_logged;
     quint8 m_address;
-    int m_baud = 0;
     int m_fault = NoFault;
     int m_faultCount = -1;
     int m_faultAfter = 0;
