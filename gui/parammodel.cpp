@@ -24,12 +24,11 @@ struct ColumnSpec
     Getter edit; // nullptr: as display
 };
 
-// "R" for read only, "W" for write only, "RW" for both or neither.
+// The descriptor's access letters, "RW" also for neither access bit.
 QString accessText(const ParamDescriptor &d)
 {
-    if (d.isReadable() != d.isWritable())
-        return d.isReadable() ? QStringLiteral("R") : QStringLiteral("W");
-    return QStringLiteral("RW");
+    const QString text = d.accessText();
+    return text.isEmpty() ? QStringLiteral("RW") : text;
 }
 
 QString formatName(const ParamDescriptor &d)

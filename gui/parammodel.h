@@ -57,6 +57,8 @@ public:
     // Removes the parameters and their cells; false for rows outside the list.
     bool removeRows(int row, int count, const QModelIndex &parent = QModelIndex()) override;
 
+    // The descriptor of a row within the list, else nullptr.
+    ParamDescriptor *descriptorAt(int row) const;
     // Cell key text (TransferUnit::toString) -> updating time in ms.
     QVariantMap cellMap(int paramId) const;
     // One read per cell of each parameter, or the cells in grouped reads.
@@ -70,8 +72,6 @@ public:
     static QString formatMask(const ParamDescriptor &d);
 
 protected:
-    // The descriptor of a row within the list, else nullptr.
-    ParamDescriptor *descriptorAt(int row) const;
     // The cell of `column` (one of this model's columns) for descriptor d:
     // display, edit and alignment roles; nothing for other roles.
     QVariant descriptorData(const ParamDescriptor &d, int column, int role) const;

@@ -105,9 +105,7 @@ Protocol *TestWidget::protocol() const
 ParamDescriptor *TestWidget::descriptorOfRow(int row) const
 {
     ParamModel *model = paramModel();
-    if (!model || !model->descriptors || row < 0 || row >= model->descriptors->size())
-        return nullptr;
-    return &(*model->descriptors)[row];
+    return model ? model->descriptorAt(row) : nullptr;
 }
 
 // Follows the thread of the protocol the table is bound to, and shows the
