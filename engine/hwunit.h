@@ -78,6 +78,9 @@ public:
     void makeTestParameters();
     // The record's values, in order, as the models take them.
     QList<ParamValue *> valuePointers();
+    // The five table models (null where one was not made), for their owner
+    // to adopt and delete.
+    QList<QObject *> models() const;
 };
 
 #endif

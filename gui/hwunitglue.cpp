@@ -78,6 +78,11 @@ QList<ParamValue *> HWUnit::valuePointers()
     return out;
 }
 
+QList<QObject *> HWUnit::models() const
+{
+    return {paramModel, editableParamModel, testModel, itemModel, itemModelH};
+}
+
 QString HWUnit::buildItemModels()
 {
     for (ParamDescriptor &d : descriptors)

@@ -2,10 +2,7 @@
 
 #include "engine/hwunit.h"
 #include "engine/protocol.h"
-#include "gui/editableparammodel.h"
 #include "gui/paramitemmodel.h"
-#include "gui/paramitemmodelh.h"
-#include "gui/testmodel.h"
 #include "gui/testwidget.h"
 #include "ui_hwunitwidget.h"
 
@@ -64,9 +61,7 @@ void HWUnitWidget::adopt()
         return;
     for (Protocol *p : unit->protocols)
         p->setParent(this);
-    for (QObject *model : std::initializer_list<QObject *>{
-             unit->paramModel, unit->editableParamModel, unit->testModel, unit->itemModel,
-             unit->itemModelH})
+    for (QObject *model : unit->models())
         if (model)
             model->setParent(this);
 }
@@ -84,11 +79,7 @@ void HWUnitWidget::releaseUnit()
     qDeleteAll(itemViews);
     itemViews.clear();
     // A model takes the values still queued for it along.
-    delete unit->paramModel;
-    delete unit->editableParamModel;
-    delete unit->testModel;
-    delete unit->itemModel;
-    delete unit->itemModelH;
+    qDeleteAll(unit->models());
     qDeleteAll(unit->protocols);
     unit.reset();
 }
