@@ -4,6 +4,7 @@
 #include "gui/mainwindow.h"
 #include "gui/modelpaths.h"
 #include "gui/startup.h"
+#include "gui/utilityentry.h"
 #include "scriptrunner/scriptrunnermain.h"
 
 #include <QApplication>
@@ -12,13 +13,12 @@
 #include <QTranslator>
 
 #include <cstdio>
-#include <cstring>
 
 int guiMain(int argc, char **argv)
 {
     // A child process started as (program, utility, arguments) reaches its
     // utility here.
-    if (argc > 1 && std::strcmp(argv[1], "Tervane") != 0)
+    if (handsArgumentsOn(argc, argv))
         return tervaneMain(argc - 1, argv + 1);
     auto *app = qobject_cast<QApplication *>(QCoreApplication::instance());
     if (!app) {

@@ -32,8 +32,11 @@ const UtilityEntry &findUtility(const char *name);
 // One pass: the base-name step, the "valtor_ware" rule and the lookup.
 UtilitySelection selectUtility(int argc, char **argv);
 // True for the rows whose entry ends in the communication GUI's entry, which
-// hands its arguments on to the start-up when the first one is not "Tervane".
+// hands its arguments on to the start-up when handsArgumentsOn says so.
 bool redispatchesArguments(const UtilityEntry &row);
+// Whether the communication GUI's entry, called with these arguments, hands
+// them on: when there is a first one and it is not "Tervane".
+bool handsArgumentsOn(int argc, char **argv);
 // The row that finally runs after every re-dispatch; its GUI flag decides
 // the one application object of the process.
 const UtilityEntry &finalUtility(int argc, char **argv);

@@ -77,11 +77,16 @@ bool redispatchesArguments(const UtilityEntry &row)
     return false;
 }
 
+bool handsArgumentsOn(int argc, char **argv)
+{
+    return argc > 1 && std::strcmp(argv[1], "Tervane") != 0;
+}
+
 UtilitySelection finalSelection(int argc, char **argv)
 {
     for (;;) {
         UtilitySelection s = selectUtility(argc, argv);
-        if (!redispatchesArguments(*s.row) || s.argc <= 1 || std::strcmp(s.argv[1], "Tervane") == 0)
+        if (!redispatchesArguments(*s.row) || !handsArgumentsOn(s.argc, s.argv))
             return s;
         argc = s.argc - 1;
         argv = s.argv + 1;
