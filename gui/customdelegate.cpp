@@ -1,6 +1,7 @@
 #include "gui/customdelegate.h"
 
 #include "engine/paramdescriptor.h"
+#include "gui/editableparammodel.h"
 #include "gui/hybridwidget.h"
 #include "gui/numbereditor.h"
 
@@ -28,18 +29,18 @@ struct Column
 const QVector<Column> &columns()
 {
     static const QVector<Column> table = {
-        {Line, 0, 0, {}, 0},                                      // name
-        {Limit, 0, 0, {}, 0},                                     // minimum
-        {Limit, 0, 0, {}, 0},                                     // maximum
-        {Line, 0, 0, {}, 0},                                      // unit
-        {Spin, 0, 100, {}, 0},                                    // digits
-        {Spin, 0, 100, {}, 0},                                    // bytes
-        {Spin, 0, 99999, {}, 0},                                  // identifier
-        {Combo, 0, 0, {"R", "W", "RW"}, 0},                       // access
-        {Check, 0, 0, {}, 0},                                     // sign
-        {Spin, -99, 99, {}, 0},                                   // decimal point
-        {Combo, 0, 0, {"BIN", "HEX", "DEC"}, 2},                  // format
-        {Registers, 0, 0, {}, 0},                                 // registers
+        {Line, 0, 0, {}, 0},                               // name
+        {Limit, 0, 0, {}, 0},                              // minimum
+        {Limit, 0, 0, {}, 0},                              // maximum
+        {Line, 0, 0, {}, 0},                               // unit
+        {Spin, 0, 100, {}, 0},                             // digits
+        {Spin, 0, 100, {}, 0},                             // bytes
+        {Spin, 0, 99999, {}, 0},                           // identifier
+        {Combo, 0, 0, EditableParamModel::choices(7), 0},  // access
+        {Check, 0, 0, {}, 0},                              // sign
+        {Spin, -99, 99, {}, 0},                            // decimal point
+        {Combo, 0, 0, EditableParamModel::choices(10), 2}, // format, DEC for others
+        {Registers, 0, 0, {}, 0},                          // registers
     };
     return table;
 }

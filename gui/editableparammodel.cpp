@@ -46,10 +46,26 @@ QByteArray limitBytes(const ParamDescriptor &d, const QVariant &v)
     return littleEndianBytes(n, d.byteLength(), char(negative ? 0xff : 0));
 }
 
-void setAccess(ParamDescriptor &d, bool read, bool write)
+// The access and format choices by their position in setData.
+const struct
 {
-    d.setFlag(ParamDescriptor::ReadFlag, read);
-    d.setFlag(ParamDescriptor::WriteFlag, write);
+    const char *text;
+    bool read;
+    bool write;
+} accessChoices[] = {{"R", true, false}, {"W", false, true}, {"RW", true, true}};
+
+const struct
+{
+    const char *text;
+    int format;
+} formatChoices[] = {
+    {"BIN", ParamDescriptor::Bin}, {"HEX", ParamDescriptor::Hex}, {"DEC", ParamDescriptor::Dec}};
+
+template <typename Choice, int N>
+const Choice *choiceAt(const Choice (&choices)[N], const QVariant &v)
+{
+    const int i = v.toInt();
+    return i >= 0 && i < N ? &choices[i] : nullptr;
 }
 
 const Setter setters[EditableParamModel::ColumnCount] = {
@@ -74,13 +90,9 @@ const Setter setters[EditableParamModel::ColumnCount] = {
     },
     [](EditableParamModel &, ParamDescriptor &d, const QVariant &v) { d.paramId = v.toInt(); },
     [](EditableParamModel &, ParamDescriptor &d, const QVariant &v) {
-        switch (v.toInt()) {
-        case 0:
-            return setAccess(d, true, false);
-        case 1:
-            return setAccess(d, false, true);
-        case 2:
-            return setAccess(d, true, true);
+        if (const auto *choice = choiceAt(accessChoices, v)) {
+            d.setFlag(ParamDescriptor::ReadFlag, choice->read);
+            d.setFlag(ParamDescriptor::WriteFlag, choice->write);
         }
     },
     [](EditableParamModel &, ParamDescriptor &d, const QVariant &v) {
@@ -88,10 +100,8 @@ const Setter setters[EditableParamModel::ColumnCount] = {
     },
     [](EditableParamModel &, ParamDescriptor &d, const QVariant &v) { d.scale = qint8(v.toInt()); },
     [](EditableParamModel &, ParamDescriptor &d, const QVariant &v) {
-        static const int formats[] = {ParamDescriptor::Bin, ParamDescriptor::Hex, ParamDescriptor::Dec};
-        const int i = v.toInt();
-        if (i >= 0 && i < 3)
-            d.setFormat(formats[i]);
+        if (const auto *choice = choiceAt(formatChoices, v))
+            d.setFormat(choice->format);
     },
     [](EditableParamModel &m, ParamDescriptor &d, const QVariant &v) {
         if (TransferUnitWatcher *p = m.protocol())
@@ -111,6 +121,18 @@ int EditableParamModel::baseColumn(int column)
     if (column == UnitColumn)
         return -1;
     return column < UnitColumn ? column : column - 1;
+}
+
+QStringList EditableParamModel::choices(int column)
+{
+    QStringList texts;
+    if (baseColumn(column) == AccessColumn)
+        for (const auto &choice : accessChoices)
+            texts << QString::fromLatin1(choice.text);
+    if (baseColumn(column) == FormatColumn)
+        for (const auto &choice : formatChoices)
+            texts << QString::fromLatin1(choice.text);
+    return texts;
 }
 
 int EditableParamModel::columnCount(const QModelIndex &parent) const

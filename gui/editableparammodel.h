@@ -43,6 +43,9 @@ public:
 
     // The ParamModel column shown at `column` (-1 for the unit column).
     static int baseColumn(int column);
+    // The texts of the positions setData takes for the access and format
+    // columns, in that order; empty for the other columns.
+    static QStringList choices(int column);
 
 public slots:
     // Views see the change at their next look at the flags.
