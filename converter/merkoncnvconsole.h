@@ -1,0 +1,9 @@
+#ifndef MERKONCNVCONSOLE_H
+#define MERKONCNVCONSOLE_H
+
+// The console conversion: argv[1] is the folder, then "-ih" (text for
+// reading, header repeated) and "-fs" (spreadsheet text) in any order. It
+// exports the five whole days before today. 0 when the conversion worked.
+int runConsoleConversion(int argc, char **argv);
+
+#endif
