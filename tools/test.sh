@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds and runs every test: a plain build, a build under AddressSanitizer and
-# UndefinedBehaviorSanitizer, and the fuzz targets for a bounded time each.
+# UndefinedBehaviorSanitizer, the threaded engine and the serial line layer
+# under ThreadSanitizer, and the fuzz targets for a bounded time each.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc)
@@ -18,6 +19,16 @@ cmake --build build-asan
 (cd build-asan && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
   UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   ctest --output-on-failure -j "$jobs")
+
+# Only the tests of the engine and of the line layer (folder quillex): their
+# worker threads, reader threads and shared locks are what the sanitizer is
+# for, and the build stays small. tests/tsan.supp names what it cannot see
+# inside Qt.
+echo "== thread sanitizer build: engine and line layer"
+cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTERVANE_TSAN=ON \
+  -DTERVANE_BENCH=OFF >/dev/null
+cmake --build build-tsan --target tests_engine tests_quillex
+(cd build-tsan && ctest --output-on-failure -j "$jobs" -L '^(engine|quillex)$')
 
 echo "== fuzz targets, ${fuzz_seconds} s each"
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
