@@ -6,7 +6,7 @@ Basic_COM::~Basic_COM() = default;
 
 int Basic_COM::parseOptions(const char *options)
 {
-    return parseComOptions(options, settings, m_mode);
+    return parseComOptions(options, settings, m_mode, &m_notes);
 }
 
 CommTimeouts Basic_COM::openTimeouts() const

@@ -10,7 +10,9 @@
 // settings it names. The interpreter's reads wait until their bytes are
 // there (or the port closes), its writes until the bytes have gone out.
 // Results are 1 for success and 0 for failure with a last-error code; a
-// failed open also leaves its reason in errorString(). A variant reads its
+// failed open also leaves its reason in errorString(). The class prints
+// nothing: what an option string held that it could not use waits in
+// optionNotes() for its owner to tell. A variant reads its
 // options and sets its time-outs its own way (see BlockingCOM).
 class Basic_COM
 {
@@ -32,6 +34,9 @@ public:
     void cancelIo() { port.cancelIo(); }
     // Why open() failed.
     const std::string &errorString() const { return m_error; }
+    // What the last option string held that could not be used; the owner
+    // of the port tells the user.
+    const OptionNotes &optionNotes() const { return m_notes; }
 
     ComSettings settings;
 
@@ -46,6 +51,7 @@ protected:
 private:
     OptionMode m_mode = OptionMode::Strict;
     std::string m_error;
+    OptionNotes m_notes;
 };
 
 #endif

@@ -70,11 +70,21 @@ void COM::readerLoop()
     threadDone.set();
 }
 
+// Before the reader starts, so that an echo never comes ahead of them.
+void COM::tellOptionNotes()
+{
+    const OptionNotes &notes = optionNotes();
+    if (onOptionNotes && !(notes.err.empty() && notes.out.empty()))
+        onOptionNotes(notes.err, notes.out);
+}
+
 int COM::open(const char *options)
 {
     stopReader();
     ring->clear();
-    if (!Basic_COM::open(options))
+    const int result = Basic_COM::open(options);
+    tellOptionNotes();
+    if (!result)
         return 0;
     startReader();
     return 1;
@@ -123,6 +133,7 @@ int COM::reopen(const char *options)
     stopReader();
     ring->clear();
     const int result = Basic_COM::open(options);
+    tellOptionNotes();
     if (Basic_COM::isOpen())
         startReader();
     return result;

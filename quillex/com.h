@@ -38,6 +38,7 @@ public:
     SyncEvent threadDone{SyncEvent::ManualReset, true};
 
 private:
+    void tellOptionNotes();
     void startReader();
     void stopReader();
     void readerLoop();

@@ -1,36 +1,35 @@
 #include "quillex/comoptions.h"
 
-#include <cstdio>
 #include <cstdlib>
 #include <sstream>
 #include <vector>
 
 namespace {
 
-void setPort(ComSettings &s, const std::string &v)
+void setPort(ComSettings &s, const std::string &v, OptionNotes *)
 {
     s.portName = v;
 }
 
-void setBaud(ComSettings &s, const std::string &v)
+void setBaud(ComSettings &s, const std::string &v, OptionNotes *)
 {
     s.baudRate = std::strtol(v.c_str(), nullptr, 10);
 }
 
-void setParity(ComSettings &s, const std::string &v)
+void setParity(ComSettings &s, const std::string &v, OptionNotes *notes)
 {
     if (v[0] == 'n')
         s.parity = 0;
     else
-        std::fputs("Unknoun parity", stderr);
+        notes->err += "Unknoun parity";
 }
 
-void setSize(ComSettings &s, const std::string &v)
+void setSize(ComSettings &s, const std::string &v, OptionNotes *)
 {
     s.byteSize = static_cast<int>(std::strtol(v.c_str(), nullptr, 10));
 }
 
-void setRts(ComSettings &s, const std::string &v)
+void setRts(ComSettings &s, const std::string &v, OptionNotes *)
 {
     if (v[0] == 'n')
         s.rtsControl = 0;
@@ -41,8 +40,8 @@ void setRts(ComSettings &s, const std::string &v)
 const struct
 {
     const char *key;
-    const char *missing; // printed when the key is the last word; null: nothing
-    void (*apply)(ComSettings &, const std::string &);
+    const char *missing; // said when the key is the last word; null: nothing
+    void (*apply)(ComSettings &, const std::string &, OptionNotes *);
 } keys[] = {
     {"-p", "No port name", setPort}, {"-b", "No baud", setBaud}, {"-t", nullptr, setParity},
     {"-s", "No Size", setSize},      {"-r", "No RTS", setRts},
@@ -50,8 +49,10 @@ const struct
 
 } // namespace
 
-int parseComOptions(const char *options, ComSettings &settings, OptionMode mode)
+int parseComOptions(const char *options, ComSettings &settings, OptionMode mode,
+                    OptionNotes *notes)
 {
+    *notes = OptionNotes();
     std::vector<std::string> words;
     std::istringstream in(options ? options : "");
     for (std::string w; in >> w;)
@@ -66,10 +67,10 @@ int parseComOptions(const char *options, ComSettings &settings, OptionMode mode)
                 continue;
             known = true;
             if (i + 1 < words.size()) {
-                k.apply(settings, words[++i]);
+                k.apply(settings, words[++i], notes);
             } else {
                 if (k.missing)
-                    std::fputs(k.missing, stderr);
+                    notes->err += k.missing;
                 understood = 0;
             }
             break;
@@ -82,8 +83,7 @@ int parseComOptions(const char *options, ComSettings &settings, OptionMode mode)
         // The key letter of a word such as "-q", or the first character of
         // a word that is no key at all.
         const char shown = word.size() > 1 && word[0] == '-' ? word[1] : word[0];
-        std::printf("unknoun key %c", shown);
-        std::fflush(stdout);
+        notes->out = std::string("unknoun key ") + shown;
         break;
     }
     return understood;

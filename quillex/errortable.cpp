@@ -39,14 +39,14 @@ void ErrorTable::show(const char *text)
 int ErrorTable::load(const char *path)
 {
     m_records.clear();
+    m_loadNote.clear();
     std::string why;
     FILE *f = openTextInput(path, &why);
     if (!f) {
-        // Most sites keep no file; one that is there but cannot be read (a
-        // link to a device, a FIFO, a huge file) is said, as its texts are
-        // not used.
+        // Most sites keep no file; one that is there but cannot be read is
+        // said, as its texts are not used.
         if (access(path, F_OK) == 0)
-            std::fprintf(stderr, "%s not read: %s\n", path, why.c_str());
+            m_loadNote = std::string(path) + " not read: " + why + "\n";
         show("No error file");
         return -1;
     }

@@ -1,6 +1,7 @@
 #ifndef ERRORTABLE_H
 #define ERRORTABLE_H
 
+#include <string>
 #include <vector>
 
 // Error texts for last-error codes, from a text file of lines "code text"
@@ -16,6 +17,10 @@ public:
     // 0 when the file was read, -1 (and "No error file" in the buffer) when
     // it could not be opened.
     int load(const char *path);
+    // The line that tells why a file that is there was not read (a link to a
+    // device, a FIFO, a huge file), for its owner to print; empty when it was
+    // read or is missing, as at most sites.
+    const std::string &loadNote() const { return m_loadNote; }
     // 0 with the code's text in the buffer: the file's, else the built-in
     // one of a code the line layer sets; -1 with "Unknown error".
     int lookup(int code);
@@ -33,6 +38,7 @@ private:
     char *m_textBuffer;
     std::vector<Record> m_records;
     int m_capacity;
+    std::string m_loadNote;
 };
 
 #endif

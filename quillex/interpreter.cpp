@@ -2,6 +2,7 @@
 
 #include "platform/textinput.h"
 #include "quillex/com.h"
+#include "quillex/errortable.h"
 
 #include <cerrno>
 #include <chrono>
@@ -166,6 +167,20 @@ void Interpreter::closeAllLines()
             slot->closeLine();
         slot.reset();
     }
+}
+
+IOline *Interpreter::newLine()
+{
+    io[curIo].reset(m_makeLine(errorText));
+    IOline *l = line();
+    if (l->errorTable && !l->errorTable->loadNote().empty())
+        std::fputs(l->errorTable->loadNote().c_str(), m_err);
+    l->onOptionNotes = [this](const std::string &err, const std::string &out) {
+        std::fputs(err.c_str(), m_err);
+        std::fputs(out.c_str(), m_out);
+        std::fflush(m_out);
+    };
+    return l;
 }
 
 IOline *Interpreter::needLine()

@@ -78,6 +78,9 @@ private:
     void dispatch();
     void closeAllLines();
     IOline *line() const { return io[curIo].get(); }
+    // A new line in the current slot, which tells the run's streams what
+    // its error-text file and its option strings could not give.
+    IOline *newLine();
     // The line of the current slot, or the message that there is none.
     IOline *needLine();
     IOline *needOpenLine();

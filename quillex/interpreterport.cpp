@@ -61,7 +61,7 @@ int Interpreter::cmdIopatch()
         sayOptionsTooLong();
         return 0;
     }
-    io[curIo].reset(m_makeLine(errorText));
+    newLine();
     if (line()->openLine(withoutLineEnd(options).c_str()) != 1) {
         reportLineError();
         io[curIo].reset();
@@ -81,8 +81,7 @@ int Interpreter::cmdFindport()
         ok = 0;
         return 0;
     }
-    io[curIo].reset(m_makeLine(errorText));
-    IOline *l = line();
+    IOline *l = newLine();
     std::string options, query, answer;
     bool cut = false;
     ok = 0;

@@ -2,6 +2,8 @@
 #define IOLINE_H
 
 #include <atomic>
+#include <functional>
+#include <string>
 
 class ErrorTable;
 
@@ -41,6 +43,12 @@ public:
     // A failure the caller found, with its code; its text as fetchError().
     int fail(int code);
     void setErrorBuffer(char *buffer);
+
+    // Where a line tells, as it opens, what its option string held that it
+    // could not use: the text for standard error, then the one for standard
+    // output (see OptionNotes). The interpreter prints them; unset, they go
+    // nowhere.
+    std::function<void(const std::string &err, const std::string &out)> onOptionNotes;
 
     // Echo on standard output: 0 off, 1 as characters, 2 as hexadecimal.
     int sendEcho = 0;

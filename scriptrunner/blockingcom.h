@@ -21,6 +21,7 @@ public:
     using Basic_COM::errorString;
     using Basic_COM::isOpen;
     using Basic_COM::open;
+    using Basic_COM::optionNotes;
     using Basic_COM::parseOptions;
     using Basic_COM::settings;
 

@@ -212,7 +212,12 @@ int HistoryReader::run(int argc, char **argv)
         failure(pathTooLong(folder) + "\r\n");
         return 1;
     }
-    if (!line.openArgs(argv, argc)) {
+    const bool opened = line.openArgs(argv, argc) != 0;
+    if (!line.optionNotes().err.empty())
+        failure(line.optionNotes().err);
+    if (!line.optionNotes().out.empty())
+        progress(line.optionNotes().out);
+    if (!opened) {
         failure("Cannot open the port: " + line.errorString() + "\r\n");
         return 1;
     }

@@ -1,5 +1,4 @@
 #include "quillex/comoptions.h"
-#include "tests/support/stdcapture.h"
 
 #include <QtTest>
 
@@ -87,18 +86,17 @@ void TestComOptions::parse()
     QFETCH(QByteArray, options);
 
     ComSettings s;
-    StdCapture capture;
-    const int result =
-        parseComOptions(options.constData(), s, lenient ? OptionMode::Lenient : OptionMode::Strict);
-    capture.finish();
+    OptionNotes notes;
+    const int result = parseComOptions(options.constData(), s,
+                                       lenient ? OptionMode::Lenient : OptionMode::Strict, &notes);
 
     QTEST(QByteArray::fromStdString(s.portName), "port");
     QTEST(static_cast<int>(s.baudRate), "baud");
     QTEST(s.rtsControl, "rts");
     QTEST(s.byteSize, "size");
     QCOMPARE(int(s.parity), 0);
-    QTEST(capture.out(), "out");
-    QTEST(capture.err(), "err");
+    QTEST(QByteArray::fromStdString(notes.out), "out");
+    QTEST(QByteArray::fromStdString(notes.err), "err");
     QTEST(result, "result");
 }
 

@@ -1,5 +1,4 @@
 #include "quillex/errortable.h"
-#include "tests/support/stdcapture.h"
 #include "tests/support/textinputs.h"
 
 #include <QTemporaryDir>
@@ -98,10 +97,8 @@ void TestErrorTable::unreadableFile()
     QVERIFY(makeUnreadableInputs(dir.path()));
     const QByteArray path = QFile::encodeName(dir.filePath(name));
     char text[256] = "";
-    StdCapture capture;
     ErrorTable table(path.constData(), 5, text);
-    capture.finish();
-    QCOMPARE(capture.err(), path + " not read: " + reason + "\n");
+    QCOMPARE(QByteArray::fromStdString(table.loadNote()), path + " not read: " + reason + "\n");
     QCOMPARE(QByteArray(text), QByteArray("No error file"));
     QCOMPARE(table.count(), 0);
     QCOMPARE(table.lookup(-2), 0);

@@ -21,6 +21,7 @@ private slots:
     void withoutScript();
     void missingScript_data();
     void missingScript();
+    void unreadableErrorFile();
     void fourSlots();
     void lineThatGoesAway();
     void commandsWithoutEnd_data();
@@ -366,6 +367,25 @@ void TestQuillex::missingScript()
     QCOMPARE(process.readAllStandardOutput(), QByteArray());
     QCOMPARE(process.readAllStandardError(),
              "File Open Error: " + QFile::encodeName(m_dir.filePath(path)) + ": " + reason + "\n");
+}
+
+// An error-text file that is there but may not be read is said on standard
+// error for each line made, and the line layer's own texts serve instead.
+void TestQuillex::unreadableErrorFile()
+{
+    ScriptPeer peer;
+    QVERIFY(peer.isValid());
+    const QString errors = m_dir.filePath("COMERRORS.txt");
+    QVERIFY(QFile::link("/dev/zero", errors));
+    peer.start();
+    const Result result = run("-iopatch COM -p com1 -b 9600\n-iopatch COM -p com2 -b 9600\n",
+                              {peer.portPath(), m_dir.filePath("missing2")});
+    peer.stop();
+    QFile::remove(errors);
+    QCOMPARE(result.exitCode, 0);
+    QCOMPARE(result.out, QByteArray(" No such port\n"));
+    QCOMPARE(result.err, QByteArray("COMERRORS.txt not read: not a plain file\n"
+                                    "COMERRORS.txt not read: not a plain file\n"));
 }
 
 // Each slot keeps its own line; switching slots only changes which one the

@@ -221,6 +221,12 @@ void TestHistoryReader::portDoesNotOpen()
     QCOMPARE(r.err, QByteArray("Cannot open the port: cannot open /dev/nonexistent-port: "
                                "no such port\r\n"));
     QCOMPARE(m_device->requests().size(), 0);
+
+    // What the options could not give is said first, without line ends.
+    const Result noted = run({"-p", "/dev/nonexistent-port", "-t", "e", "-b"});
+    QCOMPARE(noted.exitCode, 1);
+    QCOMPARE(noted.err, QByteArray("Unknoun parityNo baudCannot open the port: cannot open "
+                                   "/dev/nonexistent-port: no such port\r\n"));
 }
 
 void TestHistoryReader::localNameTakenTwice()
