@@ -50,13 +50,12 @@ double downloadSeconds(const Files &files, int deviceBaud)
     QTemporaryDir dir;
     QDir::setCurrent(dir.path());
     QDir().mkdir("HISTORY");
-    PtyPair pty;
-    HistoryDevice device(pty, deviceBaud);
+    HistoryDevice device(deviceBaud);
     for (auto it = files.cbegin(); it != files.cend(); ++it)
         device.addFile(it.key(), it.value());
     device.start();
 
-    QByteArray args[] = {"DAviduv", "-p", pty.slavePath().toLocal8Bit(), "-b",
+    QByteArray args[] = {"DAviduv", "-p", device.portPath().toLocal8Bit(), "-b",
                          QByteArray::number(baud)};
     char *argv[5];
     for (int i = 0; i < 5; ++i)

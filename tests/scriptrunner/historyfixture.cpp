@@ -32,15 +32,13 @@ bool HistoryFixture::setUp()
     if (!QDir::setCurrent(m_dir->path()) || !QDir().mkdir("HISTORY"))
         return false;
     newDevice(9600);
-    return m_pty->isValid();
+    return m_device->isValid();
 }
 
 void HistoryFixture::tearDown()
 {
     delete m_device;
-    delete m_pty;
     m_device = nullptr;
-    m_pty = nullptr;
     QDir::setCurrent(QDir::tempPath());
     delete m_dir;
     m_dir = nullptr;
@@ -49,10 +47,8 @@ void HistoryFixture::tearDown()
 void HistoryFixture::newDevice(int baud)
 {
     delete m_device;
-    delete m_pty;
-    m_pty = new PtyPair;
     m_baud = baud;
-    m_device = new HistoryDevice(*m_pty, baud);
+    m_device = new HistoryDevice(baud);
 }
 
 void HistoryFixture::addFiles()
@@ -64,7 +60,7 @@ void HistoryFixture::addFiles()
 
 QStringList HistoryFixture::portArgs() const
 {
-    return {"-p", m_pty->slavePath(), "-b", QString::number(m_baud)};
+    return {"-p", m_device->portPath(), "-b", QString::number(m_baud)};
 }
 
 HistoryFixture::Result HistoryFixture::run(const QStringList &args)

@@ -37,7 +37,6 @@ protected:
     Result run(const QStringList &args);
 
     QTemporaryDir *m_dir = nullptr;
-    PtyPair *m_pty = nullptr;
     HistoryDevice *m_device = nullptr;
     int m_baud = 9600;
 };

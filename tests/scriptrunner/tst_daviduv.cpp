@@ -28,14 +28,13 @@ void TestDaviduv::copiesDeviceFolder()
         QVERIFY(f.open(QIODevice::WriteOnly));
         f.write(it.value());
     }
-    PtyPair pty;
-    HistoryDevice device(pty, 57600);
+    HistoryDevice device(57600);
     QVERIFY(device.serveFolder(deviceDir.path()));
     device.start();
 
     QProcess p;
     p.setWorkingDirectory(workDir.path());
-    p.start(TERVANE_BIN, {"DAviduv", "-p", pty.slavePath(), "-b", "57600"});
+    p.start(TERVANE_BIN, {"DAviduv", "-p", device.portPath(), "-b", "57600"});
     QVERIFY(p.waitForFinished(30000));
     device.stop();
     QCOMPARE(p.exitStatus(), QProcess::NormalExit);

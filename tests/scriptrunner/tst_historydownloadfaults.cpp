@@ -44,7 +44,7 @@ void TestHistoryDownloadFaults::deviceGoesAway()
     QCOMPARE(r.err, "INCOMPLETE FILE ./HISTORY/B0000002: the port went away after 10 bytes (kept "
                     "in ./HISTORY/B0000002.incomplete)\r\n"
                     "The port " +
-                        m_pty->slavePath().toLocal8Bit() + " went away\r\n");
+                        m_device->portPath().toLocal8Bit() + " went away\r\n");
     QFile a("HISTORY/A0000001");
     QVERIFY(a.open(QIODevice::ReadOnly));
     QCOMPARE(a.readAll(), deviceFiles().value("A0000001"));

@@ -68,9 +68,10 @@ void TestHistoryReader::portTimeouts_data()
 void TestHistoryReader::portTimeouts()
 {
     QFETCH(int, baud);
+    PtyPair pty;
     BlockingCOM port(false);
     const QByteArray options =
-        "-p " + m_pty->slavePath().toLocal8Bit() + " -b " + QByteArray::number(baud);
+        "-p " + pty.slavePath().toLocal8Bit() + " -b " + QByteArray::number(baud);
     QCOMPARE(port.open(options.constData()), 1);
     QTEST(int(port.timeouts().readIntervalTimeout), "perByte");
     QTEST(int(port.timeouts().readTotalTimeoutMultiplier), "perByte");
@@ -78,17 +79,18 @@ void TestHistoryReader::portTimeouts()
     QCOMPARE(int(port.timeouts().writeTotalTimeoutConstant), 0);
 
     // A short answer: the read returns what came, once the line is quiet.
-    m_pty->writeMaster("xy");
+    pty.writeMaster("xy");
     char buf[16];
     QCOMPARE(port.read(buf, sizeof buf), 2);
     QCOMPARE(QByteArray(buf, 2), QByteArray("xy"));
     QCOMPARE(port.write("abc", 3), 3);
-    QCOMPARE(m_pty->readMaster(3, 1000), QByteArray("abc"));
+    QCOMPARE(pty.readMaster(3, 1000), QByteArray("abc"));
 }
 
 void TestHistoryReader::openArgsJoinsWords()
 {
-    QByteArray words[] = {"DAviduv", "-d",    "/x/", "", "-p", m_pty->slavePath().toLocal8Bit(),
+    PtyPair pty;
+    QByteArray words[] = {"DAviduv", "-d",    "/x/", "", "-p", pty.slavePath().toLocal8Bit(),
                           "-b",      "19200", "-ld"};
     char *argv[9];
     for (int i = 0; i < 9; ++i)
@@ -99,7 +101,7 @@ void TestHistoryReader::openArgsJoinsWords()
     capture.finish();
     QCOMPARE(capture.out() + capture.err(), QByteArray());
     QCOMPARE(port.settings.baudRate, 19200L);
-    QCOMPARE(QString::fromStdString(port.settings.portName), m_pty->slavePath());
+    QCOMPARE(QString::fromStdString(port.settings.portName), pty.slavePath());
 }
 
 void TestHistoryReader::copiesFiles()

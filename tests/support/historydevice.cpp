@@ -5,18 +5,10 @@
 
 #include <QDir>
 #include <QFile>
-#include <algorithm>
-#include <ctime>
-#include <poll.h>
 
 namespace {
 
-void sleepUntil(long long ns)
-{
-    timespec ts = {static_cast<time_t>(ns / 1000000000LL), static_cast<long>(ns % 1000000000LL)};
-    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &ts, nullptr) != 0) {
-    }
-}
+const long long msNs = 1000000LL;
 
 int word(const QByteArray &f, int at)
 {
@@ -25,7 +17,7 @@ int word(const QByteArray &f, int at)
 
 } // namespace
 
-HistoryDevice::HistoryDevice(PtyPair &pty, int baud) : m_pty(pty), m_baud(baud) {}
+HistoryDevice::HistoryDevice(int baud) : SimulatedPeer(baud) {}
 
 HistoryDevice::~HistoryDevice()
 {
@@ -71,67 +63,34 @@ QList<long long> HistoryDevice::requestTimes() const
     return m_requestTimes;
 }
 
-void HistoryDevice::start()
+void HistoryDevice::onByte(char c)
 {
-    m_stop = false;
-    m_thread = std::thread(&HistoryDevice::serve, this);
-}
-
-void HistoryDevice::stop()
-{
-    m_stop = true;
-    if (m_thread.joinable())
-        m_thread.join();
-}
-
-void HistoryDevice::serve()
-{
-    QByteArray pending;
-    long long lastByte = 0;
-    while (!m_stop) {
-        long long waitNs = 10000000LL;
-        if (!m_outgoing.empty())
-            waitNs = std::max(0LL, std::min(waitNs, m_outgoing.begin()->first - monotonicNs()));
-        if (waitNs > 1000000LL) {
-            pollfd p = {m_pty.masterFd(), POLLIN, 0};
-            ::poll(&p, 1, static_cast<int>(waitNs / 1000000LL));
-        }
-        sendDue();
-        const QByteArray more = m_pty.drainMaster();
-        const long long now = monotonicNs();
-        // A gap in the middle of a frame ends it, as on an RTU line.
-        if (more.isEmpty()) {
-            if (!pending.isEmpty() && now - lastByte > 50000000LL)
-                pending.clear();
+    m_pending.append(c);
+    while (m_pending.size() >= 3) {
+        if (m_pending[0] != char(0x0F) || m_pending[1] != char(0x14)) {
+            m_pending.remove(0, 1);
             continue;
         }
-        lastByte = now;
-        pending += more;
-        while (pending.size() >= 3) {
-            if (pending[0] != char(0x0F) || pending[1] != char(0x14)) {
-                pending.remove(0, 1);
-                continue;
-            }
-            const int total = 3 + static_cast<quint8>(pending[2]) + 2;
-            if (pending.size() < total)
-                break;
-            const QByteArray frame = pending.left(total);
-            pending.remove(0, total);
-            {
-                std::lock_guard<std::mutex> lock(m_lock);
-                m_requests.append(frame);
-                m_requestTimes.append(now);
-            }
-            if (RtuFrame::hasValidCrc(frame) && !m_silent) {
-                // The answer starts once the request would have been on the
-                // line for its own time, and the 3.5 characters of silence
-                // by which a slave knows that it has ended.
-                m_answerFrom =
-                    monotonicNs() + (m_baud > 0 ? (total * 10 + 35) * 1000000000LL / m_baud : 0);
-                handle(frame.left(total - 2));
-            }
+        const int total = 3 + static_cast<quint8>(m_pending[2]) + 2;
+        if (m_pending.size() < total)
+            break;
+        const QByteArray frame = m_pending.left(total);
+        m_pending.remove(0, total);
+        {
+            std::lock_guard<std::mutex> lock(m_lock);
+            m_requests.append(frame);
+            m_requestTimes.append(byteNs());
         }
+        if (RtuFrame::hasValidCrc(frame) && !m_silent)
+            handle(frame.left(total - 2));
     }
+}
+
+// A gap in the middle of a frame ends it, as on an RTU line.
+void HistoryDevice::onIdle(long long nowNs, long long lastByteNs)
+{
+    if (!m_pending.isEmpty() && nowNs - lastByteNs > 50 * msNs)
+        m_pending.clear();
 }
 
 void HistoryDevice::handle(const QByteArray &request)
@@ -147,10 +106,8 @@ void HistoryDevice::handle(const QByteArray &request)
     } else {
         return;
     }
-    if (m_hangUp) {
-        m_pty.hangUp();
-        m_outgoing.clear();
-    }
+    if (m_hangUp)
+        hangUp();
     schedule(reply);
 }
 
@@ -253,8 +210,8 @@ void HistoryDevice::applyFault(const QByteArray &path, int offset, int length, R
     }
 }
 
-// The frame arrives whole when its last byte would have: a thread that
-// sends byte by byte could be held up mid-frame, which a line cannot.
+// The answer starts once the request has arrived and the 3.5 characters of
+// silence by which a slave knows that it has ended.
 void HistoryDevice::schedule(const Reply &reply)
 {
     if (reply.bytes.isEmpty())
@@ -266,24 +223,6 @@ void HistoryDevice::schedule(const Reply &reply)
     }
     if (reply.cutTo >= 0)
         frame.truncate(reply.cutTo);
-    const long long lineNs = m_baud > 0 ? frame.size() * 10000000000LL / m_baud : 0;
-    const long long delayNs = (reply.delayMs + m_delayMs) * 1000000LL;
-    long long due = m_answerFrom + delayNs + lineNs;
-    if (!m_outgoing.empty())
-        due = std::max(due, m_outgoing.back().first + lineNs);
-    m_outgoing.emplace_back(due, frame);
-}
-
-void HistoryDevice::sendDue()
-{
-    while (!m_outgoing.empty()) {
-        const auto next = m_outgoing.begin();
-        if (next->first > monotonicNs()) {
-            if (next->first - monotonicNs() > 1000000LL)
-                return;
-            sleepUntil(next->first);
-        }
-        m_pty.writeMaster(next->second);
-        m_outgoing.pop_front();
-    }
+    const long long silenceNs = 35 * characterNs() / 10;
+    sendWhole(frame, byteNs() + silenceNs + (reply.delayMs + m_delayMs) * msNs);
 }

@@ -1,31 +1,25 @@
 #ifndef HISTORYDEVICE_H
 #define HISTORYDEVICE_H
 
-#include "tests/support/ptypair.h"
+#include "tests/support/simulatedpeer.h"
 
 #include <QByteArray>
 #include <QList>
 #include <QMap>
-#include <atomic>
-#include <deque>
-#include <mutex>
-#include <thread>
 
-// A simulated device on the master side of a pseudo-terminal that keeps
-// history files and serves them over Modbus function 20 in the device's own
+// A simulated device that keeps history files and serves them over Modbus function 20 in the device's own
 // layout: slave 15; reference type 1 opens a path (the folder, or the folder
 // followed by a file name), reference type 6 with file 0x0020 reads
 // `length` bytes at the byte offset given as record number. The folder's
 // listing is one 10-byte record per file, the name padded with zeros. A read
 // at or past the end answers a record without data. Answers go out paced at
-// the baud rate given (0: at once): after the time the request itself took
-// on such a line and the 3.5 characters of silence that end it, each answer
-// arrives when its last byte would have. An
-// answer may be delayed; the device goes on taking requests meanwhile and
-// answers them in order, so the answers of a slow device pile up behind
-// each other as on a real line.
+// the baud rate given (0: at once): after the request and the 3.5
+// characters of silence that end it, each answer arrives whole when its last
+// byte would have (SimulatedPeer::sendWhole). An answer may be delayed; the
+// device goes on taking requests meanwhile and answers them in order, so the
+// answers of a slow device pile up behind each other as on a real line.
 // Faults can be injected into read answers.
-class HistoryDevice
+class HistoryDevice : public SimulatedPeer
 {
 public:
     enum Fault {
@@ -40,10 +34,8 @@ public:
     };
     enum { OpenRequest = -2 };
 
-    explicit HistoryDevice(PtyPair &pty, int baud = 57600);
-    ~HistoryDevice();
-    HistoryDevice(const HistoryDevice &) = delete;
-    HistoryDevice &operator=(const HistoryDevice &) = delete;
+    explicit HistoryDevice(int baud = 57600);
+    ~HistoryDevice() override;
 
     void setFolder(const QByteArray &folder) { m_folder = folder; }
     void addFile(const QByteArray &name, const QByteArray &content);
@@ -58,12 +50,14 @@ public:
     // Answers nothing at all.
     void setSilent(bool silent) { m_silent = silent; }
 
-    void start();
-    void stop();
     // Every request received, CRC included, in order, and when each was
-    // whole (monotonicNs()).
+    // whole on the line (monotonicNs()).
     QList<QByteArray> requests() const;
     QList<long long> requestTimes() const;
+
+protected:
+    void onByte(char c) override;
+    void onIdle(long long nowNs, long long lastByteNs) override;
 
 private:
     struct FaultRule
@@ -81,7 +75,6 @@ private:
         int cutTo = -1; // send only this many bytes (-1: all)
         int delayMs = 0;
     };
-    void serve();
     void handle(const QByteArray &request);
     QByteArray openAnswer(const QByteArray &path);
     Reply readAnswer(int offset, int length);
@@ -89,26 +82,21 @@ private:
     // path open, the offset and the length asked for) to its reply.
     void applyFault(const QByteArray &path, int offset, int length, Reply *reply);
     void schedule(const Reply &reply);
-    void sendDue();
 
-    PtyPair &m_pty;
-    const int m_baud;
+    // From the peer's thread only: the request coming in, the file open.
+    QByteArray m_pending;
     QByteArray m_folder = "/history/";
     QMap<QByteArray, QByteArray> m_files;
     QByteArray m_openPath;
     QByteArray m_openContent;
     bool m_isOpen = false;
-    long long m_answerFrom = 0;
+    bool m_hangUp = false;
     QList<FaultRule> m_faults;
     QList<QByteArray> m_requests;
     QList<long long> m_requestTimes;
-    std::deque<std::pair<long long, QByteArray>> m_outgoing; // with the time each is due
     mutable std::mutex m_lock;
     std::atomic<bool> m_silent{false};
     std::atomic<int> m_delayMs{0};
-    bool m_hangUp = false;
-    std::atomic<bool> m_stop{false};
-    std::thread m_thread;
 };
 
 #endif
