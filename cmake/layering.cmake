@@ -3,10 +3,10 @@
 # Sources name a header by its folder ("engine/protocol.h"), but no target
 # sees the whole tree: every library gets a folder of links to the headers
 # among its own sources (build/include/<library>/engine/protocol.h) and passes
-# it on to what links it. A library so reaches only the headers of itself and
-# of the libraries it links (publicly, or itself); including anything else
-# fails to compile. Test and benchmark code sees the test and benchmark trees
-# besides.
+# it on to what links it. A library so reaches only its own headers, those of
+# the libraries it links and those that these link publicly; including
+# anything else fails to compile. Test and benchmark code sees the test and
+# benchmark trees besides.
 
 # Every target defined in dir and the folders below it.
 function(tervane_targets_below dir out)
@@ -59,7 +59,7 @@ function(tervane_link_header_folders)
   endforeach()
 endfunction()
 
-# Every library that links, directly or through others, the given one.
+# Every library that target links, directly or through others.
 function(tervane_link_closure target out)
   set(seen)
   set(queue ${target})
