@@ -7,45 +7,23 @@
 #include "ui_mainwindow.h"
 
 #include <QCloseEvent>
-#include <QDebug>
 #include <QDir>
 #include <QFileDialog>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSettings>
-#include <QTemporaryFile>
 #include <QWhatsThis>
 
 namespace {
 
 const char version[] = "Valtor Tervane 1.00.8153";
 const char modelFolder[] = ":/xml/device_models";
-const char flashScript[] = ":/scripts/scripts/zpt.qlx";
-const char scriptFolder[] = ":/scripts/scripts/";
 
 // Windows placed at the screen's very edge (or off it) come back inside.
 int onScreen(int coordinate)
 {
     return coordinate < 1 ? 10 : coordinate;
-}
-
-// A private copy of a script in the temporary folder, which a child process
-// can read; empty when it could not be written. The file is created new and
-// readable by its owner only, and stays after the child has run.
-QString copyToTemporaryFile(const QString &resource)
-{
-    QFile source(resource);
-    if (!source.open(QIODevice::ReadOnly))
-        return QString();
-    const QByteArray bytes = source.readAll();
-    QTemporaryFile copy(QDir::tempPath() + QStringLiteral("/zpt_XXXXXX.qlx"));
-    copy.setAutoRemove(false);
-    if (!copy.open() || copy.write(bytes) != bytes.size() || !copy.flush()) {
-        copy.remove();
-        return QString();
-    }
-    return copy.fileName();
 }
 
 } // namespace
@@ -259,87 +237,4 @@ void MainWindow::xml_file_changed(int index)
         *modelPath = modelFiles.at(index).absoluteFilePath();
     else
         OpenDeviceFile();
-}
-
-void MainWindow::launch(const QStringList &arguments, bool console)
-{
-    if (!launcher->launch(arguments, console))
-        statusBar()->showMessage(
-            QString::fromUtf8("Не удалось запустить: %1").arg(arguments.join(QLatin1Char(' '))));
-}
-
-void MainWindow::runScript(const QString &path)
-{
-    launch({QStringLiteral("Quillex"), QStringLiteral("-w"), path}, true);
-}
-
-void MainWindow::run_himself_Tervane()
-{
-    launch({}, false);
-}
-
-void MainWindow::run_himself_Merkon_Data_Converter()
-{
-    launch({QStringLiteral("Merkoncnv")}, false);
-}
-
-void MainWindow::run_himself_VQ_Serial_Number()
-{
-    launch({QStringLiteral("VQSN"), QStringLiteral(":/lib/vq580.apvb")}, false);
-}
-
-void MainWindow::run_himself_DAVIDUV()
-{
-    launch({QStringLiteral("DAviduv")}, true);
-}
-
-void MainWindow::run_himself_Configure_TC65T()
-{
-    runScript(QLatin1String(scriptFolder) + QLatin1String("TC65T_OTAP.qlx"));
-}
-
-void MainWindow::run_himself_Configure_KM16DI()
-{
-    runScript(QLatin1String(scriptFolder) + QLatin1String("KM-16DI.qlx"));
-}
-
-void MainWindow::run_himself_Configure_KM8AI()
-{
-    runScript(QLatin1String(scriptFolder) + QLatin1String("KM-8AI.qlx"));
-}
-
-void MainWindow::run_himself_Configure_ORX5100()
-{
-    runScript(QLatin1String(scriptFolder) + QLatin1String("orx.qlx"));
-}
-
-void MainWindow::run_himself_Configure_ORX5100_fan_on()
-{
-    runScript(QLatin1String(scriptFolder) + QLatin1String("orx_fan_on.qlx"));
-}
-
-void MainWindow::run_himself_Configure_ORX5100_fan_off()
-{
-    runScript(QLatin1String(scriptFolder) + QLatin1String("orx_fan_off.qlx"));
-}
-
-void MainWindow::run_himself_Configure_ORX5100_warmer_on()
-{
-    runScript(QLatin1String(scriptFolder) + QLatin1String("orx_warmer_on.qlx"));
-}
-
-void MainWindow::run_himself_Configure_ORX5100_warmer_off()
-{
-    runScript(QLatin1String(scriptFolder) + QLatin1String("orx_warmer_off.qlx"));
-}
-
-void MainWindow::run_himself_FLASH_PIVLO()
-{
-    if (!QFile::exists(QLatin1String(flashScript)))
-        return;
-    const QString copy = copyToTemporaryFile(QLatin1String(flashScript));
-    qDebug() << copy;
-    if (copy.isEmpty())
-        return;
-    runScript(copy);
 }
