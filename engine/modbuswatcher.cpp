@@ -10,38 +10,12 @@ namespace {
 const int idleStepMs = 500;
 // Requests due within this many ms are polled at once.
 const int dueSlackMs = 2;
-// A group spans at most 63 registers: a cell joins while the previous one
-// lies at most 60 above the group's first.
-const int maxGroupSpan = 60;
-const int maxGroupStep = 2;
 
-QList<ModbusTransferUnit> polledByAddress(const QList<ModbusTransferUnit> &cells)
+void eraseCellsOf(QList<ModbusTransferUnit> &cells, int paramId)
 {
-    QList<ModbusTransferUnit> polled;
-    for (const ModbusTransferUnit &cell : cells)
-        if (cell.isPolled())
-            polled << cell;
-    std::stable_sort(polled.begin(), polled.end(),
-                     [](const ModbusTransferUnit &a, const ModbusTransferUnit &b) {
-                         return a.cellAddress < b.cellAddress;
-                     });
-    return polled;
-}
-
-// One read request over the polled cells [first, last] (sorted by address).
-ModbusWatcher::PolledRequest readRequest(const QList<ModbusTransferUnit> &polled, int first,
-                                         int last, int period)
-{
-    ModbusWatcher::PolledRequest request;
-    request.data = std::make_unique<ModbusData>(
-        nullptr, quint8(polled[first].requestFunctionCode()), polled[first].registerAddress(),
-        quint16(polled[last].cellAddress - polled[first].cellAddress + 1),
-        int(ModbusData::ReadMode), period);
-    for (int i = first; i <= last; ++i)
-        if (request.cellAddresses.isEmpty() ||
-            request.cellAddresses.last() != polled[i].cellAddress)
-            request.cellAddresses << polled[i].cellAddress;
-    return request;
+    cells.erase(std::remove_if(cells.begin(), cells.end(),
+                               [&](const ModbusTransferUnit &c) { return c.paramId == paramId; }),
+                cells.end());
 }
 
 } // namespace
@@ -62,46 +36,6 @@ ModbusWatcher::ModbusWatcher(QObject *parent, bool cyclic) : TransferUnitWatcher
 ModbusWatcher::~ModbusWatcher()
 {
     stopAndWait();
-}
-
-ModbusWatcher::Requests ModbusWatcher::groupRequests(const QList<ModbusTransferUnit> &cells)
-{
-    Requests requests;
-    const QList<ModbusTransferUnit> polled = polledByAddress(cells);
-    int first = 0;
-    int period = onDemandPeriodMs;
-    for (int i = 0; i < polled.size(); ++i) {
-        if (i > first) {
-            const int previous = polled[i - 1].cellAddress;
-            // The last register of one type and the first of the next lie
-            // side by side as addresses, but one request cannot read both.
-            if (polled[i].cellAddress - previous > maxGroupStep ||
-                previous - polled[first].cellAddress > maxGroupSpan ||
-                polled[i].typeByte() != polled[first].typeByte()) {
-                requests.push_back(readRequest(
-                    polled, first, i - 1,
-                    period == onDemandPeriodMs ? polled[i - 1].updatingTimeMs : period));
-                first = i;
-                period = onDemandPeriodMs;
-            }
-        }
-        if (polled[i].updatingTimeMs > 0)
-            period = qMin(period, polled[i].updatingTimeMs);
-    }
-    if (!polled.isEmpty())
-        requests.push_back(
-            readRequest(polled, first, polled.size() - 1,
-                        period == onDemandPeriodMs ? polled.last().updatingTimeMs : period));
-    return requests;
-}
-
-ModbusWatcher::Requests ModbusWatcher::singleRequests(const QList<ModbusTransferUnit> &cells)
-{
-    Requests requests;
-    const QList<ModbusTransferUnit> polled = polledByAddress(cells);
-    for (int i = 0; i < polled.size(); ++i)
-        requests.push_back(readRequest(polled, i, i, onDemandPeriodMs));
-    return requests;
 }
 
 void ModbusWatcher::requestUpdate(const QList<int> &paramIds, int mode)
@@ -135,9 +69,7 @@ QList<TransferUnit> ModbusWatcher::cells(int paramId) const
 void ModbusWatcher::setCells(int paramId, const QMap<QString, QVariant> &cells)
 {
     std::lock_guard<std::mutex> lock(m_cellsLock);
-    m_cells.erase(std::remove_if(m_cells.begin(), m_cells.end(),
-                                 [&](const ModbusTransferUnit &c) { return c.paramId == paramId; }),
-                  m_cells.end());
+    eraseCellsOf(m_cells, paramId);
     for (auto it = cells.cbegin(); it != cells.cend(); ++it) {
         ModbusTransferUnit cell;
         cell.paramId = paramId;
@@ -161,9 +93,7 @@ void ModbusWatcher::setCells(int paramId, const QMap<QString, QVariant> &cells)
 void ModbusWatcher::removeCells(int paramId)
 {
     std::lock_guard<std::mutex> lock(m_cellsLock);
-    m_cells.erase(std::remove_if(m_cells.begin(), m_cells.end(),
-                                 [&](const ModbusTransferUnit &c) { return c.paramId == paramId; }),
-                  m_cells.end());
+    eraseCellsOf(m_cells, paramId);
 }
 
 QString ModbusWatcher::description() const
