@@ -1,5 +1,7 @@
 #include "converter/filecreator.h"
 
+#include "converter/historydatabase.h"
+
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QThread>
@@ -17,23 +19,6 @@ const int rowsPerHeader = 20;
 QDateTime lastDayBound()
 {
     return QDateTime(QDate(2064, 1, 1), QTime(0, 0));
-}
-
-QString periodClause(const QDateTime &start, const QDateTime &stop)
-{
-    // Both bounds take their own second: a row stamped 00:00:00 belongs to
-    // the day it opens, and one at 23:59:59 to "yesterday".
-    const QString time = QStringLiteral("time");
-    if (start.isValid() && stop.isValid())
-        return QStringLiteral(" where %1 >= %2 and %1 <= %3")
-            .arg(time)
-            .arg(quint64(start.toSecsSinceEpoch()))
-            .arg(quint64(stop.toSecsSinceEpoch()));
-    if (start.isValid())
-        return QStringLiteral(" where %1 >= %2").arg(time).arg(quint64(start.toSecsSinceEpoch()));
-    if (stop.isValid())
-        return QStringLiteral(" where %1 <= %2").arg(time).arg(quint64(stop.toSecsSinceEpoch()));
-    return QString();
 }
 
 bool interrupted()
@@ -65,9 +50,7 @@ bool FileCreator::create(const QString &folder, bool spreadsheet, bool human, co
 bool FileCreator::readParameters()
 {
     QSqlQuery query;
-    query.setForwardOnly(true);
-    if (!query.exec(QStringLiteral("select %1, %2 from %3 order by %1")
-                        .arg("id", "parameter_name", "parameters"))) {
+    if (!HistoryDatabase::selectParameterNames(query)) {
         writeConsole(QStringLiteral("Can not ask to parameter table\r\n"));
         return false;
     }
@@ -87,27 +70,18 @@ bool FileCreator::readParameters()
     return true;
 }
 
-QString FileCreator::dataStatement(const QDateTime &start, const QDateTime &stop)
-{
-    return QStringLiteral("select %1, %2, %3 from %4").arg("parameter_id", "time", "data", "data") +
-           periodClause(start, stop) + QStringLiteral(" order by %1\r\n").arg("time");
-}
-
 bool FileCreator::writeData()
 {
     const int intervalSeconds = m_interval.isValid() ? QTime(0, 0).secsTo(m_interval) : 0;
-    const QString statement = dataStatement(m_start, m_stop);
+    const QString statement = HistoryDatabase::dataStatement(m_start, m_stop);
     writeConsole(statement);
 
     // The bounds of the data and their count come first, so that the rows
     // themselves are read once, forward only, and never held in memory.
     QSqlQuery summary;
-    summary.setForwardOnly(true);
     QSqlQuery query;
-    query.setForwardOnly(true);
-    if (!summary.exec(QStringLiteral("select count(*), min(time), max(time) from data") +
-                      periodClause(m_start, m_stop)) ||
-        !summary.next() || !query.exec(statement)) {
+    if (!HistoryDatabase::selectPeriodSummary(summary, m_start, m_stop) || !summary.next() ||
+        !HistoryDatabase::selectData(query, m_start, m_stop)) {
         writeConsole(QStringLiteral("Can not ask to data table\r\n"));
         emit log(statement + tr(" Ошибка SQL запроса"));
         return false;

@@ -38,9 +38,6 @@ public:
     bool periodEmpty() const { return m_periodEmpty; }
     // The output file's path, set by openOutputFile.
     QString fileName() const { return m_output.fileName(); }
-    // The data statement for a period (invalid bounds: none), as it is
-    // printed and run.
-    static QString dataStatement(const QDateTime &start, const QDateTime &stop);
     // The file name (without folder) for data from first to last.
     static QString outputName(const QDateTime &first, const QDateTime &last, const QTime &interval,
                               bool spreadsheet, bool human);

@@ -1,5 +1,7 @@
 #include "converter/fileledger.h"
 
+#include "converter/historydatabase.h"
+
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QVariant>
@@ -8,15 +10,6 @@
 #include <cstring>
 
 namespace {
-
-enum Statement { DeleteFile, InsertFile, DeleteMark, InsertMark, StatementCount };
-
-const char *const statementText[StatementCount] = {
-    "delete from files where name = ?",
-    "insert into files values(?, ?)",
-    "delete from file_heads where name = ? and head = ?",
-    "insert into file_heads values(?, ?, ?)",
-};
 
 // Two starts of the same content: the shorter is the beginning of the
 // longer, and holds at least a whole frame.
@@ -38,17 +31,17 @@ bool run(QSqlQuery &query, const QVariantList &values)
 
 FileLedger::FileLedger(QSqlDatabase *database) : m_database(database)
 {
-    m_statements.resize(StatementCount);
+    m_statements.resize(HistoryDatabase::StatementCount);
 }
 
 FileLedger::~FileLedger() = default;
 
-QSqlQuery &FileLedger::statement(int which)
+QSqlQuery &FileLedger::statement(HistoryDatabase::Statement which)
 {
     std::unique_ptr<QSqlQuery> &query = m_statements[size_t(which)];
     if (!query) {
         query = std::make_unique<QSqlQuery>(*m_database);
-        query->prepare(QString::fromLatin1(statementText[which]));
+        query->prepare(QString::fromLatin1(HistoryDatabase::statementText(which)));
     }
     return *query;
 }
@@ -62,15 +55,11 @@ void FileLedger::release()
 bool FileLedger::load()
 {
     QSqlQuery query(*m_database);
-    query.setForwardOnly(true);
-    if (!query.exec(QStringLiteral("create table if not exists file_heads(name text, size int, "
-                                   "head blob)")) ||
-        !query.exec(QStringLiteral("select name, size from files")))
+    if (!HistoryDatabase::createMarksTable(query) || !HistoryDatabase::selectFiles(query))
         return false;
     while (query.next())
         m_files.insert(query.value(0).toString(), query.value(1).toLongLong());
-    if (!query.exec(QStringLiteral("select name, size, head from file_heads where name in "
-                                   "(select name from files)")))
+    if (!HistoryDatabase::selectMarks(query))
         return false;
     while (query.next())
         m_marks.push_back(
@@ -101,9 +90,9 @@ bool FileLedger::readBefore(const QString &name, const QByteArray &head, qint64 
 
 FileLedger::Failure FileLedger::record(const QString &name, qint64 size, const QByteArray &head)
 {
-    if (!run(statement(DeleteFile), {name}))
+    if (!run(statement(HistoryDatabase::DeleteFile), {name}))
         return DeleteFailed;
-    if (!run(statement(InsertFile), {name, size}))
+    if (!run(statement(HistoryDatabase::InsertFile), {name, size}))
         return InsertFailed;
     m_files.insert(name, size);
     if (head.size() < shortestHead)
@@ -115,7 +104,7 @@ FileLedger::Failure FileLedger::record(const QString &name, qint64 size, const Q
             ++it;
             continue;
         }
-        if (!run(statement(DeleteMark), {name, it->head}))
+        if (!run(statement(HistoryDatabase::DeleteMark), {name, it->head}))
             return DeleteFailed;
         it = m_marks.erase(it);
     }
@@ -136,7 +125,7 @@ bool FileLedger::holds(const QString &name, qint64 size, const QByteArray &head)
 
 bool FileLedger::insertMark(const QString &name, qint64 size, const QByteArray &head)
 {
-    if (!run(statement(InsertMark), {name, size, head}))
+    if (!run(statement(HistoryDatabase::InsertMark), {name, size, head}))
         return false;
     m_marks.push_back({name, size, head});
     return true;

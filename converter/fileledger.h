@@ -1,6 +1,8 @@
 #ifndef FILELEDGER_H
 #define FILELEDGER_H
 
+#include "converter/historydatabase.h"
+
 #include <QByteArray>
 #include <QHash>
 #include <QString>
@@ -8,7 +10,6 @@
 #include <memory>
 #include <vector>
 
-class QSqlDatabase;
 class QSqlQuery;
 
 // What the history database knows of the archive files read before. Table
@@ -61,7 +62,7 @@ private:
     };
 
     bool insertMark(const QString &name, qint64 size, const QByteArray &head);
-    QSqlQuery &statement(int which);
+    QSqlQuery &statement(HistoryDatabase::Statement which);
 
     QSqlDatabase *m_database;
     QHash<QString, qint64> m_files; // table files

@@ -1,46 +1,16 @@
 #include "converter/manager.h"
 
 #include "converter/cadresdescription.h"
+#include "converter/historydatabase.h"
 #include "converter/parameterreader.h"
 #include "converter/sampleinsert.h"
 
 #include <QDir>
 #include <QSqlDatabase>
-#include <QSqlQuery>
 #include <QThread>
-#include <QVariant>
 #include <QXmlStreamReader>
 
 #include <cmath>
-
-const char *const Manager::historyFileName = "history.sqlite";
-
-namespace {
-
-struct TableTemplate
-{
-    const char *text;
-    const char *names[4];
-    int nameCount;
-};
-
-const TableTemplate tables[] = {
-    {"create table %1(%2 int primary key, %3 varchar(40), %4 int)",
-     {"parameters", "id", "parameter_name", "parameter_show"},
-     4},
-    {"create table %1(%2 int, %3 int, %4 float)", {"data", "parameter_id", "time", "data"}, 4},
-    {"create table %1(%2 text, %3 int)", {"files", "name", "size", nullptr}, 3},
-};
-
-QString createStatement(const TableTemplate &table)
-{
-    QString text = QString::fromLatin1(table.text);
-    for (int i = 0; i < table.nameCount; ++i)
-        text = text.arg(QLatin1String(table.names[i]));
-    return text;
-}
-
-} // namespace
 
 Manager::Manager(const QString &folder, QObject *parent)
     : ConversionWorker(parent), m_folder(QDir::cleanPath(folder) + QLatin1Char('/'))
@@ -51,42 +21,27 @@ Manager::~Manager() = default;
 
 bool Manager::createTables()
 {
-    QSqlQuery query;
-    for (const TableTemplate &table : tables) {
-        if (!query.exec(createStatement(table))) {
-            writeConsole(QStringLiteral("Can not create table in database\n"));
-            return false;
-        }
-    }
-    return true;
+    if (HistoryDatabase::createTables())
+        return true;
+    writeConsole(QStringLiteral("Can not create table in database\n"));
+    return false;
 }
 
 bool Manager::completeTables()
 {
-    const QStringList present = QSqlDatabase::database().tables();
-    QSqlQuery query;
-    for (const TableTemplate &table : tables) {
-        if (present.contains(QLatin1String(table.names[0])))
-            continue;
-        if (!query.exec(createStatement(table))) {
-            writeConsole(QStringLiteral("Can not create table in database\n"));
-            return false;
-        }
-    }
-    if (!query.exec(QStringLiteral("select count(*) from parameters")) || !query.next())
+    if (!HistoryDatabase::createMissingTables()) {
+        writeConsole(QStringLiteral("Can not create table in database\n"));
         return false;
-    const bool named = query.value(0).toLongLong() > 0;
-    query.finish();
-    return named || importParameterNames();
+    }
+    qint64 named = 0;
+    if (!HistoryDatabase::countParameters(&named))
+        return false;
+    return named > 0 || importParameterNames();
 }
 
 bool Manager::insertParameter(int id, const QString &name)
 {
-    QSqlQuery query;
-    query.prepare(QStringLiteral("insert into parameters values(?, ?, 1)"));
-    query.bindValue(0, id);
-    query.bindValue(1, name);
-    if (!query.exec()) {
+    if (!HistoryDatabase::insertParameter(id, name)) {
         writeConsole(QStringLiteral("Can not write to table in database\n"));
         emit log(tr("[!!]Не удаётся выполнить запись в таблицу базы данных"));
         m_complete = false;

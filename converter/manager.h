@@ -9,7 +9,7 @@
 
 class ParameterReader;
 
-// Writes the history database "history.sqlite" through the default "QSQLITE"
+// Writes the history database (HistoryDatabase) through the default "QSQLITE"
 // connection of the calling thread. A database update runs:
 //
 //     Manager manager(folder);            // connect log
@@ -50,8 +50,6 @@ public:
     // be imported whenever they were asked for. Such a gap does not stop
     // the import, so its results do not show it.
     bool complete() const { return m_complete; }
-
-    static const char *const historyFileName; // "history.sqlite"
 
 private:
     bool rollBack();

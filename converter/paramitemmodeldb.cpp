@@ -1,5 +1,6 @@
 #include "converter/paramitemmodeldb.h"
 
+#include "converter/historydatabase.h"
 #include "converter/historysamplescan.h"
 #include "converter/historytime.h"
 
@@ -57,11 +58,8 @@ int ParamItemModelDB::query(const QString &fileName)
     bool opened = false;
     int size = -1;
     {
-        reading.database = QSqlDatabase::addDatabase(tr("QSQLITE"), name);
-        reading.database.setDatabaseName(fileName);
-        // Reading never creates or changes a file.
-        reading.database.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
-        opened = reading.database.open();
+        reading.database = HistoryDatabase::openReadOnly(fileName, name);
+        opened = reading.database.isOpen();
         if (!opened) {
             reading.error = reading.database.lastError().text();
         } else {
@@ -94,8 +92,7 @@ int ParamItemModelDB::query(const QString &fileName)
 bool ParamItemModelDB::readParameters(Reading &reading)
 {
     QSqlQuery parameters(reading.database);
-    parameters.setForwardOnly(true);
-    if (!parameters.exec(tr("select id,parameter_name from parameters"))) {
+    if (!HistoryDatabase::selectParameters(parameters)) {
         reading.error = parameters.lastError().text();
         return false;
     }
@@ -116,7 +113,8 @@ bool ParamItemModelDB::readParameters(Reading &reading)
 int ParamItemModelDB::readData(Reading &reading)
 {
     HistorySampleScan data;
-    if (!data.exec(reading.database, tr("select time,parameter_id,data from data"))) {
+    const char *samples = HistoryDatabase::statementText(HistoryDatabase::SelectSamples);
+    if (!data.exec(reading.database, QString::fromLatin1(samples))) {
         reading.error = data.errorString();
         return -1;
     }
@@ -295,24 +293,5 @@ QVariant ParamItemModelDB::headerData(int section, Qt::Orientation orientation, 
 
 QString ParamItemModelDB::pivotStatement(const QMap<int, QString> &names)
 {
-    QMap<int, QString> cleaned;
-    for (auto it = names.begin(); it != names.end(); ++it)
-        cleaned.insert(it.key(), QString(it.value()).replace(tr("+"), tr("plus")));
-    QString text = tr("SELECT t1.time");
-    for (const QString &name : cleaned)
-        text += QStringLiteral(",max(t1.%1) as ").arg(name) + name;
-    text += QLatin1String(" FROM\n(\n");
-    bool first = true;
-    for (auto i = cleaned.begin(); i != cleaned.end(); ++i) {
-        if (!first)
-            text += QLatin1String("union\n");
-        first = false;
-        text += QLatin1String("SELECT data.time\n");
-        for (auto j = cleaned.begin(); j != cleaned.end(); ++j)
-            text += (j.key() == i.key() ? QStringLiteral(",data.data as %1\n")
-                                        : QStringLiteral(",NULL as %1\n"))
-                        .arg(j.value());
-        text += QStringLiteral("from data where data.parameter_id = %1\n").arg(i.key());
-    }
-    return text + QLatin1String(") as t1 group by t1.time order by t1.time");
+    return HistoryDatabase::pivotStatement(names);
 }

@@ -1,5 +1,7 @@
 #include "converter/sampleinsert.h"
 
+#include "converter/historydatabase.h"
+
 #include <QSqlDatabase>
 #include <QSqlDriver>
 #include <QVariant>
@@ -24,8 +26,10 @@ bool SampleInsert::prepare()
     if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
         return false;
     m_database = *static_cast<sqlite3 *const *>(handle.constData());
-    return m_database && sqlite3_prepare_v2(m_database, "insert into data values(?, ?, ?)", -1,
-                                            &m_statement, nullptr) == SQLITE_OK;
+    return m_database &&
+           sqlite3_prepare_v2(m_database,
+                              HistoryDatabase::statementText(HistoryDatabase::InsertSample), -1,
+                              &m_statement, nullptr) == SQLITE_OK;
 }
 
 bool SampleInsert::insert(qint64 parameter, qint64 time, double value)

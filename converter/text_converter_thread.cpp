@@ -1,12 +1,12 @@
 #include "converter/text_converter_thread.h"
 
 #include "converter/filecreator.h"
+#include "converter/historydatabase.h"
 #include "converter/manager.h"
 #include "converter/parameterreader.h"
 
 #include <QFile>
 #include <QSqlDatabase>
-#include <QSqlQuery>
 
 text_converter_thread::text_converter_thread(const QString &folder, int flags,
                                              const QTime &interval, char separator,
@@ -42,7 +42,7 @@ void text_converter_thread::run()
 // nothing is written into it.
 bool text_converter_thread::hasInput()
 {
-    if (QFile::exists(m_folder + '/' + Manager::historyFileName) ||
+    if (QFile::exists(HistoryDatabase::filePath(m_folder)) ||
         !FolderReader::archiveFiles(m_folder).isEmpty() ||
         !FolderReader::undecodableArchiveNames(m_folder).isEmpty())
         return true;
@@ -63,24 +63,19 @@ void text_converter_thread::reportMissingDrivers()
 
 bool text_converter_thread::convert()
 {
-    const QString path = m_folder + '/' + Manager::historyFileName;
+    const QString path = HistoryDatabase::filePath(m_folder);
     bool created = !QFile::exists(path);
     if (created)
         emit log(m_folder + tr("Создание базы данных"));
     else
         emit log(tr("Обновление базы данных"));
 
-    QSqlDatabase database = QSqlDatabase::addDatabase("QSQLITE");
-    database.setDatabaseName(path);
-    // The file opens whatever it holds; reading its table list tells a
-    // database from a file that is none.
-    if (!database.open() ||
-        !QSqlQuery(database).exec(QStringLiteral("select 1 from sqlite_master"))) {
+    if (!HistoryDatabase::openDefault(path)) {
         writeConsole(QStringLiteral("Can not open database ") + path + QLatin1Char('\n'));
         emit log(tr("[!!]Не удаётся открыть базу данных"));
-        database.close();
         return false;
     }
+    QSqlDatabase database = QSqlDatabase::database();
     // An empty file (left by a run that never wrote) is a new database.
     if (!created && database.tables().isEmpty())
         created = true;
@@ -103,12 +98,7 @@ bool text_converter_thread::convert()
 bool text_converter_thread::clearDatabase()
 {
     emit log(tr("Очистка базы данных"));
-    QSqlQuery query;
-    query.exec(QStringLiteral("delete from %1").arg("parameters"));
-    query.exec(QStringLiteral("delete from %1").arg("data"));
-    // The marks by which files are known go with the rows they stood for.
-    query.exec(QStringLiteral("delete from %1").arg("file_heads"));
-    if (query.exec(QStringLiteral("delete from %1").arg("files")))
+    if (HistoryDatabase::clear())
         return true;
     emit log(tr("[!!]Не удаётся очистить базу данных"));
     return false;

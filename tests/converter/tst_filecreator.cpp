@@ -1,4 +1,5 @@
 #include "converter/filecreator.h"
+#include "converter/historydatabase.h"
 #include "exportfixture.h"
 
 #include <QDir>
@@ -230,7 +231,7 @@ void TestFileCreator::statement()
     QFETCH(QDateTime, start);
     QFETCH(QDateTime, stop);
     QFETCH(QString, text);
-    QCOMPARE(FileCreator::dataStatement(start, stop), text);
+    QCOMPARE(HistoryDatabase::dataStatement(start, stop), text);
 }
 
 void TestFileCreator::outputName_data()

@@ -4,6 +4,7 @@
 //
 //     historyimport FOLDER [--quiet]     (--quiet: failures only)
 #include "converter/consoletext.h"
+#include "converter/historydatabase.h"
 #include "converter/manager.h"
 #include "converter/parameterreader.h"
 #include "platform/timezone.h"
@@ -26,7 +27,7 @@ int main(int argc, char **argv)
     const bool quiet = argc > 2 && qstrcmp(argv[2], "--quiet") == 0;
     if (quiet)
         std::freopen("/dev/null", "w", stdout);
-    const QString path = folder + QLatin1Char('/') + QLatin1String(Manager::historyFileName);
+    const QString path = HistoryDatabase::filePath(folder);
     const bool created = !QFile::exists(path);
     bool ok;
     {
