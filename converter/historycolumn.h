@@ -47,6 +47,19 @@ public:
         }
     }
 
+    // Calls visit(value) for the values in order, each value of a block
+    // that keeps them as a table only once, where it first comes: for
+    // questions that a repeat does not change (a range, whether any value
+    // is above a limit), at a fraction of the samples.
+    template <typename Visit> void forEachDistinctValue(Visit visit) const
+    {
+        for (const ValueBlock &block : m_blocks)
+            for (double value : block.table)
+                visit(value);
+        for (double value : m_open)
+            visit(value);
+    }
+
     // Adds a sample at a row after the last sample's; at the last sample's
     // own row it replaces that sample's value.
     void put(qint32 row, double value);

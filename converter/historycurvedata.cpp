@@ -66,6 +66,11 @@ bool HistoryCurveData::finiteRange(double *low, double *high) const
     // plotted.
     if (samples.isEmpty() || samples.row(0) > 0)
         take(0.0);
+    // Without thinning every sample is plotted.
+    if (thinning == 1) {
+        samples.forEachDistinctValue(take);
+        return found;
+    }
     // A sample is plotted when a multiple of the thinning falls between its
     // row and the next sample's.
     qint64 previousRow = -1;

@@ -193,12 +193,12 @@ int ParamItemModelDB::chooseLeadSlot(const HistoryPivot &pivot)
 {
     const std::vector<HistoryColumn> &columns = pivot.columns();
     for (size_t slot = 0; slot < columns.size(); ++slot) {
-        const HistoryColumn &column = columns[slot];
-        for (size_t i = 0; i < column.size(); ++i) {
-            const double v = column.value(i);
-            if (v > 100.0 && std::isfinite(v))
-                return int(slot);
-        }
+        bool above = false;
+        columns[slot].forEachDistinctValue([&above](double v) {
+            above = above || (v > 100.0 && std::isfinite(v));
+        });
+        if (above)
+            return int(slot);
     }
     return 0;
 }

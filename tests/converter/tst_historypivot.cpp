@@ -9,6 +9,7 @@
 #include <cstring>
 #include <limits>
 #include <map>
+#include <set>
 
 // The history table's storage: rows kept in 16-bit parts across pages of
 // 65536 rows, values kept once per block where they repeat, times kept in
@@ -141,6 +142,13 @@ void TestHistoryPivot::valuesAcrossBlocks()
         ++visited;
     });
     QCOMPARE(visited, values.size());
+    // Each value at least once where only distinct ones are asked for.
+    std::set<quint64> distinct;
+    for (double value : values)
+        distinct.insert(bits(value));
+    std::set<quint64> seen;
+    column.forEachDistinctValue([&seen](double value) { seen.insert(bits(value)); });
+    QVERIFY(seen == distinct);
 }
 
 void TestHistoryPivot::times_data()

@@ -260,6 +260,7 @@ void TestHistoryPlot::curvePoints()
     QCOMPARE(high, 10.0); // 20 sits at rows 4 and 5 only: never plotted
     HistoryCurveData every(&model, 2, 1, 1.0);
     QVERIFY(every.finiteRange(&low, &high));
+    QCOMPARE(low, 0.0); // row 0, before A's first sample
     QCOMPARE(high, 20.0);
     QCOMPARE(every.size(), size_t(8));
     QCOMPARE(every.sample(7), QPointF(10870, 0));
