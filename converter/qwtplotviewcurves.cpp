@@ -30,6 +30,7 @@ void QwtPlotView::updateData(QModelIndex, QModelIndex)
     }
     const int rows = model->rowCount();
     const int columns = model->columnCount();
+    const int boxes = checkBoxes.size();
     // The boxes of a new model come together: the page is laid out once for
     // all of them (and the bar shown meanwhile) rather than once for each
     // box shown. Nothing is deleted from the page meanwhile (a disabled
@@ -47,12 +48,14 @@ void QwtPlotView::updateData(QModelIndex, QModelIndex)
     }
     barEnd(ui->progressBar->maximum());
     page->setEnabled(true);
-    page->invalidate();
-    // The window grows to a longer curve column level by level, each level
-    // posting the request of the one above; done now, the window is painted
-    // once, at its new size, rather than once before and once after.
-    for (QWidget *level = ui->graphicsTab; level; level = level->parentWidget())
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    if (checkBoxes.size() != boxes) {
+        page->invalidate();
+        // The window grows to the longer curve column level by level, each
+        // level posting the request of the one above; done now, the window
+        // is painted once, at its new size, rather than before and after.
+        for (QWidget *level = ui->graphicsTab; level; level = level->parentWidget())
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    }
     placeWindow();
     rebuild = true;
 }
