@@ -13,7 +13,8 @@
 // sorts the rows in memory. Of two samples of one slot at one time the one
 // added later wins.
 //
-// Memory: about 4 bytes per row and 10 per sample; no pointer per cell.
+// Memory: about 4 bytes per row and 3 to 10 per sample (historycolumn.h);
+// no pointer per cell.
 // Not thread-safe; the model fills it in its reading thread and reads it in
 // the GUI thread only after that thread has handed it over.
 class HistoryPivot
