@@ -19,28 +19,21 @@ void putWordAt(QByteArray &image, qint64 pos, quint32 value)
     qToBigEndian<quint32>(value, image.data() + pos);
 }
 
-void say(bool verbose, const char *text)
-{
-    if (!verbose)
-        return;
-    std::fputs(text, stdout);
-    std::fflush(stdout);
-}
-
 } // namespace
 
 pvb::pvb(QByteArray *image, bool verbose, int offset, int end, int depth, int order,
          QObject *parent)
     : QObject(parent), image(image), offset(offset), end(end), kind(END_NO_DATA), depth(depth),
-      order(order), lastOrder(order), verbose(verbose)
+      order(order), lastOrder(order), verbose(verbose), m_listing(std::make_shared<QByteArray>())
 {
     build();
     buildSiblings();
 }
 
-pvb::pvb(QByteArray *image, bool verbose, int offset, int end, int depth, int order, NoSiblings)
+pvb::pvb(QByteArray *image, bool verbose, int offset, int end, int depth, int order,
+         std::shared_ptr<QByteArray> listing)
     : QObject(nullptr), image(image), offset(offset), end(end), kind(END_NO_DATA), depth(depth),
-      order(order), lastOrder(order), verbose(verbose)
+      order(order), lastOrder(order), verbose(verbose), m_listing(std::move(listing))
 {
     build();
 }
@@ -67,11 +60,11 @@ void pvb::build()
     if (offset < 0 || offset > end)
         offset = end;
     kind = readHeader();
-    printNode();
+    traceNode();
     if (kind != PVB_BLOCK)
         return;
     child =
-        new pvb(image, verbose, offset + HeaderSize, bodyEnd(), depth + 1, order + 1, NoSiblings());
+        new pvb(image, verbose, offset + HeaderSize, bodyEnd(), depth + 1, order + 1, m_listing);
     connect(child, &pvb::log, this, &pvb::log);
     child->buildSiblings();
     pvb *last = child;
@@ -90,7 +83,7 @@ void pvb::buildSiblings()
         if (next >= end)
             break;
         last->sibling =
-            new pvb(image, verbose, int(next), end, depth, last->lastOrder + 1, NoSiblings());
+            new pvb(image, verbose, int(next), end, depth, last->lastOrder + 1, m_listing);
         connect(last->sibling, &pvb::log, this, &pvb::log);
         last = last->sibling;
     }
@@ -125,33 +118,45 @@ int pvb::readHeader()
         error = QStringLiteral("blocks nest deeper than %1 levels").arg(int(MaxDepth));
     else
         return PVB_BLOCK;
-    say(verbose, "[!!] Error block found ");
+    trace("[!!] Error block found ");
     emit log(QStringLiteral("[!!] Error block found"));
     return ERROR_BLOCK;
 }
 
-void pvb::printNode() const
+void pvb::trace(const QByteArray &text) const
+{
+    if (verbose)
+        m_listing->append(text);
+}
+
+QByteArray pvb::takeListing()
+{
+    QByteArray listing;
+    listing.swap(*m_listing);
+    return listing;
+}
+
+void pvb::traceNode() const
 {
     if (!verbose)
         return;
-    for (int i = 0; i < depth; ++i)
-        std::fputc('\t', stdout);
+    char line[128];
     switch (kind) {
     case PVB_BLOCK:
-        std::printf("PVB_BLOCK %d Mask: %x Dev: %x Mem: %x Order: %d\r\n", offset, unsigned(mask),
-                    unsigned(dev), unsigned(mem), order);
+        std::snprintf(line, sizeof line, "PVB_BLOCK %d Mask: %x Dev: %x Mem: %x Order: %d\r\n",
+                      offset, unsigned(mask), unsigned(dev), unsigned(mem), order);
         break;
     case ERROR_BLOCK:
-        std::printf("ERROR_BLOCK %d \r\n", offset);
+        std::snprintf(line, sizeof line, "ERROR_BLOCK %d \r\n", offset);
         break;
     case RAW_BLOCK:
-        std::printf("RAW_BLOCK %d Order: %d\r\n", offset, order);
+        std::snprintf(line, sizeof line, "RAW_BLOCK %d Order: %d\r\n", offset, order);
         break;
     default:
-        std::printf("END_NO_DATA %d Order: %d\r\n", offset, order);
+        std::snprintf(line, sizeof line, "END_NO_DATA %d Order: %d\r\n", offset, order);
         break;
     }
-    std::fflush(stdout);
+    trace(QByteArray(depth, '\t').append(line));
 }
 
 int pvb::bodyBegin() const
@@ -184,7 +189,7 @@ pvb *pvb::findBlock(int wanted)
 bool pvb::replace(const QByteArray &find, const QByteArray &replacement)
 {
     if (find.size() != replacement.size()) {
-        say(verbose, "[!!] UNABLE TO REPLACE...\r\n");
+        trace("[!!] UNABLE TO REPLACE...\r\n");
         emit log(QStringLiteral("[!!] UNABLE TO REPLACE...)"));
         return false;
     }
@@ -193,7 +198,7 @@ bool pvb::replace(const QByteArray &find, const QByteArray &replacement)
     const QByteArray body = QByteArray::fromRawData(image->constData() + begin, bodyEnd() - begin);
     const int at = body.indexOf(find);
     if (at < 0) {
-        say(verbose, "[!!] UNABLE TO FIND...\r\n");
+        trace("[!!] UNABLE TO FIND...\r\n");
         emit log(QStringLiteral("[!!] UNABLE TO FIND...\r\n"));
         return false;
     }
@@ -207,10 +212,7 @@ bool pvb::replaceInBlock(int wanted, const QByteArray &find, const QByteArray &r
 {
     pvb *node = findBlock(wanted);
     if (!node) {
-        if (verbose) {
-            std::printf("[!!] NO %d PVB_BLOCK\r\n", wanted);
-            std::fflush(stdout);
-        }
+        trace("[!!] NO " + QByteArray::number(wanted) + " PVB_BLOCK\r\n");
         emit log(QStringLiteral("[!!] NO PVB_BLOCK"));
         return false;
     }
@@ -234,7 +236,7 @@ void pvb::updateCrc()
     for (pvb *node = this; node; node = node->sibling)
         node->updateOwnCrc();
     if (order == 0) {
-        say(verbose, "\n");
+        trace("\n");
         emit log(QStringLiteral("[OK] Up to date done"));
     }
 }

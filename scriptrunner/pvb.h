@@ -5,6 +5,8 @@
 #include <QObject>
 #include <QString>
 
+#include <memory>
+
 // One block of a firmware image for the bootloader, and through `child` and
 // `sibling` the tree of the blocks that follow and nest in it.
 //
@@ -17,6 +19,9 @@
 // never changes, replacements and CRCs overwrite bytes in place. Any image a
 // user picks is outside input: a header whose length does not fit inside its
 // region becomes an ERROR_BLOCK leaf, so no node ever reaches outside the image.
+//
+// A verbose tree writes what it finds and does, as the console shows it, into
+// one listing that all its nodes share; the caller takes it to print.
 class pvb : public QObject
 {
     Q_OBJECT
@@ -44,6 +49,9 @@ public:
     // no block of the top chain is damaged and every body CRC matches. The
     // reason of a failure goes to error and to `log`.
     bool checkCrc(QString *error = nullptr);
+    // What the tree has written into its listing since the last call (only a
+    // verbose one writes).
+    QByteArray takeListing();
 
     // Where a block's body starts and ends (the body CRC excluded); the
     // whole region for raw data, nothing for the other kinds.
@@ -72,16 +80,18 @@ signals:
     void log(QString text);
 
 private:
-    struct NoSiblings
-    {
-    };
-    pvb(QByteArray *image, bool verbose, int offset, int end, int depth, int order, NoSiblings);
+    // A node inside the tree: it builds no siblings of its own.
+    pvb(QByteArray *image, bool verbose, int offset, int end, int depth, int order,
+        std::shared_ptr<QByteArray> listing);
     void build();
     void buildSiblings();
     int readHeader();
-    void printNode() const;
+    void trace(const QByteArray &text) const;
+    void traceNode() const;
     void updateOwnCrc();
     bool checkChain(QString *why, bool top);
+
+    std::shared_ptr<QByteArray> m_listing;
 };
 
 #endif

@@ -18,9 +18,9 @@ namespace {
 
 const char builtInImage[] = ":/lib/lib/vq580.apvb";
 
-void report(const QString &text)
+void report(const QByteArray &text)
 {
-    std::fputs(text.toLocal8Bit().constData(), stdout);
+    std::fwrite(text.constData(), 1, static_cast<size_t>(text.size()), stdout);
     std::fflush(stdout);
 }
 
@@ -76,6 +76,14 @@ QString vq_loader::imagePath() const
 bool vq_loader::patch(QByteArray &image, const QString &number, bool verbose, Refusal *why)
 {
     pvb_master root(&image, verbose);
+    const bool patched = patchTree(root, number, why);
+    report(root.takeListing());
+    return patched;
+}
+
+bool vq_loader::patchTree(pvb_master &root, const QString &number, Refusal *why)
+{
+    QByteArray &image = *root.image;
     QString error;
     if (!root.checkCrc(&error)) {
         *why = {error + QStringLiteral(", nothing flashed\r\n"),
@@ -150,7 +158,7 @@ QString vq_loader::flash(bool verbose)
 
 void vq_loader::refuse(const Refusal &why)
 {
-    report(why.console);
+    report(why.console.toLocal8Bit());
     QMessageBox box(QMessageBox::Warning, windowTitle(), why.shown, QMessageBox::Ok, this);
     box.setInformativeText(why.detail);
     box.exec();

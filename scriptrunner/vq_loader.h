@@ -9,6 +9,7 @@
 namespace Ui {
 class vq_loader;
 }
+class pvb_master;
 
 // The factory-number dialog: writes the factory number into the controller's
 // firmware image and flashes the patched image through the bootloader with
@@ -43,7 +44,9 @@ private:
     };
 
     QString imagePath() const;
+    // The block tree's listing goes to standard output when verbose.
     bool patch(QByteArray &image, const QString &number, bool verbose, Refusal *why);
+    bool patchTree(pvb_master &root, const QString &number, Refusal *why);
     // Why the port failed under the flashing script; empty when it did not.
     QString flash(bool verbose);
     void refuse(const Refusal &why);

@@ -1,6 +1,5 @@
 #include "scriptrunner/crc32.h"
 #include "scriptrunner/pvb_master.h"
-#include "tests/support/stdcapture.h"
 
 #include <QFile>
 #include <QSignalSpy>
@@ -251,15 +250,12 @@ void TestPvb::messages()
     QFETCH(QString, logText);
     QByteArray image = resource("vq580.apvb");
     const QByteArray before = image;
-    StdCapture quiet; // the tree the verbose root prints
     pvb_master root(&image, true);
-    quiet.finish();
+    root.takeListing(); // the tree the verbose root lists
     QSignalSpy log(&root, &pvb::log);
-    StdCapture capture;
     const bool replaced = root.replaceInBlock(order, find, replacement);
-    capture.finish();
     QCOMPARE(replaced, result);
-    QCOMPARE(capture.out(), out);
+    QCOMPARE(root.takeListing(), out);
     QCOMPARE(log.size(), 1);
     QCOMPARE(log.at(0).at(0).toString(), logText);
     if (!result)
@@ -351,19 +347,15 @@ void TestPvb::verboseTree()
 {
     QByteArray image = resource("vq580.apvb");
     image[2084 + 9] = 0x02;
-    StdCapture capture;
     pvb_master root(&image, true);
-    capture.finish();
-    QCOMPARE(capture.out(), QByteArray("PVB_BLOCK 0 Mask: ffffff00 Dev: 800000 Mem: 1000000 "
+    QCOMPARE(root.takeListing(), QByteArray("PVB_BLOCK 0 Mask: ffffff00 Dev: 800000 Mem: 1000000 "
                                        "Order: 0\r\n"
                                        "\tRAW_BLOCK 32 Order: 1\r\n"
                                        "[!!] Error block found ERROR_BLOCK 2084 \r\n"));
     image = resource("vq580.tov.pvb");
-    StdCapture again;
     pvb_master wrapped(&image, true);
     wrapped.updateCrc();
-    again.finish();
-    QCOMPARE(again.out(),
+    QCOMPARE(wrapped.takeListing(),
              QByteArray("PVB_BLOCK 0 Mask: ffffffff Dev: 800000 Mem: 10000000 Order: 0\r\n"
                         "\tPVB_BLOCK 32 Mask: ffffff00 Dev: 800000 Mem: 1000000 Order: 1\r\n"
                         "\t\tRAW_BLOCK 64 Order: 2\r\n"
