@@ -3,6 +3,7 @@
 #include "engine/hwunit.h"
 #include "engine/modbuswatcher.h"
 #include "engine/protocol.h"
+#include "tests/support/testfiles.h"
 
 #include <QtTest>
 
@@ -52,14 +53,6 @@ void load(Loaded &l, const QByteArray &bytes)
     l.error = reader.errorString();
     l.line = reader.lineNumber();
     l.column = reader.columnNumber();
-}
-
-QByteArray readFile(const QString &path)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return QByteArray();
-    return f.readAll();
 }
 
 // A device with the given content, as a file would hold it.

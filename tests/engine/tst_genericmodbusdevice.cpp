@@ -2,6 +2,7 @@
 #include "engine/modbuscrc.h"
 #include "engine/modbuspdu.h"
 #include "platform/serialline.h"
+#include "tests/support/cannedline.h"
 #include "tests/support/simulatedmodbusslave.h"
 
 #include <QSignalSpy>
@@ -41,31 +42,6 @@ struct Rig
         line.setPortName(slave.portPath());
         line.setBaudRate(baud);
         return line.open(QIODevice::ReadWrite);
-    }
-};
-
-// A line that is no serial port: records what is written, hands out a canned
-// answer.
-class CannedLine : public QIODevice
-{
-public:
-    QByteArray written;
-    QByteArray answer;
-    CannedLine() { open(ReadWrite | Unbuffered); }
-    bool isSequential() const override { return true; }
-
-protected:
-    qint64 readData(char *data, qint64 max) override
-    {
-        const qint64 n = qMin<qint64>(max, answer.size());
-        memcpy(data, answer.constData(), size_t(n));
-        answer.remove(0, int(n));
-        return n;
-    }
-    qint64 writeData(const char *data, qint64 size) override
-    {
-        written.append(data, int(size));
-        return size;
     }
 };
 

@@ -7,6 +7,7 @@
 #include "engine/genericmodbusdevice.h"
 #include "engine/modbusdata.h"
 #include "engine/paramvalue.h"
+#include "tests/support/cannedline.h"
 
 #include <QCoreApplication>
 
@@ -15,31 +16,6 @@
 #include <cstdlib>
 
 namespace {
-
-// A line that takes every request and hands out the canned answer once.
-class CannedLine : public QIODevice
-{
-public:
-    explicit CannedLine(const QByteArray &answer) : m_answer(answer)
-    {
-        open(ReadWrite | Unbuffered);
-    }
-    bool isSequential() const override { return true; }
-    qint64 bytesAvailable() const override { return 0; }
-
-protected:
-    qint64 readData(char *data, qint64 max) override
-    {
-        const qint64 n = qMin<qint64>(max, m_answer.size());
-        memcpy(data, m_answer.constData(), size_t(n));
-        m_answer.remove(0, int(n));
-        return n;
-    }
-    qint64 writeData(const char *, qint64 size) override { return size; }
-
-private:
-    QByteArray m_answer;
-};
 
 void pollOnce(const uint8_t *data, size_t size)
 {

@@ -4,6 +4,7 @@
 #include "gui/mainwindow.h"
 #include "tests/support/dialoganswerer.h"
 #include "tests/support/guitestmain.h"
+#include "tests/support/testfiles.h"
 #include "tests/vur/benchtestsupport.h"
 
 #include <QAction>

@@ -9,6 +9,7 @@
 #include "tests/engine/devicemodeldump.h"
 #include "tests/gui/devicefixture.h"
 #include "tests/gui/editorprobe.h"
+#include "tests/support/testfiles.h"
 #include "tests/support/timing.h"
 #include "tests/support/dialoganswerer.h"
 #include "tests/support/dlv2slave.h"
@@ -122,12 +123,6 @@ void closeBoxes()
     for (QWidget *w : QApplication::topLevelWidgets())
         if (qobject_cast<QMessageBox *>(w))
             w->close();
-}
-
-QByteArray readFile(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "tests/support/bootloaderpeer.h"
 #include "tests/support/screenshot.h"
 #include "tests/support/stdcapture.h"
+#include "tests/support/testfiles.h"
 
 #include <QCheckBox>
 #include <QDate>
@@ -52,18 +53,6 @@ private:
 };
 
 namespace {
-
-QByteArray readFile(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-bool writeFile(const QString &path, const QByteArray &bytes)
-{
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
-}
 
 QByteArray testData(const QString &name)
 {

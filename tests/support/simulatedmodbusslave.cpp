@@ -32,10 +32,10 @@ const long long incompleteNs = 100 * msNs;
 
 } // namespace
 
-SimulatedModbusSlave::SimulatedModbusSlave(quint8 address)
-    : m_address(address), m_coils(65536, 0), m_discrete(65536, 0), m_holding(65536, 0),
-      m_input(65536, 0)
+SimulatedModbusSlave::SimulatedModbusSlave(quint8 address) : m_address(address)
 {
+    for (std::vector<quint16> &table : m_tables)
+        table.assign(65536, 0);
 }
 
 SimulatedModbusSlave::~SimulatedModbusSlave()
@@ -69,40 +69,16 @@ void SimulatedModbusSlave::setLateMs(int ms)
     m_lateMs = ms;
 }
 
-void SimulatedModbusSlave::setCoil(quint16 a, bool on)
+void SimulatedModbusSlave::setCell(Table table, quint16 address, quint16 value)
 {
     std::lock_guard<std::mutex> g(m_lock);
-    m_coils[a] = on;
+    m_tables[table][address] = value;
 }
 
-void SimulatedModbusSlave::setDiscreteInput(quint16 a, bool on)
+quint16 SimulatedModbusSlave::cell(Table table, quint16 address) const
 {
     std::lock_guard<std::mutex> g(m_lock);
-    m_discrete[a] = on;
-}
-
-void SimulatedModbusSlave::setHoldingRegister(quint16 a, quint16 v)
-{
-    std::lock_guard<std::mutex> g(m_lock);
-    m_holding[a] = v;
-}
-
-void SimulatedModbusSlave::setInputRegister(quint16 a, quint16 v)
-{
-    std::lock_guard<std::mutex> g(m_lock);
-    m_input[a] = v;
-}
-
-bool SimulatedModbusSlave::coil(quint16 a) const
-{
-    std::lock_guard<std::mutex> g(m_lock);
-    return m_coils[a];
-}
-
-quint16 SimulatedModbusSlave::holdingRegister(quint16 a) const
-{
-    std::lock_guard<std::mutex> g(m_lock);
-    return m_holding[a];
+    return m_tables[table][address];
 }
 
 QList<SimulatedModbusSlave::Frame> SimulatedModbusSlave::log() const
@@ -232,18 +208,18 @@ QByteArray SimulatedModbusSlave::answerTo(const QByteArray &pdu)
         if (function == 5 && second != 0xff00 && second != 0x0000)
             return exception(function, 3);
         if (function == 5)
-            m_coils[first] = second == 0xff00;
+            m_tables[Coils][first] = second == 0xff00;
         else
-            m_holding[first] = second;
+            m_tables[Holding][first] = second;
         return pdu;
     }
+    const std::vector<quint16> &table = m_tables[function - 1];
     const bool bits = function <= 2;
     if (second < 1 || second > (bits ? 2000 : 125))
         return exception(function, 3);
     if (first + second > 65536)
         return exception(function, 2);
     if (bits) {
-        const std::vector<quint8> &table = function == 1 ? m_coils : m_discrete;
         QByteArray data((second + 7) / 8, '\0');
         for (int i = 0; i < second; ++i)
             if (table[first + i])
@@ -251,7 +227,6 @@ QByteArray SimulatedModbusSlave::answerTo(const QByteArray &pdu)
         out.append(char(data.size()));
         return out + data;
     }
-    const std::vector<quint16> &table = function == 3 ? m_holding : m_input;
     out.append(char(2 * second));
     for (int i = 0; i < second; ++i)
         appendWord(out, table[first + i]);
@@ -272,7 +247,7 @@ QByteArray SimulatedModbusSlave::writeRegisters(const QByteArray &pdu)
         return exception(function, 2);
     std::lock_guard<std::mutex> g(m_lock);
     for (int i = 0; i < count; ++i)
-        m_holding[first + i] = word(pdu, 6 + 2 * i);
+        m_tables[Holding][first + i] = word(pdu, 6 + 2 * i);
     return pdu.left(5);
 }
 

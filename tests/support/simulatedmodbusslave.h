@@ -61,12 +61,12 @@ public:
     void setExceptionCode(quint8 code);
     void setLateMs(int ms);
 
-    void setCoil(quint16 address, bool on);
-    void setDiscreteInput(quint16 address, bool on);
-    void setHoldingRegister(quint16 address, quint16 value);
-    void setInputRegister(quint16 address, quint16 value);
-    bool coil(quint16 address) const;
-    quint16 holdingRegister(quint16 address) const;
+    void setCoil(quint16 address, bool on) { setCell(Coils, address, on); }
+    void setDiscreteInput(quint16 address, bool on) { setCell(DiscreteInputs, address, on); }
+    void setHoldingRegister(quint16 address, quint16 value) { setCell(Holding, address, value); }
+    void setInputRegister(quint16 address, quint16 value) { setCell(Input, address, value); }
+    bool coil(quint16 address) const { return cell(Coils, address); }
+    quint16 holdingRegister(quint16 address) const { return cell(Holding, address); }
 
     QList<Frame> log() const;
     // The frames received from the master, in order.
@@ -81,6 +81,12 @@ protected:
     void beforeLastByte(const QByteArray &bytes, long long startNs, long long nowNs) override;
 
 private:
+    // The tables in the order of the functions that read them (1 to 4); a
+    // coil or an input bit is 0 or 1.
+    enum Table { Coils, DiscreteInputs, Holding, Input, TableCount };
+
+    void setCell(Table table, quint16 address, quint16 value);
+    quint16 cell(Table table, quint16 address) const;
     void takeFrame();
     void handleFrame(const QByteArray &frame, long long startNs, long long endNs);
     QByteArray answerTo(const QByteArray &pdu);
@@ -99,10 +105,7 @@ private:
     int m_faultAfter = 0;
     quint8 m_exceptionCode = 4;
     int m_lateMs = 400;
-    std::vector<quint8> m_coils;
-    std::vector<quint8> m_discrete;
-    std::vector<quint16> m_holding;
-    std::vector<quint16> m_input;
+    std::vector<quint16> m_tables[TableCount];
     QList<Frame> m_log;
 };
 

@@ -7,11 +7,6 @@
 #include <QTimer>
 #include <QWidget>
 
-// A file's bytes, empty when it cannot be read.
-QByteArray readFile(const QString &path);
-// Writes bytes as the whole file; false when that failed.
-bool writeFile(const QString &path, const QByteArray &bytes);
-
 class QComboBox;
 
 // The item texts of a combo box, in order.

@@ -1,4 +1,5 @@
 #include "tests/support/screenshot.h"
+#include "tests/support/testfiles.h"
 #include "tests/vur/benchtestsupport.h"
 #include "vur/createplandialog.h"
 #include "vur/openfiledialog.h"

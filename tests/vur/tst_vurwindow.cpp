@@ -2,6 +2,7 @@
 #include "gui/editableparammodel.h"
 #include "tests/support/screenshot.h"
 #include "tests/support/simulatedmodbusslave.h"
+#include "tests/support/testfiles.h"
 #include "tests/vur/benchtestsupport.h"
 #include "vur/openfiledialog.h"
 #include "vur/testplan.h"
