@@ -3,19 +3,15 @@
 
 #include "engine/modbuspdu.h"
 #include "engine/modbuswatcher.h"
+#include "tests/engine/modbuscell.h"
 
 // One cell per holding register 0 .. registers - 1, the cell of register
 // n for parameter n.
 inline QList<ModbusTransferUnit> holdingCells(int registers, int periodMs)
 {
     QList<ModbusTransferUnit> cells;
-    for (int a = 0; a < registers; ++a) {
-        ModbusTransferUnit c;
-        c.cellAddress = 0x30000 + a;
-        c.paramId = a;
-        c.updatingTimeMs = periodMs;
-        cells << c;
-    }
+    for (int a = 0; a < registers; ++a)
+        cells << modbusCell(0x30000 + a, a, periodMs);
     return cells;
 }
 

@@ -1,5 +1,6 @@
 #include "engine/modbuswatcher.h"
 #include "platform/serialline.h"
+#include "tests/engine/modbuscell.h"
 #include "tests/support/simulatedmodbusslave.h"
 
 #include <QElapsedTimer>
@@ -31,15 +32,6 @@ private slots:
 };
 
 namespace {
-
-ModbusTransferUnit cell(int address, int paramId, int period = 60000)
-{
-    ModbusTransferUnit c;
-    c.cellAddress = address;
-    c.paramId = paramId;
-    c.updatingTimeMs = period;
-    return c;
-}
 
 // "fc/start/count/period" per request, joined by ";".
 QString describe(const ModbusWatcher::Requests &requests)
@@ -171,13 +163,14 @@ void TestModbusWatcher::grouping()
     QFETCH(QList<int>, periods);
     QList<ModbusTransferUnit> cells;
     for (int i = 0; i < addresses.size(); ++i)
-        cells << cell(addresses[i], 1, periods[i]);
+        cells << modbusCell(addresses[i], 1, periods[i]);
     QTEST(describe(ModbusWatcher::groupRequests(cells)), "requests");
 }
 
 void TestModbusWatcher::singleRequests()
 {
-    const QList<ModbusTransferUnit> cells = {cell(0x30011, 1), cell(0x50000, 1), cell(0x30010, 1)};
+    const QList<ModbusTransferUnit> cells = {modbusCell(0x30011, 1), modbusCell(0x50000, 1),
+                                             modbusCell(0x30010, 1)};
     QCOMPARE(describe(ModbusWatcher::singleRequests(cells)),
              QString("3/10/1/1073741823;3/11/1/1073741823"));
 }
@@ -185,8 +178,8 @@ void TestModbusWatcher::singleRequests()
 void TestModbusWatcher::setCellsKeys()
 {
     ModbusWatcher w;
-    w.appendCell(cell(0x30001, 9));
-    w.appendCell(cell(0x30002, 8));
+    w.appendCell(modbusCell(0x30001, 9));
+    w.appendCell(modbusCell(0x30002, 8));
     QMap<QString, QVariant> map;
     map["30010:4|2"] = 5000;
     map["10"] = "7";
@@ -218,9 +211,9 @@ void TestModbusWatcher::pollsAndReportsChanges()
     rig.slave.setHoldingRegister(0x10, 0x1234);
     rig.slave.setHoldingRegister(0x11, 7);
     QVERIFY(rig.open());
-    rig.watcher.appendCell(cell(0x30010, 1, 50));
-    rig.watcher.appendCell(cell(0x30011, 2, 50));
-    rig.watcher.appendCell(cell(0x30011, 3, 50)); // a second cell on the same register
+    rig.watcher.appendCell(modbusCell(0x30010, 1, 50));
+    rig.watcher.appendCell(modbusCell(0x30011, 2, 50));
+    rig.watcher.appendCell(modbusCell(0x30011, 3, 50)); // a second cell on the same register
     QSignalSpy started(&rig.watcher, &Protocol::changed_state);
     rig.watcher.start();
     QCOMPARE(started.count(), 1);
@@ -253,9 +246,9 @@ void TestModbusWatcher::reportsCellsWithExtraTypeBits()
     Rig rig;
     rig.slave.setHoldingRegister(0x10, 0x1234);
     QVERIFY(rig.open());
-    rig.watcher.appendCell(cell(0x130010, 1, 50));
-    rig.watcher.appendCell(cell(0x230010, 2, 50));
-    rig.watcher.appendCell(cell(0x030010, 3, 50));
+    rig.watcher.appendCell(modbusCell(0x130010, 1, 50));
+    rig.watcher.appendCell(modbusCell(0x230010, 2, 50));
+    rig.watcher.appendCell(modbusCell(0x030010, 3, 50));
     rig.watcher.start();
     QTRY_COMPARE(rig.receiver.units.size(), 3);
     QSet<int> ids;
@@ -294,9 +287,9 @@ void TestModbusWatcher::writesWhilePolling()
     // Every write is answered; a busy machine may hold the slave off for
     // longer than the line's usual time-out.
     rig.line.setReadTimeout(5000);
-    rig.watcher.appendCell(cell(0x30020, 1, 20));
-    rig.watcher.appendCell(cell(0x10007, 2, 20));
-    rig.watcher.appendCell(cell(0x40030, 3, 20)); // input register: not written
+    rig.watcher.appendCell(modbusCell(0x30020, 1, 20));
+    rig.watcher.appendCell(modbusCell(0x10007, 2, 20));
+    rig.watcher.appendCell(modbusCell(0x40030, 3, 20)); // input register: not written
     rig.watcher.start();
     QVERIFY(rig.slave.waitForRequests(3, 2000));
     QSignalSpy failed(&rig.watcher, &ModbusWatcher::SetSettingsFailed);
@@ -322,7 +315,7 @@ void TestModbusWatcher::failedWriteIsReportedAndReread()
     Rig rig;
     rig.slave.setHoldingRegister(0x20, 77);
     QVERIFY(rig.open());
-    rig.watcher.appendCell(cell(0x30020, 1, 60000));
+    rig.watcher.appendCell(modbusCell(0x30020, 1, 60000));
     rig.watcher.start();
     QTRY_COMPARE(rig.receiver.units.size(), 1);
     rig.slave.setFault(SimulatedModbusSlave::Silence, 1);
@@ -342,7 +335,7 @@ void TestModbusWatcher::writeDoesNotWaitForTheDevice()
     Rig rig;
     QVERIFY(rig.open());
     for (int i = 0; i < 4; ++i)
-        rig.watcher.appendCell(cell(0x30020 + i, 1, 60000));
+        rig.watcher.appendCell(modbusCell(0x30020 + i, 1, 60000));
     rig.watcher.start();
     QVERIFY(rig.slave.waitForRequests(1, 2000));
     rig.slave.setFault(SimulatedModbusSlave::Silence);
@@ -361,7 +354,7 @@ void TestModbusWatcher::writesWithoutWorkerAreReported()
 {
     Rig rig;
     QVERIFY(rig.open());
-    rig.watcher.appendCell(cell(0x30020, 1, 60000));
+    rig.watcher.appendCell(modbusCell(0x30020, 1, 60000));
     QSignalSpy failed(&rig.watcher, &ModbusWatcher::SetSettingsFailed);
     rig.watcher.SetSettings(1, QByteArray::fromHex("0500"));
     QCOMPARE(failed.count(), 1);
@@ -393,7 +386,7 @@ void TestModbusWatcher::writesWhilePaused()
 {
     Rig rig;
     QVERIFY(rig.open());
-    rig.watcher.appendCell(cell(0x30020, 1, 20));
+    rig.watcher.appendCell(modbusCell(0x30020, 1, 20));
     rig.watcher.start();
     QVERIFY(rig.slave.waitForRequests(2, 2000));
     rig.watcher.pause();
@@ -424,9 +417,9 @@ void TestModbusWatcher::updateModes()
     Rig rig;
     QVERIFY(rig.open());
     rig.watcher.setCyclic(false);
-    rig.watcher.appendCell(cell(0x30010, 7));
-    rig.watcher.appendCell(cell(0x30011, 7));
-    rig.watcher.appendCell(cell(0x30012, 8));
+    rig.watcher.appendCell(modbusCell(0x30010, 7));
+    rig.watcher.appendCell(modbusCell(0x30011, 7));
+    rig.watcher.appendCell(modbusCell(0x30012, 8));
     rig.watcher.start();
     QTest::qWait(50);
     QVERIFY(rig.slave.requests().isEmpty());
@@ -445,7 +438,7 @@ void TestModbusWatcher::pauseSendsNoTraffic()
 {
     Rig rig;
     QVERIFY(rig.open());
-    rig.watcher.appendCell(cell(0x30010, 7, 10));
+    rig.watcher.appendCell(modbusCell(0x30010, 7, 10));
     rig.watcher.start();
     QVERIFY(rig.slave.waitForRequests(3, 2000));
     rig.watcher.pause();
@@ -470,7 +463,7 @@ void TestModbusWatcher::updateWithoutPeriodicRequests()
     QVERIFY(rig.open());
     // The first poll of a cell known at the start shows that the worker has
     // made its periodic requests; a busy machine may start it late.
-    rig.watcher.appendCell(cell(0x30020, 1, 60000));
+    rig.watcher.appendCell(modbusCell(0x30020, 1, 60000));
     rig.watcher.start();
     QVERIFY(rig.slave.waitForRequests(1, 2000));
     QTRY_COMPARE(rig.receiver.units.size(), 1);
@@ -489,8 +482,8 @@ void TestModbusWatcher::updateWakesWaitForDueRequest()
 {
     Rig rig;
     QVERIFY(rig.open());
-    rig.watcher.appendCell(cell(0x30010, 1, 60000));
-    rig.watcher.appendCell(cell(0x40033, 2, 60000));
+    rig.watcher.appendCell(modbusCell(0x30010, 1, 60000));
+    rig.watcher.appendCell(modbusCell(0x40033, 2, 60000));
     rig.watcher.start();
     QVERIFY(rig.slave.waitForRequests(2, 2000));
     QTest::qWait(50);
@@ -508,7 +501,7 @@ void TestModbusWatcher::stopAgainstSilentSlaveAndRestart()
     rig.slave.setFault(SimulatedModbusSlave::Silence);
     QVERIFY(rig.open());
     for (int i = 0; i < 3; ++i)
-        rig.watcher.appendCell(cell(0x30010 + 8 * i, 1, 1));
+        rig.watcher.appendCell(modbusCell(0x30010 + 8 * i, 1, 1));
     rig.watcher.start();
     QVERIFY(rig.slave.waitForRequests(2, 2000));
     QElapsedTimer timer;

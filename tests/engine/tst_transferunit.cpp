@@ -1,5 +1,6 @@
 #include "engine/modbustransferunit.h"
 #include "engine/paramvalue.h"
+#include "tests/engine/modbuscell.h"
 
 #include <QtTest>
 
@@ -210,12 +211,8 @@ void TestTransferUnit::queuedSignalCarriesCopy()
     UnitReceiver receiver;
     connect(&sender, SIGNAL(changed(TransferUnit, QTime)), &receiver,
             SLOT(take(TransferUnit, QTime)), Qt::QueuedConnection);
-    ModbusTransferUnit cell;
-    cell.cellAddress = 0x30010;
-    cell.paramId = 9;
-    cell.paramOffset = 2;
+    ModbusTransferUnit cell = modbusCell(0x30010, 9, 500, 2);
     cell.offsetBit = 4;
-    cell.updatingTimeMs = 500;
     cell.data = QByteArray::fromHex("0102");
     QThread worker;
     worker.start();

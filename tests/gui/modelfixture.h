@@ -17,7 +17,8 @@
 // Helpers shared by the model tests: descriptors, a device record filled as
 // the glue fills it, a clock the test sets, and one text per variant.
 
-inline ParamDescriptor param(int id, int format = ParamDescriptor::Dec, int digits = 4, int scale = 0)
+inline ParamDescriptor param(int id, int format = ParamDescriptor::Dec, int digits = 4, int scale = 0,
+                             bool isSigned = false)
 {
     ParamDescriptor d;
     d.paramId = id;
@@ -25,6 +26,7 @@ inline ParamDescriptor param(int id, int format = ParamDescriptor::Dec, int digi
     d.setFormat(format);
     d.digits = quint8(digits);
     d.scale = qint8(scale);
+    d.setFlag(ParamDescriptor::SignedFlag, isSigned);
     return d;
 }
 

@@ -3,6 +3,7 @@
 #include "gui/editableparammodel.h"
 #include "gui/hexspinbox.h"
 #include "gui/hybridwidget.h"
+#include "tests/engine/modbuscell.h"
 #include "tests/gui/editorprobe.h"
 #include "tests/gui/modelfixture.h"
 #include "tests/support/screenshot.h"
@@ -215,10 +216,7 @@ void TestCustomDelegate::registerWindow()
     QFETCH(QString, action);
     QFETCH(bool, edit);
     Rig rig(param(4));
-    ModbusTransferUnit cell;
-    cell.cellAddress = 0x30010;
-    cell.paramId = 4;
-    cell.updatingTimeMs = 1000;
+    ModbusTransferUnit cell = modbusCell(0x30010, 4, 1000);
     cell.transferUnitOffset = 1; // from a file; a replaced cell loses it
     rig.watcher.appendCell(cell);
     QTableView view;

@@ -109,8 +109,7 @@ void TestInputDataDelegate::values()
     QFETCH(bool, isSigned);
     QFETCH(QByteArray, limits);
     QFETCH(QByteArray, value);
-    ParamDescriptor d = param(5, format, digits, scale);
-    d.setFlag(ParamDescriptor::SignedFlag, isSigned);
+    ParamDescriptor d = param(5, format, digits, scale, isSigned);
     d.minValue = limits.left(limits.size() / 2);
     d.maxValue = limits.mid(limits.size() / 2);
     Rig rig(d, value);

@@ -7,6 +7,7 @@
 #include "gui/paramitemmodelh.h"
 #include "gui/testmodel.h"
 #include "platform/serialline.h"
+#include "tests/engine/modbuscell.h"
 #include "tests/gui/modelfixture.h"
 #include "tests/support/guitestmain.h"
 #include "tests/support/screenshot.h"
@@ -27,16 +28,6 @@ private slots:
 };
 
 namespace {
-
-ModbusTransferUnit cell(int address, int paramId, int paramOffset = 0)
-{
-    ModbusTransferUnit c;
-    c.cellAddress = address;
-    c.paramId = paramId;
-    c.paramOffset = quint8(paramOffset);
-    c.updatingTimeMs = 100;
-    return c;
-}
 
 QString text(const QAbstractItemModel &m, int row, int column)
 {
@@ -62,7 +53,7 @@ void TestLiveModels::removedRowsKeepValuesReadable()
     }
     ModbusWatcher watcher;
     for (int id = 0; id < 6; ++id)
-        watcher.appendCell(cell(0x30000 + id, id));
+        watcher.appendCell(modbusCell(0x30000 + id, id, 100));
     EditableParamModel editable(nullptr, &watcher);
     editable.descriptors = &unit.descriptors;
     TestModel test(nullptr, &watcher);
@@ -133,10 +124,10 @@ void TestLiveModels::pollEditAndWriteBack()
     ModbusWatcher watcher;
     watcher.setIODevice(&line);
     watcher.setHardwareAddress(1);
-    watcher.appendCell(cell(0x30020, 100));
-    watcher.appendCell(cell(0x40010, 5, 0));
-    watcher.appendCell(cell(0x40011, 5, 2));
-    watcher.appendCell(cell(0x10007, 6));
+    watcher.appendCell(modbusCell(0x30020, 100, 100));
+    watcher.appendCell(modbusCell(0x40010, 5, 100, 0));
+    watcher.appendCell(modbusCell(0x40011, 5, 100, 2));
+    watcher.appendCell(modbusCell(0x10007, 6, 100));
 
     TestModel test(nullptr, &watcher);
     test.setParameters(valuePointers(unit));

@@ -1,6 +1,7 @@
 #include "engine/modbussearcher.h"
 #include "engine/modbuswatcher.h"
 #include "gui/editableparammodel.h"
+#include "tests/engine/modbuscell.h"
 #include "tests/gui/modelfixture.h"
 #include "tests/support/guitestmain.h"
 
@@ -210,9 +211,7 @@ void TestParamModel::formatMask()
     QFETCH(int, digits);
     QFETCH(int, scale);
     QFETCH(bool, isSigned);
-    ParamDescriptor d = param(1, format, digits, scale);
-    d.setFlag(ParamDescriptor::SignedFlag, isSigned);
-    QTEST(ParamModel::formatMask(d), "mask");
+    QTEST(ParamModel::formatMask(param(1, format, digits, scale, isSigned)), "mask");
 }
 
 void TestParamModel::registerTextAndCellMap()
@@ -221,19 +220,10 @@ void TestParamModel::registerTextAndCellMap()
     addParam(unit, param(1));
     addParam(unit, param(2));
     ModbusWatcher watcher;
-    for (int address : {0x30002, 0x30001}) {
-        ModbusTransferUnit c;
-        c.cellAddress = address;
-        c.paramId = 1;
-        c.updatingTimeMs = address == 0x30001 ? 1000 : -1;
-        watcher.appendCell(c);
-    }
-    ModbusTransferUnit shifted;
-    shifted.cellAddress = 0x40010;
-    shifted.paramId = 1;
+    for (int address : {0x30002, 0x30001})
+        watcher.appendCell(modbusCell(address, 1, address == 0x30001 ? 1000 : -1));
+    ModbusTransferUnit shifted = modbusCell(0x40010, 1, 5000, 2);
     shifted.offsetBit = 4;
-    shifted.paramOffset = 2;
-    shifted.updatingTimeMs = 5000;
     watcher.appendCell(shifted);
     ParamModel model(nullptr, &watcher);
     model.descriptors = &unit.descriptors;

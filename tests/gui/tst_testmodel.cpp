@@ -1,5 +1,6 @@
 #include "engine/modbuswatcher.h"
 #include "gui/testmodel.h"
+#include "tests/engine/modbuscell.h"
 #include "tests/gui/modelfixture.h"
 #include "tests/support/guitestmain.h"
 
@@ -51,11 +52,7 @@ struct Rig
         addParam(unit, dec);
         addParam(unit, param(3, ParamDescriptor::Hex, 4));
         addParam(unit, param(12, ParamDescriptor::Bin, 6));
-        ModbusTransferUnit c;
-        c.cellAddress = 0x30020;
-        c.paramId = 7;
-        c.updatingTimeMs = 1000;
-        watcher.appendCell(c);
+        watcher.appendCell(modbusCell(0x30020, 7, 1000));
         model.setParameters(valuePointers(unit));
         model.setDescriptors(unit.descriptors);
         tester.reset(new QAbstractItemModelTester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest));
