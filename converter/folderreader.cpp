@@ -38,8 +38,9 @@ int markerStart(const char *p, int n)
 } // namespace
 
 FolderReader::FolderReader(const QString &folder, QSqlDatabase *database, QObject *parent)
-    : ConversionWorker(parent), m_folder(QDir::cleanPath(folder) + QLatin1Char('/')), m_database(database),
-      m_files(archiveFiles(m_folder)), m_undecodable(undecodableArchiveNames(m_folder))
+    : ConversionWorker(parent), m_folder(QDir::cleanPath(folder) + QLatin1Char('/')),
+      m_database(database), m_files(archiveFiles(m_folder)),
+      m_undecodable(undecodableArchiveNames(m_folder))
 {
 }
 
@@ -72,6 +73,11 @@ QList<QByteArray> FolderReader::undecodableArchiveNames(const QString &folder)
             names.append(name);
     }
     return names;
+}
+
+bool FolderReader::holdsArchiveFiles(const QString &folder)
+{
+    return !archiveFiles(folder).isEmpty() || !undecodableArchiveNames(folder).isEmpty();
 }
 
 FolderReader::~FolderReader() = default;

@@ -35,6 +35,9 @@ public:
     // Archive files whose names the locale cannot decode (bytes), which
     // archiveFiles cannot list.
     static QList<QByteArray> undecodableArchiveNames(const QString &folder);
+    // The folder holds archive files, under names the locale can decode or
+    // not: a conversion refuses a folder that holds none.
+    static bool holdsArchiveFiles(const QString &folder);
 
     bool openNextFile();
     bool readFrameBytes(char *frame);

@@ -1,5 +1,6 @@
 #include "converter/historydatabase.h"
 
+#include <QSqlDriver>
 #include <QSqlQuery>
 #include <QVariant>
 
@@ -88,6 +89,14 @@ QSqlDatabase HistoryDatabase::openReadOnly(const QString &path, const QString &c
     database.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
     database.open();
     return database;
+}
+
+sqlite3 *HistoryDatabase::sqliteHandle(const QSqlDatabase &database)
+{
+    const QVariant handle = database.driver() ? database.driver()->handle() : QVariant();
+    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
+        return nullptr;
+    return *static_cast<sqlite3 *const *>(handle.constData());
 }
 
 bool HistoryDatabase::createTables()

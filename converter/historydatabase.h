@@ -7,6 +7,7 @@
 #include <QString>
 
 class QSqlQuery;
+struct sqlite3;
 
 // The history database "history.sqlite" of an archive folder: its file, its
 // tables and every statement that the converter and the history viewer run
@@ -36,6 +37,9 @@ public:
     // Opens the file read-only under a connection of the given name, which
     // the caller removes; isOpen() and lastError() tell how it went.
     static QSqlDatabase openReadOnly(const QString &path, const QString &connectionName);
+    // The SQLite handle of an open "QSQLITE" connection, for statements
+    // stepped straight through SQLite; null when it has none.
+    static sqlite3 *sqliteHandle(const QSqlDatabase &database);
 
     // The tables parameters, data and files in that order; false at the first
     // that cannot be created (it exists), without trying the rest.

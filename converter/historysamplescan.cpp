@@ -1,8 +1,9 @@
 #include "converter/historysamplescan.h"
 
+#include "converter/historydatabase.h"
+
 #include <QByteArray>
 #include <QSqlDatabase>
-#include <QSqlDriver>
 
 #include <limits>
 
@@ -15,13 +16,11 @@ HistorySampleScan::~HistorySampleScan()
 
 bool HistorySampleScan::exec(const QSqlDatabase &database, const QString &statement)
 {
-    const QVariant handle = database.driver() ? database.driver()->handle() : QVariant();
-    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0 ||
-        !*static_cast<sqlite3 *const *>(handle.constData())) {
+    m_database = HistoryDatabase::sqliteHandle(database);
+    if (!m_database) {
         m_error = QStringLiteral("the database is not an open SQLite database");
         return false;
     }
-    m_database = *static_cast<sqlite3 *const *>(handle.constData());
     const QByteArray text = statement.toUtf8();
     if (sqlite3_prepare_v2(m_database, text.constData(), text.size(), &m_statement, nullptr) !=
         SQLITE_OK) {

@@ -62,8 +62,7 @@ bool manager_sorvat::convert()
 {
     // Often just the folder the window opened on: one clear line, and no
     // "Готово" over nothing.
-    if (FolderReader::archiveFiles(m_folder).isEmpty() &&
-        FolderReader::undecodableArchiveNames(m_folder).isEmpty()) {
+    if (!FolderReader::holdsArchiveFiles(m_folder)) {
         writeConsole(QStringLiteral("No archive files in ") + m_folder + QLatin1Char('\n'),
                      StandardError);
         emit log(tr("[!!]В папке %1 нет архивных файлов").arg(m_folder));

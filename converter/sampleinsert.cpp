@@ -3,8 +3,6 @@
 #include "converter/historydatabase.h"
 
 #include <QSqlDatabase>
-#include <QSqlDriver>
-#include <QVariant>
 
 #include <sqlite3.h>
 
@@ -22,10 +20,7 @@ void SampleInsert::release()
 
 bool SampleInsert::prepare()
 {
-    const QVariant handle = QSqlDatabase::database().driver()->handle();
-    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
-        return false;
-    m_database = *static_cast<sqlite3 *const *>(handle.constData());
+    m_database = HistoryDatabase::sqliteHandle(QSqlDatabase::database());
     return m_database &&
            sqlite3_prepare_v2(m_database,
                               HistoryDatabase::statementText(HistoryDatabase::InsertSample), -1,

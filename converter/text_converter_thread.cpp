@@ -43,8 +43,7 @@ void text_converter_thread::run()
 bool text_converter_thread::hasInput()
 {
     if (QFile::exists(HistoryDatabase::filePath(m_folder)) ||
-        !FolderReader::archiveFiles(m_folder).isEmpty() ||
-        !FolderReader::undecodableArchiveNames(m_folder).isEmpty())
+        FolderReader::holdsArchiveFiles(m_folder))
         return true;
     writeConsole(QStringLiteral("No archive files in ") + m_folder + QLatin1Char('\n'),
                  ConversionWorker::StandardError);
