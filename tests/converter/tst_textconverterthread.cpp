@@ -1,6 +1,7 @@
 #include "converter/text_converter_thread.h"
 #include "exportfixture.h"
 #include "tests/support/archivefolder.h"
+#include "tests/support/stdcapture.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -30,6 +31,8 @@ private slots:
     void incompleteLastFrameIsANote();
     void noArchiveFiles_data();
     void noArchiveFiles();
+    void consoleTextIsHandedOut_data();
+    void consoleTextIsHandedOut();
     void unusableHistoryFile_data();
     void unusableHistoryFile();
     void stopDuringImport();
@@ -378,6 +381,51 @@ void TestTextConverterThread::noArchiveFiles()
     QVERIFY(!run.succeeded);
     QCOMPARE(run.log, QStringList{"[!!]В папке " + folder + " нет архивных файлов"});
     QCOMPARE(listing(), before);
+}
+
+void TestTextConverterThread::consoleTextIsHandedOut_data()
+{
+    QTest::addColumn<bool>("archive");
+    QTest::addColumn<QString>("out"); // "%1": the folder
+    QTest::addColumn<QString>("err");
+    const QString search = "\r\nCan not open external xml file\r\n";
+    QTest::newRow("archive folder")
+        << true
+        << search + search + "Parameters in XML: 40\r\n" + search + "Cadres     in XML: 23\r\n" +
+               search +
+               "No more cadres\r\nParameters: 40\r\n"
+               "select parameter_id, time, data from data order by time\r\n10.03.26 \r\n"
+        << QString();
+    QTest::newRow("no archive files") << false << QString() << "No archive files in %1\n";
+}
+
+// A conversion prints nothing itself: what the console shows comes out of the
+// thread's console signal, in the order it is written and on its own stream,
+// for the window or the console entry to print.
+void TestTextConverterThread::consoleTextIsHandedOut()
+{
+    QFETCH(bool, archive);
+    QFETCH(QString, out);
+    QFETCH(QString, err);
+    QTemporaryDir dir;
+    if (archive) {
+        const QString error = generateArchive(
+            dir.path(), {"--files", "1", "--frames", "100", "--start", "1773126000"});
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+    }
+    text_converter_thread thread(dir.path(), allFlags, QTime(0, 0), '.', QDateTime(), QDateTime());
+    QString console[2];
+    QObject::connect(&thread, &ConversionThread::console,
+                     [&console](const QString &text, ConversionWorker::Stream stream) {
+                         console[stream == ConversionWorker::StandardError] += text;
+                     });
+    StdCapture capture;
+    convert(thread);
+    capture.finish();
+    QCOMPARE(capture.out(), QByteArray());
+    QCOMPARE(capture.err(), QByteArray());
+    QCOMPARE(console[0], out.replace("%1", dir.path()));
+    QCOMPARE(console[1], err.replace("%1", dir.path()));
 }
 
 void TestTextConverterThread::unusableHistoryFile_data()
