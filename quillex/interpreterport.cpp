@@ -3,6 +3,7 @@
 
 #include "platform/blocksender.h"
 #include "platform/lasterror.h"
+#include "quillex/errortable.h"
 #include "quillex/ioline.h"
 
 #include <chrono>
@@ -37,6 +38,49 @@ void readDelays(const std::string &text, long *lineDelay, long *charDelay)
 }
 
 } // namespace
+
+IOline *Interpreter::newLine()
+{
+    io[curIo].reset(m_makeLine(errorText));
+    IOline *l = line();
+    if (l->errorTable && !l->errorTable->loadNote().empty())
+        std::fputs(l->errorTable->loadNote().c_str(), m_err);
+    l->onOptionNotes = [this](const std::string &err, const std::string &out) {
+        std::fputs(err.c_str(), m_err);
+        std::fputs(out.c_str(), m_out);
+        std::fflush(m_out);
+    };
+    return l;
+}
+
+IOline *Interpreter::lineForSending(bool argumentRead)
+{
+    IOline *l = needLine();
+    if (!l)
+        return nullptr;
+    ok = 0;
+    return argumentRead ? l : nullptr;
+}
+
+FILE *Interpreter::openSource(const std::string &path)
+{
+    FILE *file = openForReading(path.c_str());
+    if (!file)
+        std::fprintf(m_out, "No file %s", path.c_str());
+    return file;
+}
+
+void Interpreter::sayOptionsTooLong()
+{
+    std::fprintf(m_out, "Options longer than %zu characters\n", optionLimit);
+}
+
+std::string Interpreter::withoutLineEnd(std::string text)
+{
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
+        text.pop_back();
+    return text;
+}
 
 int Interpreter::cmdIopatch()
 {
