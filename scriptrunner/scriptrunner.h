@@ -82,6 +82,9 @@ private:
     bool readByte(char *c);
     bool sendBytes(const QByteArray &bytes);
     bool waitFor(const QByteArray &expected);
+    // The bytes of the first argument field; empty, after saying so, when
+    // they cannot be read.
+    QByteArray bytesArgument(const QByteArray &args);
     void jump(const QByteArray &name, bool forward);
 
     void cmdOpenPort(const QByteArray &args);

@@ -150,24 +150,25 @@ void ScriptRunner::cmdFindPort(const QByteArray &args)
     m_ok = false;
 }
 
-void ScriptRunner::cmdSend(const QByteArray &args)
+QByteArray ScriptRunner::bytesArgument(const QByteArray &args)
 {
-    if (!portReady())
-        return;
     QByteArray bytes;
     if (!parseBytes(fields(args).value(0), &bytes))
         say("Unable to parse parameters");
-    sendBytes(bytes);
+    return bytes;
+}
+
+void ScriptRunner::cmdSend(const QByteArray &args)
+{
+    if (portReady())
+        sendBytes(bytesArgument(args));
 }
 
 void ScriptRunner::cmdWait(const QByteArray &args)
 {
     if (!portReady())
         return;
-    QByteArray expected;
-    if (!parseBytes(fields(args).value(0), &expected))
-        say("Unable to parse parameters");
-    m_ok = waitFor(expected);
+    m_ok = waitFor(bytesArgument(args));
     say(m_ok ? "\tOK...\n" : "\tNot answered...\n");
 }
 
