@@ -7,18 +7,18 @@
 #include <QList>
 #include <QMap>
 
-// A simulated device that keeps history files and serves them over Modbus function 20 in the device's own
-// layout: slave 15; reference type 1 opens a path (the folder, or the folder
-// followed by a file name), reference type 6 with file 0x0020 reads
-// `length` bytes at the byte offset given as record number. The folder's
-// listing is one 10-byte record per file, the name padded with zeros. A read
-// at or past the end answers a record without data. Answers go out paced at
-// the baud rate given (0: at once): after the request and the 3.5
-// characters of silence that end it, each answer arrives whole when its last
-// byte would have (SimulatedPeer::sendWhole). An answer may be delayed; the
-// device goes on taking requests meanwhile and answers them in order, so the
-// answers of a slow device pile up behind each other as on a real line.
-// Faults can be injected into read answers.
+// A simulated device that keeps history files and serves them over Modbus
+// function 20 in the device's own layout: slave 15; reference type 1 opens a
+// path (the folder, or the folder followed by a file name), reference type 6
+// with file 0x0020 reads `length` bytes at the byte offset given as record
+// number. The folder's listing is one 10-byte record per file, the name
+// padded with zeros. A read at or past the end answers a record without
+// data. Answers go out paced at the baud rate given (0: at once): after the
+// request and the 3.5 characters of silence that end it, each answer arrives
+// whole when its last byte would have (SimulatedPeer::sendWhole). An answer
+// may be delayed; the device goes on taking requests meanwhile and answers
+// them in order, so the answers of a slow device pile up behind each other
+// as on a real line. Faults can be injected into read answers.
 class HistoryDevice : public SimulatedPeer
 {
 public:
@@ -83,14 +83,16 @@ private:
     void applyFault(const QByteArray &path, int offset, int length, Reply *reply);
     void schedule(const Reply &reply);
 
-    // From the peer's thread only: the request coming in, the file open.
+    // The peer's thread alone: the request coming in, the file open, the
+    // device gone.
     QByteArray m_pending;
-    QByteArray m_folder = "/history/";
-    QMap<QByteArray, QByteArray> m_files;
     QByteArray m_openPath;
     QByteArray m_openContent;
     bool m_isOpen = false;
     bool m_hangUp = false;
+    QByteArray m_folder = "/history/";
+    // Under m_lock: the files, the faults and the log of requests.
+    QMap<QByteArray, QByteArray> m_files;
     QList<FaultRule> m_faults;
     QList<QByteArray> m_requests;
     QList<long long> m_requestTimes;

@@ -65,9 +65,10 @@ protected:
     // notBeforeNs; returns when the last is out.
     void send(const QByteArray &bytes, long long notBeforeNs = 0);
     // Queues a frame that reaches the program whole when its last byte
-    // would have: once the frames queued before it are out, and not before
-    // notBeforeNs. The peer goes on receiving meanwhile; a thread that sent
-    // byte by byte could be held up in the middle of a frame, a line cannot.
+    // would have, the frame starting on the line once what went before it
+    // is out and not before notBeforeNs. The peer goes on receiving
+    // meanwhile; a thread that sent byte by byte could be held up in the
+    // middle of a frame, which a line cannot.
     void sendWhole(const QByteArray &frame, long long notBeforeNs);
     // When the byte handed to onByte() has arrived on the line.
     long long byteNs() const { return m_rxClock; }
