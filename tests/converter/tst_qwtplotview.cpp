@@ -54,6 +54,7 @@ private slots:
     void scrollingMovesTheTable();
     void missingFileAndBadDates();
     void nameOpensWhenEditingFinishes();
+    void unreadableFileIsReported_data();
     void unreadableFileIsReported();
     void newerFileWins();
     void closingDuringARead();
@@ -549,13 +550,26 @@ void TestQwtPlotView::nameOpensWhenEditingFinishes()
     QCOMPARE(answerer.seen, QStringList());
 }
 
+// A text file opens and reports its end; a folder does not open, reports
+// nothing and is taken when its read ends.
+void TestQwtPlotView::unreadableFileIsReported_data()
+{
+    QTest::addColumn<bool>("folder");
+    QTest::newRow("a text file") << false;
+    QTest::newRow("a folder") << true;
+}
+
 void TestQwtPlotView::unreadableFileIsReported()
 {
-    const QString path = m_dir.filePath("notes.txt");
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(QByteArray("not a database\n").repeated(100));
-    file.close();
+    QFETCH(bool, folder);
+    const QString path = m_dir.filePath(folder ? "notes" : "notes.txt");
+    if (folder) {
+        QVERIFY(QDir().mkpath(path));
+    } else {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray("not a database\n").repeated(100));
+    }
     DialogAnswerer answerer;
     QVERIFY(open(path));
     QTRY_COMPARE(answerer.seen.size(), 1);
