@@ -45,6 +45,13 @@ bool HistoryLoader::isLoading() const
     return std::any_of(reads.begin(), reads.end(), [](const Read &read) { return !read.handedOver; });
 }
 
+bool HistoryLoader::isReading(const ParamItemModelDB *model) const
+{
+    return std::any_of(reads.begin(), reads.end(), [this, model](const Read &read) {
+        return read.model == model && read.thread == latest && !read.handedOver;
+    });
+}
+
 void HistoryLoader::load(ParamItemModelDB *model, const QString &fileName)
 {
     for (const Read &read : reads)

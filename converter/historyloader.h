@@ -31,6 +31,8 @@ public:
     void load(ParamItemModelDB *model, const QString &fileName);
     // Until every model loaded has been handed back or dropped.
     bool isLoading() const;
+    // Whether model is the one the latest load is still reading.
+    bool isReading(const ParamItemModelDB *model) const;
 
 signals:
     // The latest load has ended; the receiver owns the model.

@@ -63,8 +63,10 @@ int ParamItemModelDB::query(const QString &fileName)
         if (!opened) {
             reading.error = reading.database.lastError().text();
         } else {
-            if (readParameters(reading))
+            if (readParameters(reading)) {
+                emit parametersRead(reading.ids.size());
                 size = readData(reading);
+            }
             reading.database.close();
         }
         reading.database = QSqlDatabase();

@@ -58,6 +58,9 @@ signals:
     void queryStart(int size);
     void queryNext(int count);
     void queryEnd(int size);
+    // The parameters table is read: the model will have at least count
+    // parameter columns. A window may prepare for them meanwhile.
+    void parametersRead(int count);
 
 private:
     struct Reading;

@@ -347,6 +347,12 @@ void QwtPlotView::setDB(QString name)
     connect(next, SIGNAL(queryStart(int)), this, SLOT(barStart(int)));
     connect(next, SIGNAL(queryNext(int)), ui->progressBar, SLOT(setValue(int)));
     connect(next, SIGNAL(queryEnd(int)), this, SLOT(barEnd(int)));
+    connect(next, &ParamItemModelDB::parametersRead, this, [this, next](int count) {
+        // Only for the read the window waits for (never dereferenced: an
+        // older read's model may be gone).
+        if (loader->isReading(next))
+            prepareCheckBoxes(count);
+    });
     // The database driver cannot tell the number of rows ahead, so the bar
     // only says that a read is going on.
     barStart(0);

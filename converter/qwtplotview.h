@@ -82,7 +82,10 @@ private:
     void prepareRebuild(int rows, int columns);
     void addCurve(int column);
     void addScaleItem(const QColor &colour, double factor);
-    void addCheckBox(int column, const QColor &colour);
+    void addCheckBox(int column);
+    QCheckBox *makeCheckBox(int column);
+    void prepareCheckBoxes(int count);
+    void dropSpareCheckBoxes();
     void placeWindow();
     void updateAll() { updateData(QModelIndex(), QModelIndex()); }
 
@@ -107,6 +110,9 @@ private:
     QVector<ValueScaleDraw *> valueDraws;
     QVector<QColor> colours;
     QVector<QCheckBox *> checkBoxes;
+    // Boxes made while a file is read, entry i for column i + 1, hidden
+    // until a rebuild takes them; none are left after one.
+    QVector<QCheckBox *> spareBoxes;
     int boxCount = 0;
     int thinning = 1;
     HistoryLoader *loader;

@@ -49,6 +49,7 @@ void QwtPlotView::updateData(QModelIndex, QModelIndex)
     barEnd(ui->progressBar->maximum());
     page->setEnabled(true);
     if (checkBoxes.size() != boxes) {
+        dropSpareCheckBoxes();
         page->invalidate();
         // The window grows to the longer curve column level by level, each
         // level posting the request of the one above; done now, the window
@@ -102,7 +103,7 @@ void QwtPlotView::addCurve(int column)
         addScaleItem(colour, factor);
     }
     curve->setData(data);
-    addCheckBox(column, colour);
+    addCheckBox(column);
 }
 
 void QwtPlotView::addScaleItem(const QColor &colour, double factor)
@@ -124,7 +125,7 @@ void QwtPlotView::addScaleItem(const QColor &colour, double factor)
 }
 
 // Boxes live as long as the model: a rebuild finds them made already.
-void QwtPlotView::addCheckBox(int column, const QColor &colour)
+void QwtPlotView::addCheckBox(int column)
 {
     if (boxCount < curves.size())
         ++boxCount;
@@ -132,13 +133,30 @@ void QwtPlotView::addCheckBox(int column, const QColor &colour)
         ui->curveLayout->setAlignment(checkBoxes.last(), Qt::AlignTop);
         return;
     }
-    // Made on the page that holds the curve column (the window's child that
-    // the layout would move it to), so that its style is worked out once.
-    auto *box = new QCheckBox(
+    QCheckBox *box = nullptr;
+    if (column - 1 < spareBoxes.size())
+        std::swap(box, spareBoxes[column - 1]);
+    if (!box)
+        box = makeCheckBox(column);
+    box->setText(
         model->headerData(column, Qt::Horizontal).toString().replace(QLatin1Char('\n'),
-                                                                      QLatin1Char(' ')),
-        ui->graphicsTab);
+                                                                      QLatin1Char(' ')));
     box->setChecked(false);
+    box->setEnabled(!zoomOn);
+    ui->curveLayout->addWidget(box);
+    box->show();
+    checkBoxes.append(box);
+    connect(box, SIGNAL(clicked(bool)), this, SLOT(curvVisibleChanged(bool)));
+}
+
+// A hidden box in the colour of a column, made on the page that holds the
+// curve column (the window's child that the layout would move it to), its
+// style worked out; the text comes with the model.
+QCheckBox *QwtPlotView::makeCheckBox(int column)
+{
+    const QColor colour = colours[column % colours.size()];
+    auto *box = new QCheckBox(ui->graphicsTab);
+    box->hide();
     QPalette palette = box->palette();
     palette.setColor(QPalette::WindowText, colour);
     box->setPalette(palette);
@@ -146,11 +164,23 @@ void QwtPlotView::addCheckBox(int column, const QColor &colour)
                            .arg(colour.red())
                            .arg(colour.green())
                            .arg(colour.blue()));
-    box->setEnabled(!zoomOn);
-    ui->curveLayout->addWidget(box);
-    box->show();
-    checkBoxes.append(box);
-    connect(box, SIGNAL(clicked(bool)), this, SLOT(curvVisibleChanged(bool)));
+    box->ensurePolished();
+    return box;
+}
+
+// While a file is read the window has nothing else to do: the boxes of the
+// columns it announces are made then, not after the read.
+void QwtPlotView::prepareCheckBoxes(int count)
+{
+    for (int column = spareBoxes.size() + 1; column <= count; ++column)
+        spareBoxes.append(makeCheckBox(column));
+}
+
+void QwtPlotView::dropSpareCheckBoxes()
+{
+    for (QCheckBox *box : spareBoxes)
+        delete box;
+    spareBoxes.clear();
 }
 
 // Puts the time and value windows and the scroll bars around the data.

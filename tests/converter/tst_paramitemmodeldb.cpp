@@ -268,6 +268,7 @@ void TestParamItemModelDB::signalsAndDebugLines()
     QSignalSpy start(&model, &ParamItemModelDB::queryStart);
     QSignalSpy next(&model, &ParamItemModelDB::queryNext);
     QSignalSpy end(&model, &ParamItemModelDB::queryEnd);
+    QSignalSpy parameters(&model, &ParamItemModelDB::parametersRead);
     debugLines.clear();
     const QtMessageHandler previous = qInstallMessageHandler(collectDebug);
     model.query(path);
@@ -277,6 +278,9 @@ void TestParamItemModelDB::signalsAndDebugLines()
     QCOMPARE(next.count(), 0);
     QCOMPARE(end.count(), 1);
     QCOMPARE(end.first().first().toInt(), -1);
+    // Before the samples: the two listed parameters.
+    QCOMPARE(parameters.count(), 1);
+    QCOMPARE(parameters.first().first().toInt(), 2);
     QCOMPARE(debugLines.size(), 5);
     QVERIFY(debugLines[0].startsWith("STart db ask"));
     QCOMPARE(debugLines[1], QString("Cant define query size"));

@@ -57,6 +57,7 @@ private slots:
     void unreadableFileIsReported_data();
     void unreadableFileIsReported();
     void newerFileWins();
+    void boxesOfALongRead();
     void closingDuringARead();
     void manyColumns();
     void screenshots();
@@ -590,6 +591,33 @@ void TestQwtPlotView::newerFileWins()
     QTest::qWait(50);
     QCOMPARE(m_view->currentModel()->rowCount(), 10);
     QVERIFY(!m_view->isLoading());
+    // Nothing made for the larger file stays behind.
+    QCOMPARE(curveBoxes().size(), 1);
+}
+
+// The boxes may be made while the file is read, before the columns are
+// known in their order: each still shows its column's name in its colour,
+// and a smaller file after it leaves no box of the larger one.
+void TestQwtPlotView::boxesOfALongRead()
+{
+    QVERIFY(open(database(series(50000, {"k % 7", "k % 5", "150 + k % 3", "k % 2"}))));
+    QList<QCheckBox *> boxes = curveBoxes();
+    QCOMPARE(boxes.size(), 4);
+    const QStringList names{"P2", "P1", "P0", "P3"};
+    const QStringList colours{"0,0,255", "255,255,0", "255,0,0", "0,255,0"};
+    for (int i = 0; i < boxes.size(); ++i) {
+        QCOMPARE(boxes[i]->text(), names[i]);
+        QCOMPARE(boxes[i]->styleSheet(),
+                 QString("color: rgba(%1,255);\nbackground-color:rgba(0,139,0,0)").arg(colours[i]));
+        QVERIFY(boxes[i]->isVisible());
+        QVERIFY(boxes[i]->isEnabled());
+        QVERIFY(!boxes[i]->isChecked());
+    }
+    QVERIFY(open(database(series(10, {"k", "2 * k"}))));
+    boxes = curveBoxes();
+    QCOMPARE(boxes.size(), 2);
+    QCOMPARE(boxes[0]->text(), QString("P0"));
+    QCOMPARE(boxes[1]->text(), QString("P1"));
 }
 
 void TestQwtPlotView::closingDuringARead()
