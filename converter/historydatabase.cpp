@@ -26,9 +26,12 @@ const TableTemplate tables[] = {
 };
 
 const char *const statements[HistoryDatabase::StatementCount] = {
-    "insert into data values(?, ?, ?)",       "delete from files where name = ?",
-    "insert into files values(?, ?)",         "delete from file_heads where name = ? and head = ?",
-    "insert into file_heads values(?, ?, ?)", "select time,parameter_id,data from data",
+    "insert into data values(?, ?, ?)",                   // InsertSample
+    "delete from files where name = ?",                   // DeleteFile
+    "insert into files values(?, ?)",                     // InsertFile
+    "delete from file_heads where name = ? and head = ?", // DeleteMark
+    "insert into file_heads values(?, ?, ?)",             // InsertMark
+    "select time,parameter_id,data from data",            // SelectSamples
 };
 
 QString createStatement(const TableTemplate &table)
