@@ -74,6 +74,22 @@ Conversion convert(const QString &folder, int flags)
     return convert(thread);
 }
 
+// One conversion with a frame table of the test's own beside the program:
+// its one cadr, 0103FC03, holds the data bytes given, and its parameters are
+// the elements given.
+Conversion convertWithTable(const QString &folder, const QByteArray &dataBytes,
+                            const QByteArray &parameters)
+{
+    if (!ArchiveFolder::writeFile("cadres.xml",
+                                  "<history version=\"1.0\"><cadres><cadr id=\"0103FC03\">" +
+                                      dataBytes + "</cadr></cadres><parameters>" + parameters +
+                                      "</parameters></history>"))
+        return {{"cannot write cadres.xml"}, false};
+    Conversion run = convert(folder, allFlags);
+    QFile::remove("cadres.xml");
+    return run;
+}
+
 // Counts and checks of the database, on a connection of the test's own.
 QVariant scalar(const QString &folder, const QString &statement)
 {
@@ -180,17 +196,11 @@ void TestTextConverterThread::warningInImportEndsWithWarning()
     const QString error =
         generateArchive(dir.path(), {"--files", "2", "--frames", "300", "--start", "1773126000"});
     QVERIFY2(error.isEmpty(), qPrintable(error));
-    QFile table("cadres.xml");
-    QVERIFY(table.open(QIODevice::WriteOnly));
-    table.write("<history version=\"1.0\"><cadres><cadr id=\"0103FC03\">"
-                "<data_byte data_byte_number=\"0\" parameter=\"00\" parameter_byte=\"0\"/>"
-                "<data_byte data_byte_number=\"1\" parameter=\"07\" parameter_byte=\"0\"/>"
-                "</cadr></cadres><parameters>"
-                "<parameter id=\"0\" length=\"2\" signed=\"0\" mul=\"1\">Rizo</parameter>"
-                "</parameters></history>");
-    table.close();
-    Conversion run = convert(dir.path(), allFlags);
-    QFile::remove("cadres.xml");
+    Conversion run = convertWithTable(
+        dir.path(),
+        "<data_byte data_byte_number=\"0\" parameter=\"00\" parameter_byte=\"0\"/>"
+        "<data_byte data_byte_number=\"1\" parameter=\"07\" parameter_byte=\"0\"/>",
+        "<parameter id=\"0\" length=\"2\" signed=\"0\" mul=\"1\">Rizo</parameter>");
     QVERIFY(!run.succeeded);
     QCOMPARE(run.log.filter("[!!]").size(), 2);
     QVERIFY(!run.log.contains("Готово"));
@@ -218,16 +228,11 @@ void TestTextConverterThread::rowNotStoredEndsWithWarning()
     const QString error =
         generateArchive(dir.path(), {"--files", "1", "--frames", "100", "--start", "1773126000"});
     QVERIFY2(error.isEmpty(), qPrintable(error));
-    QFile table("cadres.xml");
-    QVERIFY(table.open(QIODevice::WriteOnly));
-    table.write("<history version=\"1.0\"><cadres><cadr id=\"0103FC03\">"
-                "<data_byte data_byte_number=\"0\" parameter=\"00\" parameter_byte=\"0\"/>"
-                "<data_byte data_byte_number=\"1\" parameter=\"00\" parameter_byte=\"1\"/>"
-                "</cadr></cadres><parameters>" +
-                parameters + "</parameters></history>");
-    table.close();
-    Conversion run = convert(dir.path(), allFlags);
-    QFile::remove("cadres.xml");
+    Conversion run = convertWithTable(
+        dir.path(),
+        "<data_byte data_byte_number=\"0\" parameter=\"00\" parameter_byte=\"0\"/>"
+        "<data_byte data_byte_number=\"1\" parameter=\"00\" parameter_byte=\"1\"/>",
+        parameters);
     QVERIFY(!run.succeeded);
     QVERIFY2(run.log.contains("[!!]Не удаётся выполнить запись в таблицу базы данных"),
              qPrintable(run.log.join('|')));
