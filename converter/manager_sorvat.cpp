@@ -18,6 +18,21 @@ quint32 dayOf(quint32 timeWord)
     return timeWord >> 17;
 }
 
+// The template "header.dat" of the working directory; empty when it is
+// missing, cannot be read whole, or is shorter than the header: such a
+// template would put the records behind a gap of zeros, where the station's
+// program does not look for them.
+QByteArray readTemplate()
+{
+    QFile file{QLatin1String(templateName)};
+    if (!file.open(QIODevice::ReadOnly))
+        return QByteArray();
+    const QByteArray bytes = file.readAll();
+    if (bytes.size() < manager_sorvat::recordsStart || bytes.size() != file.size())
+        return QByteArray();
+    return bytes;
+}
+
 // The next sample that names a parameter; false at the end of the folder,
 // when the frame table did not load (no frame can be decoded then), or when
 // the thread is asked to stop.
@@ -32,6 +47,20 @@ bool nextParameter(ParameterReader &reader, ParameterSample &sample, const QThre
         if (reader.descriptionFailed())
             return false;
     }
+}
+
+// Writes the bytes whole. A write cut short (a full disk, a size limit) is
+// tried again for the rest, so that the file learns the reason why it fails.
+bool writeWhole(QFile &file, const char *data, qint64 size)
+{
+    while (size > 0) {
+        const qint64 written = file.write(data, size);
+        if (written <= 0)
+            return false;
+        data += written;
+        size -= written;
+    }
+    return true;
 }
 
 } // namespace
@@ -51,6 +80,7 @@ void manager_sorvat::ppercent(int value)
 bool manager_sorvat::process(const QString &folder)
 {
     m_folder = folder;
+    m_template.clear();
     m_days.clear();
     listEarlierContinuations();
     const bool converted = convert();
@@ -69,6 +99,8 @@ bool manager_sorvat::convert()
         return false;
     }
     ParameterReader reader(m_folder);
+    // Moments and days come from the time words alone.
+    reader.setDateTimes(false);
     connect(&reader, &FolderReader::log, this, &manager_sorvat::ilog);
     connect(&reader, &FolderReader::percent, this, &manager_sorvat::ppercent);
     connect(&reader, &FolderReader::console, this, &manager_sorvat::console);
@@ -82,8 +114,10 @@ bool manager_sorvat::convert()
         return reader.complete() && !thread->isInterruptionRequested();
     if (!openDay(dayOf(sample.timeWord)))
         return false;
-    // The samples of one moment share its day and its time bytes: those are
-    // looked at once per moment.
+    // The samples of one moment share its day: that is looked at once per
+    // moment. A record is written when the moment after its own begins, so
+    // its time bytes are those of the moment that gave it its first input:
+    // they are set then, and moments without an input cost nothing more.
     qint64 previous = -1; // no time word
     bool pending = false;
     do {
@@ -91,29 +125,29 @@ bool manager_sorvat::convert()
         if (moment != previous) {
             const quint32 day = dayOf(moment);
             if (pending) {
-                if (!writeRecord(record))
-                    return false;
+                writeRecord(record);
                 pending = false;
-                if (day == m_day && m_target.pos() > fileLimit && !openContinuation())
+                if (day == m_day && recordsEnd() > fileLimit && !openContinuation())
                     return false;
             }
             if (day != m_day && !openDay(day))
                 return false;
-            splitDateTime(record, moment);
+            previous = moment;
         }
         const int word = SorvatRecord::channelWord(sample.index);
         if (word >= 0) {
+            if (!pending)
+                splitDateTime(record, moment);
             record.setWord(word, quint16(sample.raw));
             pending = true;
         }
-        previous = moment;
     } while (nextParameter(reader, sample, thread));
     // A stop leaves the moment in hand unwritten: its samples may be
     // incomplete.
     if (thread->isInterruptionRequested())
         return false;
-    if (pending && !writeRecord(record))
-        return false;
+    if (pending)
+        writeRecord(record);
     return reader.complete();
 }
 
@@ -125,36 +159,36 @@ void manager_sorvat::splitDateTime(SorvatRecord &record, quint32 timeWord)
         record.bytes[size_t(i)] = quint8(fields[i]);
 }
 
-bool manager_sorvat::writeRecord(const SorvatRecord &record)
+void manager_sorvat::writeRecord(const SorvatRecord &record)
 {
-    if (m_target.write(record.data(), SorvatRecord::size) == SorvatRecord::size)
-        return true;
-    return reportWriteFailure();
+    m_records.insert(m_records.end(), record.data(), record.data() + SorvatRecord::size);
 }
 
 bool manager_sorvat::closeTarget()
 {
     if (!m_target.isOpen())
         return true;
-    m_days.insert(m_day, {m_continuation, m_target.pos()});
-    // Records still in the buffer are written here: a full disk shows now.
-    const bool flushed = m_target.flush();
-    m_target.close();
-    if (m_writeFailed)
+    m_days.insert(m_day, {m_continuation, recordsEnd()});
+    // The file's records are written here: a full disk shows now, and its
+    // reason is taken before the file is closed.
+    const bool written = writeWhole(m_target, m_records.data(), qint64(m_records.size()));
+    m_records.clear();
+    if (!written) {
+        reportWriteFailure();
+        m_target.close();
         return false;
-    if (!flushed || m_target.error() != QFileDevice::NoError)
+    }
+    m_target.close();
+    if (m_target.error() != QFileDevice::NoError)
         return reportWriteFailure();
     return true;
 }
 
 bool manager_sorvat::reportWriteFailure()
 {
-    if (!m_writeFailed) {
-        m_writeFailed = true;
-        writeConsole(QStringLiteral("unable to write target file"));
-        emit log(tr("[!!]Не удаётся записать файл %1: %2")
-                     .arg(QDir::toNativeSeparators(m_target.fileName()), m_target.errorString()));
-    }
+    writeConsole(QStringLiteral("unable to write target file"));
+    emit log(tr("[!!]Не удаётся записать файл %1: %2")
+                 .arg(QDir::toNativeSeparators(m_target.fileName()), m_target.errorString()));
     return false;
 }
 
@@ -205,12 +239,11 @@ bool manager_sorvat::openContinuation()
 bool manager_sorvat::openTarget(const QString &name)
 {
     emit log(tr("Генерация файла: ") + name);
-    // A template shorter than the header would put the records behind a gap
-    // of zeros, where the station's program does not look for them.
-    QFile templateFile{QLatin1String(templateName)};
-    const QByteArray header =
-        templateFile.open(QIODevice::ReadOnly) ? templateFile.readAll() : QByteArray();
-    if (header.size() < recordsStart || header.size() != templateFile.size()) {
+    // Read when the run begins its first file: every file of a run starts
+    // as the same copy.
+    if (m_template.isEmpty())
+        m_template = readTemplate();
+    if (m_template.isEmpty()) {
         writeConsole(QStringLiteral("unable to open template file"));
         emit log(tr("Неудаётся открыть файл шаблона"));
         return false;
@@ -223,19 +256,19 @@ bool manager_sorvat::openTarget(const QString &name)
     const QString path = m_folder + QLatin1Char('/') + name;
     QFile::remove(path);
     m_target.setFileName(path);
-    m_writeFailed = false;
-    if (!m_target.open(QIODevice::ReadWrite | QIODevice::NewOnly)) {
+    if (!m_target.open(QIODevice::ReadWrite | QIODevice::NewOnly | QIODevice::Unbuffered)) {
         writeConsole(QStringLiteral("unable to open target file"));
         emit log(tr("Не удаётся открыть файл для записи истории"));
         return false;
     }
-    if (m_target.write(header) != header.size() || !m_target.seek(recordsStart)) {
+    if (m_target.write(m_template) != m_template.size() || !m_target.seek(recordsStart)) {
         m_target.close();
         writeConsole(QStringLiteral("unable to copy template file"));
         emit log(tr("[!!]Не удаётся скопировать файл шаблона в %1")
                      .arg(QDir::toNativeSeparators(path)));
         return false;
     }
+    m_recordsFrom = recordsStart;
     return true;
 }
 
@@ -244,13 +277,14 @@ bool manager_sorvat::openTarget(const QString &name)
 bool manager_sorvat::reopenTarget(const QString &name, qint64 position)
 {
     m_target.setFileName(m_folder + QLatin1Char('/') + name);
-    m_writeFailed = false;
-    if (!m_target.open(QIODevice::ReadWrite) || !m_target.seek(position)) {
+    if (!m_target.open(QIODevice::ReadWrite | QIODevice::Unbuffered) ||
+        !m_target.seek(position)) {
         m_target.close();
         writeConsole(QStringLiteral("unable to open target file"));
         emit log(tr("Не удаётся открыть файл для записи истории"));
         return false;
     }
+    m_recordsFrom = position;
     return true;
 }
 

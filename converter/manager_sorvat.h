@@ -9,6 +9,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <vector>
+
 class ParameterReader;
 struct ParameterSample;
 
@@ -50,7 +52,9 @@ public:
     bool openTarget(const QString &name);
     // The record's moment bytes from a sample's time word.
     void splitDateTime(SorvatRecord &record, quint32 timeWord);
-    bool writeRecord(const SorvatRecord &record);
+    // Appends the record to those of the current file, which reach the file
+    // when it is closed.
+    void writeRecord(const SorvatRecord &record);
     bool closeTarget();
 
 public slots:
@@ -70,18 +74,23 @@ private:
     bool reopenTarget(const QString &name, qint64 position);
     void listEarlierContinuations();
     bool removeContinuations(quint32 day);
+    qint64 recordsEnd() const { return m_recordsFrom + qint64(m_records.size()); }
     bool reportWriteFailure();
     static QString dayName(quint32 day);
     static QString fileName(quint32 day, int continuation);
 
     QString m_folder;
-    QFile m_target;
+    QByteArray m_template; // "header.dat" as this run read it
+    QFile m_target; // unbuffered: its records are gathered in m_records
+    // The records of m_target not yet written, which go in at m_recordsFrom:
+    // one write per file instead of one per record.
+    std::vector<char> m_records;
+    qint64 m_recordsFrom = 0;
     int m_continuation = 0;
     // Days are the date part of a time word (its bits 17 and up).
     quint32 m_day = 0;             // the day of the records in m_target
     QHash<quint32, DayEnd> m_days; // every day written in this run
     QHash<QString, QStringList> m_earlier; // continuations of earlier runs, by day
-    bool m_writeFailed = false;  // m_target refused a write (reported once)
 };
 
 #endif
