@@ -1,7 +1,9 @@
 // The export into the other control station's daily archive files of a
 // generated archive folder, next to a ParameterReader reading the same folder
 // alone to its end, in turn for several rounds: frames per second of each
-// and their ratio, as medians with their spread.
+// and their ratio, as medians with their spread. The reader is measured as
+// it comes and as the export reads (without a date-time per frame), so that
+// the second ratio shows what the export's own work costs.
 //
 //     bench_sorvatexport [FRAMES] [WORK_FOLDER]      (default 1000000 frames)
 #include "bench/benchrounds.h"
@@ -19,6 +21,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <functional>
 #include <unistd.h>
@@ -35,9 +38,10 @@ bool generate(const QString &folder, long frames)
            python.exitCode() == 0;
 }
 
-bool readAlone(const QString &folder)
+bool readAlone(const QString &folder, bool dateTimes)
 {
     ParameterReader reader(folder);
+    reader.setDateTimes(dateTimes);
     QObject::connect(&reader, &ParameterReader::console, &printConsoleText);
     ParameterSample sample;
     while (reader.nextSample(sample) >= 0) {
@@ -62,13 +66,38 @@ double timed(const std::function<bool()> &work)
     return double(timer.nsecsElapsed()) / 1e9;
 }
 
+std::vector<double> rates(long frames, const std::vector<double> &seconds)
+{
+    std::vector<double> result;
+    for (double s : seconds)
+        result.push_back(double(frames) / s);
+    return result;
+}
+
+const char usage[] = "usage: bench_sorvatexport [FRAMES] [WORK_FOLDER]\n"
+                     "  FRAMES       frames of the generated archive folder (default 1000000)\n"
+                     "  WORK_FOLDER  where the folder and the template are made (default: a\n"
+                     "               temporary folder)\n";
+
 } // namespace
 
 int main(int argc, char **argv)
 {
+    if (argc > 1 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
+        std::fputs(usage, stdout);
+        return 0;
+    }
+    long frames = 1000000;
+    if (argc > 1) {
+        char *end = nullptr;
+        frames = std::strtol(argv[1], &end, 10);
+        if (*argv[1] == '\0' || *end != '\0' || frames <= 0 || argc > 3) {
+            std::fputs(usage, stderr);
+            return 2;
+        }
+    }
     initLocalTimeZone();
     QCoreApplication app(argc, argv);
-    const long frames = argc > 1 ? std::atol(argv[1]) : 1000000;
     QTemporaryDir temporary;
     const QString work = argc > 2 ? QString::fromLocal8Bit(argv[2]) : temporary.path();
     const QString folder = work + "/archive";
@@ -94,8 +123,9 @@ int main(int argc, char **argv)
     dup2(null, 1);
     std::vector<std::vector<double>> seconds;
     const bool ok = Bench::interleave(Bench::defaultRounds,
-                                      {[&] { return timed([&] { return readAlone(folder); }); },
-                                       [&] { return timed([&] { return exportFolder(folder); }); }},
+                                      {[&] { return timed([&] { return readAlone(folder, true); }); },
+                                       [&] { return timed([&] { return exportFolder(folder); }); },
+                                       [&] { return timed([&] { return readAlone(folder, false); }); }},
                                       &seconds);
     std::fflush(stdout);
     dup2(out, 1);
@@ -108,11 +138,9 @@ int main(int argc, char **argv)
     const QFileInfoList files = QDir(folder).entryInfoList({"*.sva"}, QDir::Files);
     for (const QFileInfo &file : files)
         written += (file.size() - manager_sorvat::recordsStart) / 56;
-    std::vector<double> readerRates, exportRates;
-    for (size_t i = 0; i < seconds[0].size(); ++i) {
-        readerRates.push_back(double(frames) / seconds[0][i]);
-        exportRates.push_back(double(frames) / seconds[1][i]);
-    }
+    const std::vector<double> readerRates = rates(frames, seconds[0]);
+    const std::vector<double> exportRates = rates(frames, seconds[1]);
+    const std::vector<double> instantRates = rates(frames, seconds[2]);
     Bench::printValue("rounds", Bench::defaultRounds, "", 0);
     Bench::printValue("sorvat_frames", double(frames), "frames", 0);
     Bench::printValue("sorvat_records", double(written), "records", 0);
@@ -122,5 +150,9 @@ int main(int argc, char **argv)
     Bench::print("sorvat_export_time", seconds[1], "s", 3);
     Bench::print("sorvat_export_rate", exportRates, "frames/s", 0);
     Bench::print("sorvat_export_rate_ratio", Bench::ratios(exportRates, readerRates), "", 2);
+    Bench::print("reader_instants_time", seconds[2], "s", 3);
+    Bench::print("reader_instants_rate", instantRates, "frames/s", 0);
+    Bench::print("sorvat_export_rate_ratio_instants", Bench::ratios(exportRates, instantRates), "",
+                 2);
     return 0;
 }
