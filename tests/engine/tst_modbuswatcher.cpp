@@ -85,6 +85,14 @@ struct Rig
                          &Receiver::refused, Qt::QueuedConnection);
         return line.open(QIODevice::ReadWrite);
     }
+    // Pauses the polling, lets a poll in progress end, and forgets what the
+    // slave saw so far: what it sees next was sent while paused.
+    void pauseAndClearLog()
+    {
+        watcher.pause();
+        QTest::qWait(100);
+        slave.clearLog();
+    }
     ~Rig() { watcher.stopAndWait(); }
 };
 
@@ -389,9 +397,7 @@ void TestModbusWatcher::writesWhilePaused()
     rig.watcher.appendCell(modbusCell(0x30020, 1, 20));
     rig.watcher.start();
     QVERIFY(rig.slave.waitForRequests(2, 2000));
-    rig.watcher.pause();
-    QTest::qWait(100);
-    rig.slave.clearLog();
+    rig.pauseAndClearLog();
     rig.watcher.SetSettings(1, QByteArray::fromHex("0900"));
     QVERIFY(rig.slave.waitForRequests(1, 2000));
     QTest::qWait(200);
@@ -441,11 +447,9 @@ void TestModbusWatcher::pauseSendsNoTraffic()
     rig.watcher.appendCell(modbusCell(0x30010, 7, 10));
     rig.watcher.start();
     QVERIFY(rig.slave.waitForRequests(3, 2000));
-    rig.watcher.pause();
+    rig.pauseAndClearLog();
     rig.watcher.resumeIfNotCyclic();
     QVERIFY(rig.watcher.isPaused());
-    QTest::qWait(100);
-    rig.slave.clearLog();
     QTest::qWait(300);
     QVERIFY(rig.slave.requests().isEmpty());
     // An update is served while paused.
