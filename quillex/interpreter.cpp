@@ -3,9 +3,7 @@
 #include "platform/textinput.h"
 #include "quillex/com.h"
 
-#include <cerrno>
 #include <chrono>
-#include <cstring>
 #include <sys/stat.h>
 #include <thread>
 
@@ -87,19 +85,11 @@ bool Interpreter::run(const char *path, std::string *why)
     return true;
 }
 
-FILE *Interpreter::openForReading(const char *path, std::string *why)
+FILE *Interpreter::openForReading(const char *path)
 {
     FILE *file = std::fopen(path, "rb");
-    if (!file) {
-        if (why)
-            *why = std::strerror(errno);
-        return nullptr;
-    }
     struct stat info;
-    const int err = fstat(fileno(file), &info) != 0 ? errno : S_ISDIR(info.st_mode) ? EISDIR : 0;
-    if (err != 0) {
-        if (why)
-            *why = std::strerror(err);
+    if (file && (fstat(fileno(file), &info) != 0 || S_ISDIR(info.st_mode))) {
         std::fclose(file);
         return nullptr;
     }

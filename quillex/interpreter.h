@@ -72,8 +72,8 @@ private:
     };
     static const CommandWord commandTable[33];
     // fopen for reading in binary mode, refusing a folder: one opens here
-    // but reads as an empty file. The reason of a failure goes to why.
-    static FILE *openForReading(const char *path, std::string *why = nullptr);
+    // but reads as an empty file.
+    static FILE *openForReading(const char *path);
 
     void dispatch();
     void closeAllLines();
