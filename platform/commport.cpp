@@ -103,10 +103,7 @@ bool CommPort::failWait(TermiosPort::WaitResult result)
 {
     if (result == TermiosPort::Interrupted)
         return failWith(lasterror::OperationAborted);
-    if (!m_port.gone())
-        return failWith(lasterror::fromErrno(m_port.lastErrno()));
-    m_error = m_port.errorString();
-    return failWith(lasterror::DeviceRemoved);
+    return failIo(m_port.lastErrno());
 }
 
 bool CommPort::read(char *buf, size_t n, size_t *got, int waitMs)
