@@ -2,10 +2,7 @@
 
 #include "platform/syncevent.h"
 
-#include <cerrno>
 #include <cstring>
-#include <fcntl.h>
-#include <unistd.h>
 
 namespace {
 
