@@ -1,6 +1,7 @@
 #include "scriptrunner/historyreader.h"
 #include "tests/scriptrunner/historyfixture.h"
 #include "tests/support/cputime.h"
+#include "tests/support/testfiles.h"
 #include "tests/support/timing.h"
 
 #include <QtTest>
@@ -170,16 +171,6 @@ void TestHistoryDownloadFaults::deviceStopsInMidAnswer()
     QCOMPARE(b.readAll(), deviceFiles().value("B0000002"));
 }
 
-namespace {
-
-QByteArray fileContent(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("(missing)");
-}
-
-} // namespace
-
 // A download again of a file copied before, which fails midway, leaves the
 // earlier copy as it was; the next whole download replaces it.
 void TestHistoryDownloadFaults::failedDownloadKeepsEarlierCopy()
@@ -187,22 +178,22 @@ void TestHistoryDownloadFaults::failedDownloadKeepsEarlierCopy()
     const QByteArray before = pattern(25, 4), after = pattern(45, 5);
     m_device->addFile("A0000001", before);
     QCOMPARE(run(portArgs()).exitCode, 0);
-    QCOMPARE(fileContent("HISTORY/A0000001"), before);
+    QCOMPARE(readFile("HISTORY/A0000001"), before);
 
     // The device holds more now, and goes away in the middle of it.
     newDevice(9600);
     m_device->addFile("A0000001", after);
     m_device->addFault(HistoryDevice::HangUp, "/history/A0000001", 30, 1);
     QCOMPARE(run(portArgs()).exitCode, 1);
-    QCOMPARE(fileContent("HISTORY/A0000001"), before);
-    QCOMPARE(fileContent("HISTORY/A0000001.incomplete"), after.left(30));
+    QCOMPARE(readFile("HISTORY/A0000001"), before);
+    QCOMPARE(readFile("HISTORY/A0000001.incomplete"), after.left(30));
 
     newDevice(9600);
     m_device->addFile("A0000001", after);
     const Result whole = run(portArgs());
     QCOMPARE(whole.err, QByteArray());
     QCOMPARE(whole.exitCode, 0);
-    QCOMPARE(fileContent("HISTORY/A0000001"), after);
+    QCOMPARE(readFile("HISTORY/A0000001"), after);
     QVERIFY(!QFile::exists("HISTORY/A0000001.incomplete"));
 }
 
@@ -235,7 +226,7 @@ void TestHistoryDownloadFaults::shortRecords()
     const Result r = run(portArgs());
     QTEST(r.exitCode, "exitCode");
     QTEST(r.err, "err");
-    QCOMPARE(fileContent(r.exitCode ? "HISTORY/A0000001.incomplete" : "HISTORY/A0000001"), local);
+    QCOMPARE(readFile(r.exitCode ? "HISTORY/A0000001.incomplete" : "HISTORY/A0000001"), local);
     QCOMPARE(QFile::exists("HISTORY/A0000001"), r.exitCode == 0);
 }
 
