@@ -48,6 +48,11 @@ bool TermiosPort::fail(const std::string &what, int err)
     return false;
 }
 
+bool TermiosPort::failIo(const std::string &what, int err)
+{
+    return checkGone() ? false : fail(what, err);
+}
+
 bool TermiosPort::failGone()
 {
     m_gone = true;
@@ -224,8 +229,7 @@ long TermiosPort::read(char *buf, size_t n, int timeoutMs)
             continue;
         }
         if (r < 0 && errno != EAGAIN && errno != EINTR) {
-            if (!checkGone())
-                fail("reading from " + m_path + " failed", errno);
+            failIo("reading from " + m_path + " failed", errno);
             return got ? static_cast<long>(got) : -1;
         }
         WaitResult w = waitFor(POLLIN, deadline);
@@ -273,8 +277,7 @@ long TermiosPort::write(const char *buf, size_t n, int timeoutMs)
             continue;
         }
         if (w < 0 && errno != EAGAIN && errno != EINTR) {
-            if (!checkGone())
-                fail("writing to " + m_path + " failed", errno);
+            failIo("writing to " + m_path + " failed", errno);
             return done ? static_cast<long>(done) : -1;
         }
         WaitResult r = waitFor(POLLOUT, deadline);
@@ -308,7 +311,7 @@ bool TermiosPort::clearInput()
     if (m_fd < 0)
         return fail("the port is not open", EBADF);
     if (tcflush(m_fd, TCIFLUSH) != 0)
-        return checkGone() ? false : fail("cannot clear the input of " + m_path, errno);
+        return failIo("cannot clear the input of " + m_path, errno);
     char sink[256];
     while (readAvailable(sink, sizeof sink) > 0) {
     }

@@ -81,6 +81,9 @@ public:
 
 private:
     bool fail(const std::string &what, int err);
+    // A failed call on the line: what and err (taken before the look at the
+    // line), unless the line went away, which is then the reason.
+    bool failIo(const std::string &what, int err);
     bool failGone();
 
     int m_fd = -1;
