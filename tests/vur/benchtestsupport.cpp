@@ -1,8 +1,6 @@
 #include "tests/vur/benchtestsupport.h"
 
-#include <QApplication>
 #include <QComboBox>
-#include <QMessageBox>
 
 #include <mutex>
 
@@ -48,18 +46,4 @@ QStringList comboItems(const QComboBox *box)
     for (int i = 0; i < box->count(); ++i)
         out << box->itemText(i);
     return out;
-}
-
-MessageBoxAnswerer::MessageBoxAnswerer()
-{
-    connect(&m_timer, &QTimer::timeout, this, &MessageBoxAnswerer::answer);
-    m_timer.start(10);
-}
-
-void MessageBoxAnswerer::answer()
-{
-    if (auto box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
-        m_texts << box->text();
-        box->done(QMessageBox::Ok);
-    }
 }

@@ -2,9 +2,7 @@
 #define BENCHTESTSUPPORT_H
 
 #include <QByteArray>
-#include <QObject>
 #include <QStringList>
-#include <QTimer>
 #include <QWidget>
 
 class QComboBox;
@@ -31,22 +29,6 @@ public:
     DebugCapture &operator=(const DebugCapture &) = delete;
 
     QStringList lines() const;
-};
-
-// Answers every message box that the GUI thread opens while it lives, and
-// keeps the texts they showed.
-class MessageBoxAnswerer : public QObject
-{
-    Q_OBJECT
-public:
-    MessageBoxAnswerer();
-    QStringList texts() const { return m_texts; }
-
-private:
-    void answer();
-
-    QTimer m_timer;
-    QStringList m_texts;
 };
 
 #endif

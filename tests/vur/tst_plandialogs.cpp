@@ -1,3 +1,4 @@
+#include "tests/support/dialoganswerer.h"
 #include "tests/support/screenshot.h"
 #include "tests/support/testfiles.h"
 #include "tests/vur/benchtestsupport.h"
@@ -188,16 +189,16 @@ void TestPlanDialogs::refusesEntries()
     QFETCH(int, last);
     QFETCH(QString, message);
     CreatePlanDialog dialog(nullptr);
-    MessageBoxAnswerer answerer;
+    DialogAnswerer answerer;
     addEntry(dialog, function, 0, last);
     const int entries = dialog.plan().ranges(function.toInt())->count();
     if (message.isEmpty()) {
-        QCOMPARE(answerer.texts(), QStringList());
+        QCOMPARE(answerer.seen, QStringList());
         QCOMPARE(entries, 1);
         return;
     }
-    QCOMPARE(answerer.texts().size(), 1);
-    QVERIFY2(answerer.texts().first().contains(message), qPrintable(answerer.texts().first()));
+    QCOMPARE(answerer.seen.size(), 1);
+    QVERIFY2(answerer.seen.first().contains(message), qPrintable(answerer.seen.first()));
     QCOMPARE(entries, 0);
     QVERIFY(child<QPlainTextEdit>(&dialog, "planView")->toPlainText().isEmpty());
 }
@@ -242,12 +243,12 @@ void TestPlanDialogs::reportsFailedSave()
     CreatePlanDialog dialog(nullptr);
     addEntry(dialog, "03", 0, 9);
     DebugCapture debug;
-    MessageBoxAnswerer answerer;
+    DialogAnswerer answerer;
     dialog.saveFile("no-such-folder/plan");
-    QCOMPARE(answerer.texts().size(), 1);
-    QVERIFY2(answerer.texts().first().startsWith(
-                 QString::fromUtf8("План no-such-folder/plan.tpl не сохранён: ")),
-             qPrintable(answerer.texts().first()));
+    QCOMPARE(answerer.seen.size(), 1);
+    QVERIFY2(answerer.seen.first().startsWith(QString::fromUtf8(
+                 "box: Создание плана: План no-such-folder/plan.tpl не сохранён: ")),
+             qPrintable(answerer.seen.first()));
     QCOMPARE(debug.lines(), QStringList());
 }
 

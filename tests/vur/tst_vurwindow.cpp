@@ -1,5 +1,6 @@
 #include "gui/customdelegate.h"
 #include "gui/editableparammodel.h"
+#include "tests/support/dialoganswerer.h"
 #include "tests/support/screenshot.h"
 #include "tests/support/simulatedmodbusslave.h"
 #include "tests/support/testfiles.h"
@@ -253,17 +254,17 @@ void TestVurWindow::storedTextOutsideTheList()
 void TestVurWindow::reportsUnwritableSettings()
 {
     QVERIFY(QDir().mkdir("settings.ini"));
-    MessageBoxAnswerer answerer;
+    DialogAnswerer answerer;
     {
         vur_MainWindow window;
         window.show();
         window.close();
         QVERIFY(!window.isVisible());
     }
-    QCOMPARE(answerer.texts().size(), 1);
-    QVERIFY2(answerer.texts().first().startsWith(
-                 QString::fromUtf8("Настройки не сохранены в settings.ini: ")),
-             qPrintable(answerer.texts().first()));
+    QCOMPARE(answerer.seen.size(), 1);
+    QVERIFY2(answerer.seen.first().startsWith(
+                 QString::fromUtf8("box: ZODE: Настройки не сохранены в settings.ini: ")),
+             qPrintable(answerer.seen.first()));
 }
 
 void TestVurWindow::loadsPlan()
@@ -314,12 +315,13 @@ void TestVurWindow::refusesPlan()
     vur_MainWindow window;
     window.openFile("good");
     DebugCapture debug;
-    MessageBoxAnswerer answerer;
+    DialogAnswerer answerer;
     window.openFile("bad");
-    QCOMPARE(answerer.texts().size(), 1);
-    QVERIFY2(answerer.texts().first().startsWith(QString::fromUtf8("План bad.tpl не загружен: ")),
-             qPrintable(answerer.texts().first()));
-    QVERIFY2(answerer.texts().first().contains(reason), qPrintable(answerer.texts().first()));
+    QCOMPARE(answerer.seen.size(), 1);
+    QVERIFY2(answerer.seen.first().startsWith(
+                 QString::fromUtf8("box: ZODE: План bad.tpl не загружен: ")),
+             qPrintable(answerer.seen.first()));
+    QVERIFY2(answerer.seen.first().contains(reason), qPrintable(answerer.seen.first()));
     QCOMPARE(debug.lines(), QStringList());
     // The plan loaded before stays.
     QCOMPARE(child<QSpinBox>(&window, "reqNum")->value(), 3);
@@ -362,13 +364,14 @@ void TestVurWindow::reportsRunWithoutLine()
     qputenv("TERVANE_COM_PORTS", "/nonexistent/ttyTEST");
     vur_MainWindow window;
     window.show();
-    MessageBoxAnswerer answerer;
+    DialogAnswerer answerer;
     auto begin = child<QPushButton>(&window, "BeginTest");
     QTest::mouseClick(begin, Qt::LeftButton);
-    QTRY_COMPARE(answerer.texts().size(), 1);
+    QTRY_COMPARE(answerer.seen.size(), 1);
     QTRY_VERIFY(begin->isEnabled());
-    QCOMPARE(answerer.texts().first(),
-             QString::fromUtf8("Тест не выполнен: cannot open /nonexistent/ttyTEST: no such port"));
+    QCOMPARE(answerer.seen.first(),
+             QString::fromUtf8(
+                 "box: ZODE: Тест не выполнен: cannot open /nonexistent/ttyTEST: no such port"));
 }
 
 void TestVurWindow::closesDuringRun()
