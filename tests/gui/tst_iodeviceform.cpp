@@ -6,7 +6,7 @@
 #include "tests/support/guitestmain.h"
 #include "tests/support/ptypair.h"
 #include "tests/support/dialoganswerer.h"
-#include "tests/vur/benchtestsupport.h"
+#include "tests/support/widgetlookup.h"
 
 #include <QComboBox>
 #include <QLabel>

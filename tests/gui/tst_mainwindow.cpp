@@ -5,7 +5,7 @@
 #include "tests/support/dialoganswerer.h"
 #include "tests/support/guitestmain.h"
 #include "tests/support/testfiles.h"
-#include "tests/vur/benchtestsupport.h"
+#include "tests/support/widgetlookup.h"
 
 #include <QAction>
 #include <QComboBox>

@@ -1,7 +1,5 @@
 #include "tests/vur/benchtestsupport.h"
 
-#include <QComboBox>
-
 #include <mutex>
 
 namespace {
@@ -40,10 +38,3 @@ QStringList DebugCapture::lines() const
     return captured;
 }
 
-QStringList comboItems(const QComboBox *box)
-{
-    QStringList out;
-    for (int i = 0; i < box->count(); ++i)
-        out << box->itemText(i);
-    return out;
-}

@@ -1,6 +1,7 @@
 #include "tests/support/dialoganswerer.h"
 #include "tests/support/screenshot.h"
 #include "tests/support/testfiles.h"
+#include "tests/support/widgetlookup.h"
 #include "tests/vur/benchtestsupport.h"
 #include "vur/createplandialog.h"
 #include "vur/openfiledialog.h"
@@ -110,11 +111,8 @@ void TestPlanDialogs::planDialogForm()
     dialog.show();
     QCOMPARE(dialog.windowTitle(), QString::fromUtf8("Создание плана"));
     QCOMPARE(dialog.size(), QSize(300, 300));
-    auto setFunc = child<QComboBox>(&dialog, "setFunc");
-    QStringList items;
-    for (int i = 0; i < setFunc->count(); ++i)
-        items << setFunc->itemText(i);
-    QCOMPARE(items, QStringList({"03", "04", "06", "16"}));
+    QCOMPARE(comboItems(child<QComboBox>(&dialog, "setFunc")),
+             QStringList({"03", "04", "06", "16"}));
     for (const char *name : {"setReg", "setReg_2"}) {
         auto box = child<QSpinBox>(&dialog, name);
         QCOMPARE(box->minimum(), 0);

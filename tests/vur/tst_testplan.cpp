@@ -1,5 +1,4 @@
 #include "tests/support/testfiles.h"
-#include "tests/vur/benchtestsupport.h"
 #include "vur/testplan.h"
 
 #include <QDataStream>

@@ -4,6 +4,7 @@
 #include "tests/support/screenshot.h"
 #include "tests/support/simulatedmodbusslave.h"
 #include "tests/support/testfiles.h"
+#include "tests/support/widgetlookup.h"
 #include "tests/vur/benchtestsupport.h"
 #include "vur/openfiledialog.h"
 #include "vur/testplan.h"

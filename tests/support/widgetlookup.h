@@ -1,0 +1,28 @@
+#ifndef WIDGETLOOKUP_H
+#define WIDGETLOOKUP_H
+
+#include <QComboBox>
+#include <QObject>
+#include <QStringList>
+
+// Window tests reach the widgets of a form by their object names.
+
+// A named child, with a warning when there is none.
+template <class T> T *child(QObject *parent, const char *name)
+{
+    T *found = parent->findChild<T *>(QLatin1String(name));
+    if (!found)
+        qWarning("no child %s", name);
+    return found;
+}
+
+// The item texts of a combo box, in order.
+inline QStringList comboItems(const QComboBox *box)
+{
+    QStringList out;
+    for (int i = 0; i < box->count(); ++i)
+        out << box->itemText(i);
+    return out;
+}
+
+#endif
