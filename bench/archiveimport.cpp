@@ -53,14 +53,6 @@ double measure(const QString &database, const std::vector<std::string> &argv,
     return run.seconds;
 }
 
-std::vector<double> rates(long rows, const std::vector<double> &seconds)
-{
-    std::vector<double> result;
-    for (double s : seconds)
-        result.push_back(double(rows) / s);
-    return result;
-}
-
 } // namespace
 
 int main(int argc, char **argv)
@@ -127,9 +119,9 @@ int main(int argc, char **argv)
         return 1;
     }
 
-    const std::vector<double> ours = rates(rows, seconds[0]);
-    const std::vector<double> cli = rates(rows, seconds[1]);
-    const std::vector<double> library = rates(rows, seconds[2]);
+    const std::vector<double> ours = Bench::ratios(double(rows), seconds[0]);
+    const std::vector<double> cli = Bench::ratios(double(rows), seconds[1]);
+    const std::vector<double> library = Bench::ratios(double(rows), seconds[2]);
     Bench::printValue("archive_frames", double(frames), "frames", 0);
     Bench::printValue("archive_rows", double(rows), "rows", 0);
     Bench::printValue("rounds", Bench::defaultRounds, "", 0);

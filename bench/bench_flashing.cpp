@@ -85,19 +85,16 @@ int main(int argc, char **argv)
     // A bootloader line has no frame gaps and the design adds no pause: the
     // design and the wire limit are one, 64 characters out and one back.
     const double lineSeconds = (imageSize + blocks) * 10.0 / baud;
-    std::vector<double> rates, ratios, unpacedBlock;
-    for (size_t i = 0; i < seconds[0].size(); ++i) {
-        rates.push_back(imageSize / seconds[0][i]);
-        ratios.push_back(lineSeconds / seconds[0][i]);
-        unpacedBlock.push_back(seconds[1][i] / blocks * 1e6);
-    }
+    std::vector<double> unpacedBlock;
+    for (double s : seconds[1])
+        unpacedBlock.push_back(s / blocks * 1e6);
     Bench::printValue("rounds", runs, "", 0);
     Bench::printValue("flash_image", imageSize, "bytes", 0);
     Bench::print("flash_time", seconds[0], "s", 3);
-    Bench::print("flash_rate", rates, "bytes/s", 0);
+    Bench::print("flash_rate", Bench::ratios(imageSize, seconds[0]), "bytes/s", 0);
     Bench::printValue("flash_design_limit_rate", imageSize / lineSeconds, "bytes/s", 0);
     Bench::printValue("flash_wire_limit_rate", imageSize / lineSeconds, "bytes/s", 0);
-    Bench::print("flash_ratio_to_limit", ratios, "", 3);
+    Bench::print("flash_ratio_to_limit", Bench::ratios(lineSeconds, seconds[0]), "", 3);
     Bench::print("unpaced_block_time", unpacedBlock, "us", 1);
     return 0;
 }

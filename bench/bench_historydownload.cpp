@@ -135,12 +135,6 @@ int main()
     }
     const double recordWire = (readRequest + emptyAnswer + recordLength) * character + 2 * frameGap;
     const double recordDesign = recordWire - frameGap + std::max(frameGap, recordPause);
-    const auto over = [](double limit, const std::vector<double> &times) {
-        std::vector<double> ratios;
-        for (double t : times)
-            ratios.push_back(limit / t);
-        return ratios;
-    };
     const auto ms = [](std::vector<double> values) {
         for (double &v : values)
             v *= 1e3;
@@ -153,13 +147,13 @@ int main()
     Bench::print("download_folder_time", seconds[0], "s", 3);
     Bench::printValue("folder_wire_limit_time", wire, "s", 3);
     Bench::printValue("folder_design_limit_time", design, "s", 3);
-    Bench::print("download_folder_ratio_to_wire_limit", over(wire, seconds[0]), "", 3);
-    Bench::print("download_folder_ratio_to_design_limit", over(design, seconds[0]), "", 3);
+    Bench::print("download_folder_ratio_to_wire_limit", Bench::ratios(wire, seconds[0]), "", 3);
+    Bench::print("download_folder_ratio_to_design_limit", Bench::ratios(design, seconds[0]), "", 3);
     Bench::print("record_time_paced_device", ms(recordTimes), "ms", 3);
     Bench::print("record_time_unpaced_device", ms(unpacedTimes), "ms", 3);
     Bench::printValue("record_wire_limit_time", recordWire * 1e3, "ms", 3);
     Bench::printValue("record_design_limit_time", recordDesign * 1e3, "ms", 3);
-    Bench::print("record_ratio_to_wire_limit", over(recordWire, recordTimes), "", 3);
-    Bench::print("record_ratio_to_design_limit", over(recordDesign, recordTimes), "", 3);
+    Bench::print("record_ratio_to_wire_limit", Bench::ratios(recordWire, recordTimes), "", 3);
+    Bench::print("record_ratio_to_design_limit", Bench::ratios(recordDesign, recordTimes), "", 3);
     return 0;
 }

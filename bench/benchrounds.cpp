@@ -75,6 +75,11 @@ std::vector<double> ratios(const std::vector<double> &a, const std::vector<doubl
     return result;
 }
 
+std::vector<double> ratios(double a, const std::vector<double> &b)
+{
+    return ratios(std::vector<double>(b.size(), a), b);
+}
+
 ChildRun spawn(const std::vector<std::string> &argv, const std::string &input,
                const std::string &output)
 {

@@ -33,6 +33,9 @@ void print(const std::string &name, const std::vector<double> &values, const cha
            int decimals);
 // The per-round ratio a / b, for printing beside its parts.
 std::vector<double> ratios(const std::vector<double> &a, const std::vector<double> &b);
+// The per-round ratio of one amount to each round's value: rows over each
+// round's seconds give its rate, a limit's time over them the fraction of it.
+std::vector<double> ratios(double a, const std::vector<double> &b);
 // "NAME: V UNIT": a figure that is computed, not measured.
 void printValue(const std::string &name, double value, const char *unit, int decimals);
 

@@ -111,11 +111,8 @@ bool measureRows(const QString &self, long rows)
         exportedBytes += file.size();
     const long r = rows / parameters * parameters;
     const std::string n = "_" + std::to_string(r);
-    std::vector<double> ourRates, cliRates;
-    for (size_t i = 0; i < seconds[0].size(); ++i) {
-        ourRates.push_back(double(r) / seconds[0][i]);
-        cliRates.push_back(double(r) / seconds[1][i]);
-    }
+    const std::vector<double> ourRates = Bench::ratios(double(r), seconds[0]);
+    const std::vector<double> cliRates = Bench::ratios(double(r), seconds[1]);
     Bench::printValue("rows" + n, double(r), "rows", 0);
     Bench::print("export_time" + n, seconds[0], "s", 3);
     Bench::print("export_rate" + n, ourRates, "rows/s", 0);

@@ -66,14 +66,6 @@ double timed(const std::function<bool()> &work)
     return double(timer.nsecsElapsed()) / 1e9;
 }
 
-std::vector<double> rates(long frames, const std::vector<double> &seconds)
-{
-    std::vector<double> result;
-    for (double s : seconds)
-        result.push_back(double(frames) / s);
-    return result;
-}
-
 const char usage[] = "usage: bench_sorvatexport [FRAMES] [WORK_FOLDER]\n"
                      "  FRAMES       frames of the generated archive folder (default 1000000)\n"
                      "  WORK_FOLDER  where the folder and the template are made (default: a\n"
@@ -138,9 +130,9 @@ int main(int argc, char **argv)
     const QFileInfoList files = QDir(folder).entryInfoList({"*.sva"}, QDir::Files);
     for (const QFileInfo &file : files)
         written += (file.size() - manager_sorvat::recordsStart) / 56;
-    const std::vector<double> readerRates = rates(frames, seconds[0]);
-    const std::vector<double> exportRates = rates(frames, seconds[1]);
-    const std::vector<double> instantRates = rates(frames, seconds[2]);
+    const std::vector<double> readerRates = Bench::ratios(double(frames), seconds[0]);
+    const std::vector<double> exportRates = Bench::ratios(double(frames), seconds[1]);
+    const std::vector<double> instantRates = Bench::ratios(double(frames), seconds[2]);
     Bench::printValue("rounds", Bench::defaultRounds, "", 0);
     Bench::printValue("sorvat_frames", double(frames), "frames", 0);
     Bench::printValue("sorvat_records", double(written), "records", 0);
