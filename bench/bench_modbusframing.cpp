@@ -6,6 +6,7 @@
 // (the wire limit), and with the engine's 10 ms between frames (the design
 // limit).
 #include "bench/benchrounds.h"
+#include "bench/linelimit.h"
 #include "bench/threadcpu.h"
 #include "engine/genericmodbusdevice.h"
 #include "engine/modbuscrc.h"
@@ -62,14 +63,6 @@ template <typename F> Timing timeCalls(F call, int rounds)
 }
 
 } // namespace
-
-// Seconds one read of `count` registers holds a line at `baud`: request and
-// answer, and `silence` between them and before the next request.
-double transactionSeconds(int count, int baud, double silence)
-{
-    const int bytes = 8 + 1 + ModbusPdu::expectedAnswerLength(3, count) + 2;
-    return bytes * 10.0 / baud + silence;
-}
 
 int main(int argc, char **argv)
 {

@@ -15,6 +15,15 @@ inline QList<ModbusTransferUnit> holdingCells(int registers, int periodMs)
     return cells;
 }
 
+// Seconds one read of `count` holding registers holds a line at `baud`: the
+// request frame of 8 bytes, the answer frame (address, PDU, CRC), and
+// `silence` between them and before the next request.
+inline double transactionSeconds(int count, int baud, double silence)
+{
+    const int bytes = 8 + 1 + ModbusPdu::expectedAnswerLength(3, count) + 2;
+    return bytes * 10.0 / baud + silence;
+}
+
 // The design limit: registers per second that a line at `baud` carries when
 // a watcher reads `registers` adjacent holding registers back to back: the
 // wire time of each request of its groups (63 registers at most) and its
@@ -22,11 +31,8 @@ inline QList<ModbusTransferUnit> holdingCells(int registers, int periodMs)
 inline double lineLimit(int baud, int registers)
 {
     double cycleSeconds = 0;
-    for (const auto &r : ModbusWatcher::groupRequests(holdingCells(registers, 1))) {
-        // Request frame of 8 bytes; answer frame: address, PDU, CRC.
-        const int bytes = 8 + 1 + ModbusPdu::expectedAnswerLength(3, r->count()) + 2;
-        cycleSeconds += bytes * 10.0 / baud + 0.010;
-    }
+    for (const auto &r : ModbusWatcher::groupRequests(holdingCells(registers, 1)))
+        cycleSeconds += transactionSeconds(r->count(), baud, 0.010);
     return registers / cycleSeconds;
 }
 
@@ -35,13 +41,10 @@ inline double lineLimit(int baud, int registers)
 // end a frame before each request and each answer.
 inline double wireLimit(int baud, int registers)
 {
-    const double character = 10.0 / baud;
+    const double silence = 2 * 3.5 * 10.0 / baud;
     double cycleSeconds = 0;
-    for (int left = registers; left > 0; left -= 125) {
-        const int count = left < 125 ? left : 125;
-        const int bytes = 8 + 1 + ModbusPdu::expectedAnswerLength(3, count) + 2;
-        cycleSeconds += bytes * character + 2 * 3.5 * character;
-    }
+    for (int left = registers; left > 0; left -= 125)
+        cycleSeconds += transactionSeconds(left < 125 ? left : 125, baud, silence);
     return registers / cycleSeconds;
 }
 
