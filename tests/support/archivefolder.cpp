@@ -36,12 +36,6 @@ void putLittleEndian32(QByteArray &bytes, quint32 value)
         bytes.append(char((value >> (8 * i)) & 0xff));
 }
 
-bool write(const QString &path, const QByteArray &bytes, QIODevice::OpenMode mode)
-{
-    QFile file(path);
-    return file.open(mode) && file.write(bytes) == bytes.size();
-}
-
 } // namespace
 
 QByteArray frame(quint32 cadr, quint32 timeWord, quint32 data)
@@ -59,14 +53,11 @@ quint32 packTime(int year, int month, int day, int hour, int minute, int second)
            quint32(month) << 22 | quint32(year - 2000) << 26;
 }
 
-bool writeFile(const QString &path, const QByteArray &bytes)
-{
-    return write(path, bytes, QIODevice::WriteOnly | QIODevice::Truncate);
-}
-
 bool appendFile(const QString &path, const QByteArray &bytes)
 {
-    return write(path, bytes, QIODevice::WriteOnly | QIODevice::Append);
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly | QIODevice::Append) &&
+           file.write(bytes) == bytes.size();
 }
 
 bool generate(const QStringList &arguments, QString *error)

@@ -5,6 +5,8 @@
 // folders with faults mixed in by archivegen.py (next to this file), whose
 // independent decoder also says which history rows a folder must give.
 
+#include "tests/support/testfiles.h"
+
 #include <QByteArray>
 #include <QMap>
 #include <QString>
@@ -20,7 +22,8 @@ namespace ArchiveFolder {
 QByteArray frame(quint32 cadr, quint32 timeWord, quint32 data);
 quint32 packTime(int year, int month, int day, int hour, int minute, int second);
 
-bool writeFile(const QString &path, const QByteArray &bytes);
+// writeFile (testfiles.h) is the one of every test; appendFile adds to a file.
+using ::writeFile;
 bool appendFile(const QString &path, const QByteArray &bytes);
 
 // Runs archivegen.py with the arguments; false (with its error output in
