@@ -37,14 +37,6 @@ inline ParamValue &addParam(HWUnit &unit, const ParamDescriptor &d)
     return unit.values.last();
 }
 
-inline QList<ParamValue *> valuePointers(HWUnit &unit)
-{
-    QList<ParamValue *> out;
-    for (ParamValue &v : unit.values)
-        out << &v;
-    return out;
-}
-
 inline TransferUnit unitFor(int paramId, const QByteArray &bytes, int paramOffset = 0)
 {
     TransferUnit u(bytes, paramId);

@@ -33,7 +33,7 @@ struct Rig
     {
         d.setFlag(ParamDescriptor::WriteFlag, true);
         addParam(unit, d).value = value;
-        model.setParameters(valuePointers(unit));
+        model.setParameters(unit.valuePointers());
         model.setDescriptors(unit.descriptors);
     }
     QModelIndex valueIndex() const { return model.index(0, TestModel::ValueColumn); }

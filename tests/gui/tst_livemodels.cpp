@@ -57,10 +57,10 @@ void TestLiveModels::removedRowsKeepValuesReadable()
     EditableParamModel editable(nullptr, &watcher);
     editable.descriptors = &unit.descriptors;
     TestModel test(nullptr, &watcher);
-    test.setParameters(valuePointers(unit));
+    test.setParameters(unit.valuePointers());
     test.setDescriptors(unit.descriptors);
-    ParamItemModel items(valuePointers(unit));
-    ParamItemModelH history(valuePointers(unit));
+    ParamItemModel items(unit.valuePointers());
+    ParamItemModelH history(unit.valuePointers());
     QAbstractItemModelTester t1(&editable, QAbstractItemModelTester::FailureReportingMode::QtTest);
     QAbstractItemModelTester t2(&test, QAbstractItemModelTester::FailureReportingMode::QtTest);
     QAbstractItemModelTester t3(&items, QAbstractItemModelTester::FailureReportingMode::QtTest);
@@ -130,9 +130,9 @@ void TestLiveModels::pollEditAndWriteBack()
     watcher.appendCell(modbusCell(0x10007, 6, 100));
 
     TestModel test(nullptr, &watcher);
-    test.setParameters(valuePointers(unit));
+    test.setParameters(unit.valuePointers());
     test.setDescriptors(unit.descriptors);
-    ParamItemModelH history(valuePointers(unit));
+    ParamItemModelH history(unit.valuePointers());
     QAbstractItemModelTester t1(&test, QAbstractItemModelTester::FailureReportingMode::QtTest);
     QAbstractItemModelTester t2(&history, QAbstractItemModelTester::FailureReportingMode::QtTest);
     for (QObject *model : {static_cast<QObject *>(&test), static_cast<QObject *>(&history)})

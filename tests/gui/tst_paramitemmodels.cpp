@@ -50,7 +50,7 @@ template <typename Model> struct Rig
     Rig()
     {
         fill(unit);
-        model = std::make_unique<Model>(valuePointers(unit));
+        model = std::make_unique<Model>(unit.valuePointers());
         tester = std::make_unique<QAbstractItemModelTester>(
             model.get(), QAbstractItemModelTester::FailureReportingMode::QtTest);
     }

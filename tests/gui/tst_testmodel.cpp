@@ -53,7 +53,7 @@ struct Rig
         addParam(unit, param(3, ParamDescriptor::Hex, 4));
         addParam(unit, param(12, ParamDescriptor::Bin, 6));
         watcher.appendCell(modbusCell(0x30020, 7, 1000));
-        model.setParameters(valuePointers(unit));
+        model.setParameters(unit.valuePointers());
         model.setDescriptors(unit.descriptors);
         tester.reset(new QAbstractItemModelTester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest));
     }
