@@ -3,7 +3,7 @@
 #include "engine/paramvalue.h"
 
 ParamItemModel::ParamItemModel(const QList<ParamValue *> &values, QObject *parent)
-    : QAbstractItemModel(parent), m_rowCount(values.size())
+    : QAbstractItemModel(parent)
 {
     connect(&m_rows, &FreshRows::checkDue, this, &ParamItemModel::check_updating_time);
     m_rows.setValues(values);
@@ -11,7 +11,7 @@ ParamItemModel::ParamItemModel(const QList<ParamValue *> &values, QObject *paren
 
 QModelIndex ParamItemModel::index(int row, int column, const QModelIndex &parent) const
 {
-    if (parent.isValid() || row < 0 || row >= m_rowCount || column < 0 || column > 1)
+    if (parent.isValid() || row < 0 || row >= rowCount() || column < 0 || column > 1)
         return QModelIndex();
     return createIndex(row, column, m_rows.value(row));
 }
@@ -23,7 +23,7 @@ QModelIndex ParamItemModel::parent(const QModelIndex &) const
 
 int ParamItemModel::rowCount(const QModelIndex &parent) const
 {
-    return parent.isValid() ? 0 : m_rowCount;
+    return parent.isValid() ? 0 : m_rows.values().size();
 }
 
 int ParamItemModel::columnCount(const QModelIndex &parent) const
@@ -78,7 +78,7 @@ Qt::ItemFlags ParamItemModel::flags(const QModelIndex &index) const
 bool ParamItemModel::setData(const QModelIndex &index, const QVariant &value, int role)
 {
     ParamValue *v = index.isValid() && role == Qt::EditRole ? m_rows.value(index.row()) : nullptr;
-    if (!v || !v->descriptor || index.row() >= m_rowCount || !v->setFromText(value))
+    if (!v || !v->descriptor || !v->setFromText(value))
         return false;
     emit dataChanged(index, index);
     emit ParamChanged(v->descriptor->paramId, v->value);
@@ -88,14 +88,14 @@ bool ParamItemModel::setData(const QModelIndex &index, const QVariant &value, in
 void ParamItemModel::ParamUpadate(const TransferUnit &unit, const QTime &time)
 {
     const int row = m_rows.apply(unit, time);
-    if (row >= 0 && row < m_rowCount)
+    if (row >= 0)
         emit dataChanged(index(row, 0), index(row, 1));
 }
 
 void ParamItemModel::send_global_update()
 {
-    if (m_rowCount > 0)
-        emit dataChanged(index(0, 0), index(m_rowCount - 1, 1));
+    if (rowCount() > 0)
+        emit dataChanged(index(0, 0), index(rowCount() - 1, 1));
 }
 
 void ParamItemModel::check_updating_time()

@@ -50,8 +50,8 @@ public slots:
     void check_updating_time();
 
 private:
+    // A copy of the list given: the row count stays what it was.
     FreshRows m_rows;
-    int m_rowCount;
 };
 
 #endif
