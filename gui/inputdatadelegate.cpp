@@ -40,7 +40,7 @@ NumberEditor::Spec valueSpec(const ParamDescriptor &d)
 {
     NumberEditor::Spec spec = NumberEditor::specFor(d);
     double low = 0, high = 0;
-    NumberEditor::rawRange(d, true, &low, &high);
+    NumberEditor::rawRange(d, &low, &high);
     low /= NumberEditor::shownFactor(d);
     high /= NumberEditor::shownFactor(d);
     const double minimum = d.minValue.isEmpty() ? low : shown(d.minValue, d);

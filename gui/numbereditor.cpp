@@ -114,10 +114,10 @@ double scaleFactor(int scale)
     return std::pow(10.0, scale);
 }
 
-void rawRange(const ParamDescriptor &d, bool withSign, double *low, double *high)
+void rawRange(const ParamDescriptor &d, double *low, double *high)
 {
     const int b = d.byteLength();
-    if (withSign && d.isSigned() && d.format() != ParamDescriptor::Bin &&
+    if (d.isSigned() && d.format() != ParamDescriptor::Bin &&
         d.format() != ParamDescriptor::Hex && b > 0) {
         *high = std::pow(2.0, 8.0 * b - 1) - 1;
         *low = -*high - 1;

@@ -48,9 +48,9 @@ double rawNumber(const QByteArray &bytes, bool isSigned);
 double byteLengthMaximum(int bytes);
 // 10^scale, for negative scales too: shown value = raw / scaleFactor.
 double scaleFactor(int scale);
-// The raw range a value of d can take: 0 to the byte-length maximum, or
-// two's-complement bounds for a signed decimal parameter when withSign.
-void rawRange(const ParamDescriptor &d, bool withSign, double *low, double *high);
+// The raw range a value of d can take: two's-complement bounds for a
+// signed decimal parameter, else 0 to the byte-length maximum.
+void rawRange(const ParamDescriptor &d, double *low, double *high);
 
 // Sets a spin box to value, widening its range when the value lies outside,
 // and marks the editor loaded.
