@@ -1,5 +1,6 @@
 #include "gui/paramitemmodelh.h"
 
+#include "gui/freshrows.h"
 #include "gui/liveclock.h"
 
 #include <QBrush>
@@ -14,12 +15,12 @@ ParamItemModelH::ParamItemModelH(const QList<ParamValue *> &given, QObject *pare
     }
     parameterCount = values.size();
     times.append(QDateTime(LiveClock::now().date(), QTime(0, 0)));
-    // A timer of the model's own, so that a model freed before it fires
-    // leaves nothing pending behind.
+    // The first look of the live tables, on a timer of the model's own, so
+    // that a model freed before it fires leaves nothing pending behind.
     auto *firstLook = new QTimer(this);
     firstLook->setSingleShot(true);
     connect(firstLook, &QTimer::timeout, this, &ParamItemModelH::check_updating_time);
-    firstLook->start(8500);
+    firstLook->start(FreshRows::checkDelayMs);
 }
 
 QModelIndex ParamItemModelH::index(int row, int column, const QModelIndex &parent) const
