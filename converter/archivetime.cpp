@@ -49,25 +49,21 @@ QDateTime ArchiveClock::toDateTime(quint32 timeWord)
 
 bool ArchiveClock::toSeconds(quint32 timeWord, qint64 *seconds, int *offset)
 {
-    const int second = int(timeWord & 0x3f);
-    const int minute = int((timeWord >> 6) & 0x3f);
-    const int hour = int((timeWord >> 12) & 0x1f);
-    const int day = int((timeWord >> 17) & 0x1f);
-    const int month = int((timeWord >> 22) & 0x0f);
-    const int year = 2000 + int(timeWord >> 26);
-    if (month < 1 || month > 12 || day < 1 || day > daysInMonth(year, month) || hour > 23 ||
-        minute > 59 || second > 59)
+    const ArchiveTimeFields f = archiveTimeFields(timeWord);
+    const int year = 2000 + f.yearsSince2000;
+    if (f.month < 1 || f.month > 12 || f.day < 1 || f.day > daysInMonth(year, f.month) ||
+        f.hour > 23 || f.minute > 59 || f.second > 59)
         return false;
-    const qint64 local =
-        daysSince1970(year, month, day) * 86400 + hour * 3600 + minute * 60 + second;
+    const qint64 local = daysSince1970(year, f.month, f.day) * 86400 + f.hour * 3600 +
+                         f.minute * 60 + f.second;
 
     const quint32 hourWord = timeWord >> 12;
     if (hourWord != m_hour) {
-        const QDate date(year, month, day);
-        const int atStart = localOffset(date, QTime(hour, 0, 0));
-        const int atEnd = localOffset(date, QTime(hour, 59, 59));
+        const QDate date(year, f.month, f.day);
+        const int atStart = localOffset(date, QTime(f.hour, 0, 0));
+        const int atEnd = localOffset(date, QTime(f.hour, 59, 59));
         if (atStart != atEnd) { // the zone changes inside this hour
-            *offset = localOffset(date, QTime(hour, minute, second));
+            *offset = localOffset(date, QTime(f.hour, f.minute, f.second));
             *seconds = local - *offset;
             return true;
         }

@@ -4,6 +4,26 @@
 #include <QDateTime>
 #include <QtGlobal>
 
+// The fields of a frame's packed time word, from the top bit down: year
+// since 2000 (6 bits), month (4), day of the month (5), hour (5), minute (6),
+// second (6); as the device wrote them, none checked.
+struct ArchiveTimeFields
+{
+    int yearsSince2000;
+    int month;
+    int day;
+    int hour;
+    int minute;
+    int second;
+};
+
+inline ArchiveTimeFields archiveTimeFields(quint32 timeWord)
+{
+    return {int(timeWord >> 26),         int((timeWord >> 22) & 0x0f),
+            int((timeWord >> 17) & 0x1f), int((timeWord >> 12) & 0x1f),
+            int((timeWord >> 6) & 0x3f),  int(timeWord & 0x3f)};
+}
+
 // The local date and time of a frame's packed time word; invalid when a
 // field is out of range (month 0, 31 February, hour 24 ...). The result
 // carries the zone's offset from UTC at that time (Qt::OffsetFromUTC), so

@@ -1,5 +1,6 @@
 #include "converter/manager_sorvat.h"
 
+#include "converter/archivetime.h"
 #include "converter/parameterreader.h"
 
 #include <QDir>
@@ -153,8 +154,8 @@ bool manager_sorvat::convert()
 
 void manager_sorvat::splitDateTime(SorvatRecord &record, quint32 timeWord)
 {
-    const quint32 fields[6] = {(timeWord >> 17) & 0x1f, (timeWord >> 22) & 0x0f, timeWord >> 26,
-                               (timeWord >> 12) & 0x1f, (timeWord >> 6) & 0x3f, timeWord & 0x3f};
+    const ArchiveTimeFields f = archiveTimeFields(timeWord);
+    const int fields[6] = {f.day, f.month, f.yearsSince2000, f.hour, f.minute, f.second};
     for (int i = 0; i < 6; ++i)
         record.bytes[size_t(i)] = quint8(fields[i]);
 }
@@ -192,11 +193,12 @@ bool manager_sorvat::reportWriteFailure()
     return false;
 }
 
-// "dd.MM.yy" of a day (the date part of a time word: year − 2000, month and
-// day of the month, from the top bit down).
+// "dd.MM.yy" of a day (dayOf: the date part of a time word, put back in
+// its place for its fields).
 QString manager_sorvat::dayName(quint32 day)
 {
-    return QString::asprintf("%02u.%02u.%02u", day & 0x1f, (day >> 5) & 0x0f, day >> 9);
+    const ArchiveTimeFields f = archiveTimeFields(day << 17);
+    return QString::asprintf("%02d.%02d.%02d", f.day, f.month, f.yearsSince2000);
 }
 
 QString manager_sorvat::fileName(quint32 day, int continuation)
