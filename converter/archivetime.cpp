@@ -13,14 +13,8 @@ int localOffset(const QDate &date, const QTime &time)
     return QDateTime::fromSecsSinceEpoch(asUtc - 86400, Qt::LocalTime).offsetFromUtc();
 }
 
-int daysInMonth(int year, int month)
-{
-    static const int days[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    const bool leap = year % 4 == 0 && (year % 100 != 0 || year % 400 == 0);
-    return month == 2 && leap ? 29 : days[month - 1];
-}
-
-// Days from 1970-01-01 to the date of the proleptic Gregorian calendar.
+// Days from 1970-01-01 to a valid date of the proleptic Gregorian calendar;
+// a QDate's day number would double the cost of a frame's time word.
 qint64 daysSince1970(int year, int month, int day)
 {
     const int y = year - (month <= 2 ? 1 : 0);
@@ -51,8 +45,7 @@ bool ArchiveClock::toSeconds(quint32 timeWord, qint64 *seconds, int *offset)
 {
     const ArchiveTimeFields f = archiveTimeFields(timeWord);
     const int year = 2000 + f.yearsSince2000;
-    if (f.month < 1 || f.month > 12 || f.day < 1 || f.day > daysInMonth(year, f.month) ||
-        f.hour > 23 || f.minute > 59 || f.second > 59)
+    if (!QDate::isValid(year, f.month, f.day) || f.hour > 23 || f.minute > 59 || f.second > 59)
         return false;
     const qint64 local = daysSince1970(year, f.month, f.day) * 86400 + f.hour * 3600 +
                          f.minute * 60 + f.second;
