@@ -1,4 +1,5 @@
 #include "exportfixture.h"
+#include "tests/support/limitedprocess.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -9,9 +10,7 @@
 #include <QThread>
 #include <QtTest>
 
-#include <csignal>
 #include <cstdio>
-#include <sys/resource.h>
 
 // "Tervane Merkoncnv FOLDER [-ih] [-fs]" on a machine with no display.
 class TestMerkoncnvConsole : public QObject
@@ -37,22 +36,6 @@ QProcessEnvironment withoutDisplay()
         env.remove(var);
     return env;
 }
-
-// A conversion whose files may not grow past a limit, as on a full disk:
-// writes beyond it fail instead of ending the process.
-class LimitedProcess : public QProcess
-{
-public:
-    rlim_t fileSizeLimit = RLIM_INFINITY;
-
-protected:
-    void setupChildProcess() override
-    {
-        const rlimit limit{fileSizeLimit, fileSizeLimit};
-        setrlimit(RLIMIT_FSIZE, &limit);
-        signal(SIGXFSZ, SIG_IGN);
-    }
-};
 
 // Waits until the process holds a file open in the folder other than the
 // database and its journal: the export being written, under no name yet.

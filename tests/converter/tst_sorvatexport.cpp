@@ -1,6 +1,7 @@
 #include "converter/consoletext.h"
 #include "converter/manager_sorvat.h"
 #include "tests/support/archivefolder.h"
+#include "tests/support/limitedprocess.h"
 #include "tests/support/stdcapture.h"
 
 #include <QDir>
@@ -9,9 +10,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include <csignal>
 #include <functional>
-#include <sys/resource.h>
 
 using namespace ArchiveFolder;
 
@@ -145,23 +144,6 @@ void compareFiles(const QMap<QString, QByteArray> &actual, const QMap<QString, Q
     for (auto it = expected.cbegin(); it != expected.cend(); ++it)
         QVERIFY2(actual.value(it.key()) == it.value(), qPrintable(it.key()));
 }
-
-// Runs the console export as a program of its own, with a limit on the size
-// of every file it writes; a write past it fails instead of ending the
-// program.
-class LimitedProcess : public QProcess
-{
-public:
-    rlim_t fileSizeLimit = RLIM_INFINITY;
-
-protected:
-    void setupChildProcess() override
-    {
-        std::signal(SIGXFSZ, SIG_IGN);
-        const rlimit limit{fileSizeLimit, fileSizeLimit};
-        setrlimit(RLIMIT_FSIZE, &limit);
-    }
-};
 
 } // namespace
 
