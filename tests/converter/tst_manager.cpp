@@ -1,6 +1,7 @@
 #include "converter/manager.h"
 #include "converter/parameterreader.h"
 #include "tests/support/archivefolder.h"
+#include "tests/support/filerights.h"
 
 #include <QDir>
 #include <QFile>
@@ -17,7 +18,6 @@
 #include <fcntl.h>
 #include <functional>
 #include <limits>
-#include <sys/fsuid.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -67,22 +67,6 @@ bool writeRawFile(const QByteArray &path, const QByteArray &bytes)
     const bool ok = ::write(fd, bytes.constData(), size_t(bytes.size())) == bytes.size();
     return ::close(fd) == 0 && ok;
 }
-
-// This thread opens files as a user without rights beyond the permission
-// bits, even when the test runs as root.
-struct WithoutFileRights
-{
-    WithoutFileRights()
-    {
-        if (::geteuid() == 0)
-            ::setfsuid(65534);
-    }
-    ~WithoutFileRights()
-    {
-        if (::geteuid() == 0)
-            ::setfsuid(0);
-    }
-};
 
 } // namespace
 

@@ -1,6 +1,7 @@
 #include "converter/text_converter_thread.h"
 #include "exportfixture.h"
 #include "tests/support/archivefolder.h"
+#include "tests/support/filerights.h"
 #include "tests/support/stdcapture.h"
 
 #include <QDir>
@@ -9,9 +10,6 @@
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QtTest>
-
-#include <sys/fsuid.h>
-#include <unistd.h>
 
 // Whole conversions of generated archive folders: database update, then
 // export, with the log as the window shows it.
@@ -254,13 +252,7 @@ void TestTextConverterThread::unreadableFileFailsConversion()
     // The worker opens files with no rights beyond the permission bits,
     // also when the test runs as root.
     Conversion run = convert(thread, [](text_converter_thread &t) {
-        QObject::connect(
-            &t, &QThread::started, &t,
-            [] {
-                if (::geteuid() == 0)
-                    ::setfsuid(65534);
-            },
-            Qt::DirectConnection);
+        QObject::connect(&t, &QThread::started, &t, &dropFileRights, Qt::DirectConnection);
     });
     QVERIFY(!run.succeeded);
     QVERIFY2(run.log.contains("[!!]Не удаётся открыть файл\r\n " + locked),
