@@ -24,17 +24,10 @@ double HistoryCurveData::timeOfPoint(size_t i) const
     return model->timeValue(int(i * size_t(thinning)));
 }
 
-double HistoryCurveData::valueAt(int row) const
-{
-    const HistoryColumn &samples = model->columnSamples(column);
-    const std::ptrdiff_t k = samples.sampleAtOrBefore(row);
-    return k < 0 ? 0.0 : samples.value(size_t(k));
-}
-
 QPointF HistoryCurveData::sample(size_t i) const
 {
     const int row = int(i * size_t(thinning));
-    const double value = valueAt(row);
+    const double value = model->cellValue(row, column);
     return QPointF(model->timeValue(row), std::isfinite(value) ? value / factor : 0.0);
 }
 

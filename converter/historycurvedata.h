@@ -34,7 +34,6 @@ public:
     bool indexRange(double left, double right, int *from, int *to) const;
 
 private:
-    double valueAt(int row) const;
     double timeOfPoint(size_t i) const;
 
     const ParamItemModelDB *model;
