@@ -1,6 +1,7 @@
 #include "converter/archivetime.h"
 #include "converter/parameterreader.h"
 #include "tests/support/archivefolder.h"
+#include "tests/support/zoneguard.h"
 
 #include <QDir>
 #include <QFile>
@@ -8,9 +9,6 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
-
-#include <cstdlib>
-#include <ctime>
 
 using namespace ArchiveFolder;
 
@@ -50,24 +48,6 @@ QVector<QPair<qint32, qint32>> samples(const QVector<Read> &reads)
             list.append({r.index, r.raw});
     return list;
 }
-
-class ZoneGuard
-{
-public:
-    explicit ZoneGuard(const char *zone) : m_old(qgetenv("TZ"))
-    {
-        qputenv("TZ", zone);
-        tzset();
-    }
-    ~ZoneGuard()
-    {
-        qputenv("TZ", m_old);
-        tzset();
-    }
-
-private:
-    QByteArray m_old;
-};
 
 } // namespace
 

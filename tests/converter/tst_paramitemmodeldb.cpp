@@ -1,6 +1,7 @@
 #include "converter/historysamplescan.h"
 #include "converter/paramitemmodeldb.h"
 #include "exportfixture.h"
+#include "tests/support/zoneguard.h"
 
 #include <QAbstractItemModelTester>
 #include <QColor>
@@ -13,7 +14,6 @@
 #include <QtTest>
 
 #include <cmath>
-#include <ctime>
 #include <map>
 
 // The history table read from databases that the sqlite3 program builds:
@@ -23,8 +23,6 @@ class TestParamItemModelDB : public QObject
 {
     Q_OBJECT
 private slots:
-    void init();
-    void cleanup();
     void tables_data();
     void tables();
     void unreadableFiles_data();
@@ -36,16 +34,9 @@ private slots:
 
 private:
     QTemporaryDir m_dir;
-    QByteArray m_zone;
 };
 
 namespace {
-
-void setZone(const QByteArray &zone)
-{
-    qputenv("TZ", zone);
-    tzset();
-}
 
 // Column 0 is a double; it prints whole here.
 QString dump(const ParamItemModelDB &model)
@@ -85,16 +76,6 @@ QString readDump(const QString &path)
 }
 
 } // namespace
-
-void TestParamItemModelDB::init()
-{
-    m_zone = qgetenv("TZ");
-}
-
-void TestParamItemModelDB::cleanup()
-{
-    setZone(m_zone);
-}
 
 void TestParamItemModelDB::tables_data()
 {
@@ -199,7 +180,7 @@ void TestParamItemModelDB::tables()
     QFETCH(QByteArray, zone);
     QFETCH(QByteArray, sql);
     QFETCH(QString, expected);
-    setZone(zone);
+    ZoneGuard guard(zone.constData());
     const QString path = m_dir.filePath(QString::number(QRandomGenerator::global()->generate()));
     const QString failure = buildHistoryDatabase(path, sql);
     QVERIFY2(failure.isEmpty(), qPrintable(failure));
