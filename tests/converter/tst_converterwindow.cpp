@@ -2,6 +2,7 @@
 #include "converter/text_converter_thread.h"
 #include "converter/text_converter_widget.h"
 #include "exportfixture.h"
+#include "tests/support/widgetlookup.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -44,14 +45,6 @@ private:
 };
 
 namespace {
-
-template <typename T> T *child(QObject *parent, const char *name)
-{
-    T *found = parent->findChild<T *>(QString::fromLatin1(name));
-    if (!found)
-        qWarning("no child %s", name);
-    return found;
-}
 
 const QDateTime injectedNow(QDate(2026, 12, 17), QTime(14, 30, 15));
 

@@ -6,6 +6,7 @@
 #include "tests/support/dialoganswerer.h"
 #include "tests/support/screenshot.h"
 #include "tests/support/guitestmain.h"
+#include "tests/support/widgetlookup.h"
 
 #include <QAbstractItemModelTester>
 #include <QCheckBox>
@@ -147,10 +148,7 @@ bool TestQwtPlotView::open(const QString &path)
 
 template <typename T> T *TestQwtPlotView::child(const char *name) const
 {
-    T *found = m_view->findChild<T *>(QString::fromLatin1(name));
-    if (!found)
-        qWarning("no child %s", name);
-    return found;
+    return ::child<T>(m_view, name);
 }
 
 QList<QwtPlotCurve *> TestQwtPlotView::curves() const

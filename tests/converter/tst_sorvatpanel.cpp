@@ -5,6 +5,7 @@
 #include "tests/support/archivefolder.h"
 #include "tests/support/guitestmain.h"
 #include "tests/support/screenshot.h"
+#include "tests/support/widgetlookup.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -39,14 +40,6 @@ const quint32 cadrFC03 = 0x0103FC03; // a parameter the station has no input for
 const quint32 cadrFC0B = 0x0103FC0B; // vibration: one record per moment
 const char templateName[] = "header.dat";
 const int headerSize = 2504;
-
-template <typename T> T *child(QObject *parent, const char *name)
-{
-    T *found = parent->findChild<T *>(QString::fromLatin1(name));
-    if (!found)
-        qWarning("no child %s", name);
-    return found;
-}
 
 quint32 timeWord(const QDateTime &t)
 {
