@@ -1,5 +1,6 @@
 #include "converter/converter.h"
 #include "converter/text_converter_widget.h"
+#include "tests/support/guitestmain.h"
 #include "tests/support/screenshot.h"
 
 #include <QAbstractButton>
@@ -103,15 +104,6 @@ void TestConverterLayout::panelGrowsWithWindow()
     QVERIFY(window.findChild<QTreeView *>("dirView")->width() > tree + 100);
 }
 
-// The application object lives until the process ends: Qt 5.15's offscreen
-// platform does not free its screen when the object is destroyed, and the
-// leak checker would report that.
-int main(int argc, char **argv)
-{
-    static QApplication *app = new QApplication(argc, argv);
-    app->setAttribute(Qt::AA_Use96Dpi, true);
-    TestConverterLayout test;
-    return QTest::qExec(&test, argc, argv);
-}
+TERVANE_GUITEST_MAIN(TestConverterLayout)
 
 #include "tst_converterlayout.moc"
