@@ -91,14 +91,6 @@ void fillUnit(HWUnit &unit)
     }
 }
 
-QList<ParamValue *> valuePointers(HWUnit &unit)
-{
-    QList<ParamValue *> out;
-    for (ParamValue &v : unit.values)
-        out << &v;
-    return out;
-}
-
 void absorb(int seconds)
 {
     HWUnit unit;
@@ -109,9 +101,9 @@ void absorb(int seconds)
     for (const ModbusTransferUnit &c : holdingCells(parameters, 1000))
         cells.appendCell(c);
     TestModel test(nullptr, &cells);
-    test.setParameters(valuePointers(unit));
+    test.setParameters(unit.valuePointers());
     test.setDescriptors(unit.descriptors);
-    ParamItemModelH history(valuePointers(unit));
+    ParamItemModelH history(unit.valuePointers());
     QObject::connect(&feeder, SIGNAL(TransferUnitChanged(TransferUnit, QTime)), &test,
                      SLOT(ParamUpadate(TransferUnit, QTime)), Qt::QueuedConnection);
     QObject::connect(&feeder, SIGNAL(TransferUnitChanged(TransferUnit, QTime)), &history,
@@ -172,7 +164,7 @@ void bytesPerRow(int changed)
     {
         malloc_trim(0);
         const size_t before = mallinfo2().uordblks;
-        ParamItemModelH history(valuePointers(unit));
+        ParamItemModelH history(unit.valuePointers());
         quint16 n = 0;
         for (int r = 0; r < rows; ++r) {
             const QTime t = QTime(11, 0).addMSecs(r + 1);
