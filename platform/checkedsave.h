@@ -1,0 +1,20 @@
+#ifndef CHECKEDSAVE_H
+#define CHECKEDSAVE_H
+
+#include <QByteArray>
+#include <QSaveFile>
+#include <QString>
+
+// Every file the programs save is committed here. QSaveFile::commit() does
+// not check the flush of its own write buffer (Qt 5.15), so a save smaller
+// than that buffer "succeeds" on a full disk and renames an empty file over
+// the earlier one. This flushes and checks the buffer, syncs, and renames
+// only a file that is whole; on any failure the temporary file is dropped,
+// the earlier file stays byte for byte and the reason is in *error.
+// Callers that wrote through a QTextStream flush the stream first.
+bool commitCheckedSave(QSaveFile &file, QString *error);
+
+// Saves these bytes as the whole new content of path, through the above.
+bool saveWholeFile(const QString &path, const QByteArray &bytes, QString *error);
+
+#endif

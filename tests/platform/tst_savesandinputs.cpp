@@ -1,0 +1,128 @@
+#include "platform/boundedfile.h"
+#include "platform/checkedsave.h"
+#include "tests/support/fulldisk.h"
+#include "tests/support/textinputs.h"
+
+#include <QDataStream>
+#include <QTemporaryDir>
+#include <QtTest>
+
+class TestSavesAndInputs : public QObject
+{
+    Q_OBJECT
+private slots:
+    void saveReplacesWholeFile();
+    void fullDiskKeepsEarlierFile_data();
+    void fullDiskKeepsEarlierFile();
+    void refusedInputs_data();
+    void refusedInputs();
+    void boundedRead();
+};
+
+namespace {
+
+QByteArray fileBytes(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+bool saveThroughStream(const QString &path, const QByteArray &bytes, QString *error)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) {
+        *error = file.errorString();
+        return false;
+    }
+    QDataStream out(&file);
+    out.writeRawData(bytes.constData(), bytes.size());
+    return commitCheckedSave(file, error);
+}
+
+} // namespace
+
+void TestSavesAndInputs::saveReplacesWholeFile()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("plan.tpl");
+    QString error;
+    QVERIFY(saveWholeFile(path, "earlier", &error));
+    QVERIFY2(saveThroughStream(path, "later", &error), qPrintable(error));
+    QCOMPARE(fileBytes(path), QByteArray("later"));
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{"plan.tpl"});
+}
+
+// Saves smaller than QSaveFile's 16 KiB buffer are the ones Qt's own commit
+// reports as done on a full disk; larger ones fail in a write.
+void TestSavesAndInputs::fullDiskKeepsEarlierFile_data()
+{
+    QTest::addColumn<bool>("stream");
+    QTest::addColumn<int>("size");
+    QTest::newRow("whole bytes, small") << false << 100;
+    QTest::newRow("whole bytes, large") << false << 100000;
+    QTest::newRow("stream, small") << true << 100;
+    QTest::newRow("stream, under the buffer") << true << 16000;
+    QTest::newRow("stream, large") << true << 100000;
+}
+
+void TestSavesAndInputs::fullDiskKeepsEarlierFile()
+{
+    QFETCH(bool, stream);
+    QFETCH(int, size);
+    FullDisk disk;
+    QString why;
+    if (!disk.mounted(&why))
+        QSKIP(qPrintable(why));
+    const QString path = disk.filePath("model.xml");
+    const QByteArray earlier(5000, 'e');
+    QString error;
+    QVERIFY(saveWholeFile(path, earlier, &error));
+    QVERIFY(disk.fill());
+    const QByteArray later(size, 'l');
+    QVERIFY(!(stream ? saveThroughStream(path, later, &error) : saveWholeFile(path, later, &error)));
+    QCOMPARE(error, QStringLiteral("No space left on device"));
+    QCOMPARE(fileBytes(path), earlier);
+    disk.release();
+    QCOMPARE(QDir(disk.path()).entryList(QDir::Files), QStringList{"model.xml"});
+}
+
+void TestSavesAndInputs::refusedInputs_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("reason");
+    for (const auto &input : unreadableInputs())
+        QTest::newRow(input.first.toUtf8().constData()) << input.first << input.second;
+}
+
+void TestSavesAndInputs::refusedInputs()
+{
+    QFETCH(QString, name);
+    QFETCH(QByteArray, reason);
+    QTemporaryDir dir;
+    QVERIFY(makeUnreadableInputs(dir.path()));
+    QByteArray contents("stale");
+    QString error;
+    QVERIFY(!readBoundedFile(dir.filePath(name), maxTextInputBytes, &contents, &error));
+    QCOMPARE(error, QString::fromLatin1(reason));
+    QVERIFY(contents.isEmpty());
+}
+
+void TestSavesAndInputs::boundedRead()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("header.dat");
+    QString error;
+    QVERIFY(saveWholeFile(path, QByteArray(4096, 'h'), &error));
+    QByteArray contents;
+    QVERIFY(readBoundedFile(path, 4096, &contents, &error));
+    QCOMPARE(contents.size(), 4096);
+    QVERIFY(!readBoundedFile(path, 4095, &contents, &error));
+    QCOMPARE(error, QStringLiteral("larger than 4095 bytes"));
+    QVERIFY(!readBoundedFile(dir.filePath("missing"), 4096, &contents, &error));
+    QCOMPARE(error, QStringLiteral("No such file or directory"));
+    QVERIFY(!readBoundedFile(dir.path(), 4096, &contents, &error));
+    QCOMPARE(error, QStringLiteral("Is a directory"));
+}
+
+QTEST_GUILESS_MAIN(TestSavesAndInputs)
+#include "tst_savesandinputs.moc"
