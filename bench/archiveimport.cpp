@@ -13,7 +13,6 @@
 #include <QTemporaryDir>
 
 #include <cstdio>
-#include <cstdlib>
 
 namespace {
 
@@ -53,13 +52,21 @@ double measure(const QString &database, const std::vector<std::string> &argv,
     return run.seconds;
 }
 
+const char usage[] = "usage: bench_archiveimport [FRAMES] [WORK_FOLDER]\n"
+                     "  FRAMES       frames of the generated archive folder (default 1000000)\n"
+                     "  WORK_FOLDER  where the folders and databases are made (default: a\n"
+                     "               temporary folder)\n";
+
 } // namespace
 
 int main(int argc, char **argv)
 {
-    const long frames = argc > 1 ? std::atol(argv[1]) : 1000000;
+    const Bench::Arguments arguments(argc, argv, usage, {}, 2);
+    const long frames = arguments.count(0, 1000000);
     QTemporaryDir temporary;
-    const QString work = argc > 2 ? QString::fromLocal8Bit(argv[2]) : temporary.path();
+    const QString work = arguments.positionalCount() > 1
+                             ? QFile::decodeName(arguments.positional(1).c_str())
+                             : temporary.path();
     const QString big = work + "/big";
     const QString quarter = work + "/quarter";
     QDir(big).removeRecursively();

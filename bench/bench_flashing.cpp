@@ -57,10 +57,15 @@ double flashOnce(const QString &imagePath, const QByteArray &image, int peerBaud
     return ok && boot.image() == image ? seconds : -1;
 }
 
+const char usage[] = "usage: bench_flashing\n"
+                     "  flashes a generated image through the simulated bootloader, paced at\n"
+                     "  115200 baud and unpaced, in rounds, beside what the line allows\n";
+
 } // namespace
 
 int main(int argc, char **argv)
 {
+    const Bench::Arguments arguments(argc, argv, usage);
     QCoreApplication app(argc, argv);
     QTemporaryDir dir;
     const QString imagePath = dir.filePath(QStringLiteral("image.apvb"));

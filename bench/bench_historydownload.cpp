@@ -109,10 +109,15 @@ double lineSeconds(const Files &files, double pause)
     return seconds;
 }
 
+const char usage[] = "usage: bench_historydownload\n"
+                     "  downloads generated files from the simulated history device at 57600\n"
+                     "  baud and unpaced, in rounds, beside what the line allows\n";
+
 } // namespace
 
-int main()
+int main(int argc, char **argv)
 {
+    const Bench::Arguments arguments(argc, argv, usage);
     const Files folder = makeFiles(10, 300);
     const int small = 1000, large = 4000;
     const Files one = makeFiles(1, small), longer = makeFiles(1, large);

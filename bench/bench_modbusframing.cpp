@@ -62,10 +62,15 @@ template <typename F> Timing timeCalls(F call, int rounds)
     return t;
 }
 
+const char usage[] = "usage: bench_modbusframing\n"
+                     "  the CRC beside a reference CRC, and one Modbus transaction over a\n"
+                     "  pseudo-terminal beside libmodbus's, in rounds\n";
+
 } // namespace
 
 int main(int argc, char **argv)
 {
+    const Bench::Arguments arguments(argc, argv, usage);
     QCoreApplication app(argc, argv);
     std::vector<char> buf(1 << 20);
     for (size_t i = 0; i < buf.size(); ++i)

@@ -110,10 +110,15 @@ bool report(int baud, int seconds)
     return true;
 }
 
+const char usage[] = "usage: bench_modbuswatcher\n"
+                     "  polls 500 registers of the simulated slave at 115200 and 9600 baud, in\n"
+                     "  rounds, beside what the line allows\n";
+
 } // namespace
 
 int main(int argc, char **argv)
 {
+    const Bench::Arguments arguments(argc, argv, usage);
     initLocalTimeZone();
     QCoreApplication app(argc, argv);
     Bench::printValue("rounds", Bench::defaultRounds, "", 0);

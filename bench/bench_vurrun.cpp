@@ -108,10 +108,15 @@ bool measure(const char *name, const QString &port, int rounds)
     return true;
 }
 
+const char usage[] = "usage: bench_vurrun\n"
+                     "  runs a test plan against libmodbus's slave and the simulated slave, in\n"
+                     "  rounds, beside a bare libmodbus loop of the same requests\n";
+
 } // namespace
 
 int main(int argc, char **argv)
 {
+    const Bench::Arguments arguments(argc, argv, usage);
     QCoreApplication app(argc, argv);
     qInstallMessageHandler(countDebugLine);
 

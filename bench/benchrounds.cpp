@@ -1,7 +1,9 @@
 #include "bench/benchrounds.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/resource.h>
@@ -22,6 +24,77 @@ double now()
 }
 
 } // namespace
+
+Arguments::Arguments(int argc, char **argv, const char *usage, std::vector<Option> options,
+                     size_t maxPositional)
+    : m_program(argc > 0 ? argv[0] : "bench"), m_usage(usage)
+{
+    const size_t slash = m_program.rfind('/');
+    if (slash != std::string::npos)
+        m_program.erase(0, slash + 1);
+    for (int i = 1; i < argc; ++i) {
+        const std::string word = argv[i];
+        if (word == "--help" || word == "-h") {
+            std::fputs(usage, stdout);
+            std::exit(0);
+        }
+    }
+    for (int i = 1; i < argc; ++i) {
+        const std::string word = argv[i];
+        if (word.size() < 2 || word[0] != '-') {
+            if (m_positional.size() >= maxPositional)
+                refuse("unexpected argument \"" + word + "\"");
+            m_positional.push_back(word);
+            continue;
+        }
+        const auto option = std::find_if(options.begin(), options.end(),
+                                         [&](const Option &o) { return word == o.name; });
+        if (option == options.end())
+            refuse("unknown option \"" + word + "\"");
+        if (option->takesValue && i + 1 >= argc)
+            refuse("option \"" + word + "\" needs a value");
+        m_given.emplace_back(word, option->takesValue ? argv[++i] : "");
+    }
+}
+
+bool Arguments::has(const char *option) const
+{
+    return std::any_of(m_given.begin(), m_given.end(),
+                       [&](const auto &given) { return given.first == option; });
+}
+
+std::string Arguments::value(const char *option) const
+{
+    for (const auto &given : m_given) {
+        if (given.first == option)
+            return given.second;
+    }
+    return {};
+}
+
+std::string Arguments::positional(size_t index, const std::string &fallback) const
+{
+    return index < m_positional.size() ? m_positional[index] : fallback;
+}
+
+long Arguments::count(size_t index, long fallback) const
+{
+    if (index >= m_positional.size())
+        return fallback;
+    const char *text = m_positional[index].c_str();
+    char *end = nullptr;
+    errno = 0;
+    const long value = std::strtol(text, &end, 10);
+    if (end == text || *end != '\0' || errno != 0 || value <= 0)
+        refuse("\"" + m_positional[index] + "\" is not a count above 0");
+    return value;
+}
+
+void Arguments::refuse(const std::string &reason) const
+{
+    std::fprintf(stderr, "%s: %s\n%s", m_program.c_str(), reason.c_str(), m_usage);
+    std::exit(2);
+}
 
 double median(std::vector<double> values)
 {

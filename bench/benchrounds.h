@@ -9,11 +9,53 @@
 // the peak resident memory the kernel reports for a child is the child's.
 // Single-threaded; plain C++ and the C library only.
 
+#include <cstddef>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace Bench {
+
+// A bench program's command line, read whole before any work starts:
+// "--help" or "-h" prints the usage on standard output and ends the program
+// with 0; an option the program does not take, an option without its value,
+// a positional argument too many, or a count that is not a whole number
+// above 0 prints the reason and the usage on standard error and ends it
+// with 2. A mistyped word thus never starts a run of some default or zero
+// size that prints figures as if it had been asked for.
+class Arguments
+{
+public:
+    struct Option
+    {
+        const char *name;        // as typed: "--distinct"
+        bool takesValue = false; // the argument after it is its value
+    };
+    static constexpr size_t anyNumber = size_t(-1);
+
+    // `usage`: the whole text, from "usage: " to its last line end.
+    Arguments(int argc, char **argv, const char *usage, std::vector<Option> options = {},
+              size_t maxPositional = 0);
+
+    bool has(const char *option) const;
+    // The option's value; empty when the option is not given.
+    std::string value(const char *option) const;
+    size_t positionalCount() const { return m_positional.size(); }
+    // Positional argument `index`, or `fallback` when there are fewer.
+    std::string positional(size_t index, const std::string &fallback = {}) const;
+    // Positional argument `index` as a count above 0, or `fallback` when
+    // there are fewer; any other text ends the program as above.
+    long count(size_t index, long fallback) const;
+
+private:
+    [[noreturn]] void refuse(const std::string &reason) const;
+
+    std::string m_program;
+    const char *m_usage;
+    std::vector<std::pair<std::string, std::string>> m_given;
+    std::vector<std::string> m_positional;
+};
 
 constexpr int defaultRounds = 5;
 

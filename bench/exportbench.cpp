@@ -17,7 +17,6 @@
 #include <QTemporaryDir>
 
 #include <cstdio>
-#include <cstring>
 
 namespace {
 
@@ -128,15 +127,22 @@ bool measureRows(const QString &self, long rows)
     return true;
 }
 
+const char usage[] = "usage: bench_export [ROWS]\n"
+                     "       bench_export --export-child FOLDER\n"
+                     "  ROWS                   rows of the generated history database (default\n"
+                     "                         3000000); a quarter of them is measured first\n"
+                     "  --export-child FOLDER  the export alone, as the bench runs it in a child\n";
+
 } // namespace
 
 int main(int argc, char **argv)
 {
+    const Bench::Arguments arguments(argc, argv, usage, {{"--export-child", true}}, 1);
     initLocalTimeZone();
     QCoreApplication app(argc, argv);
-    if (argc > 2 && std::strcmp(argv[1], "--export-child") == 0)
-        return exportChild(argv[2]);
-    const long rows = argc > 1 ? std::atol(argv[1]) : 3000000;
+    if (arguments.has("--export-child"))
+        return exportChild(arguments.value("--export-child").c_str());
+    const long rows = arguments.count(0, 3000000);
     const QString self = QCoreApplication::applicationFilePath();
     // A quarter of the rows first: the peak memory must not follow the
     // number of rows.

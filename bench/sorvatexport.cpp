@@ -20,8 +20,6 @@
 #include <QTemporaryDir>
 
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <fcntl.h>
 #include <functional>
 #include <unistd.h>
@@ -75,23 +73,14 @@ const char usage[] = "usage: bench_sorvatexport [FRAMES] [WORK_FOLDER]\n"
 
 int main(int argc, char **argv)
 {
-    if (argc > 1 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
-        std::fputs(usage, stdout);
-        return 0;
-    }
-    long frames = 1000000;
-    if (argc > 1) {
-        char *end = nullptr;
-        frames = std::strtol(argv[1], &end, 10);
-        if (*argv[1] == '\0' || *end != '\0' || frames <= 0 || argc > 3) {
-            std::fputs(usage, stderr);
-            return 2;
-        }
-    }
+    const Bench::Arguments arguments(argc, argv, usage, {}, 2);
+    const long frames = arguments.count(0, 1000000);
     initLocalTimeZone();
     QCoreApplication app(argc, argv);
     QTemporaryDir temporary;
-    const QString work = argc > 2 ? QString::fromLocal8Bit(argv[2]) : temporary.path();
+    const QString work = arguments.positionalCount() > 1
+                             ? QFile::decodeName(arguments.positional(1).c_str())
+                             : temporary.path();
     const QString folder = work + "/archive";
     QDir(folder).removeRecursively();
     if (!generate(folder, frames)) {
