@@ -1,6 +1,7 @@
 #include "converter/filecreator.h"
 
 #include "converter/historydatabase.h"
+#include "platform/checkedsave.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
@@ -262,7 +263,8 @@ bool FileCreator::finishFile(bool ok)
         discardFile();
         return false;
     }
-    if (m_output.commit())
+    QString error;
+    if (commitCheckedSave(m_output, &error))
         return true;
     writeConsole(QStringLiteral("Can not write to file \r\n"));
     emit log(tr("[!!]Не удаётся записать в файл"));
