@@ -82,6 +82,7 @@ private:
     bool readByte(char *c);
     bool sendBytes(const QByteArray &bytes);
     bool waitFor(const QByteArray &expected);
+    void reportAnswer(bool matched, const char *found, const char *missed);
     // The bytes of the first argument field; empty, after saying so, when
     // they cannot be read.
     QByteArray bytesArgument(const QByteArray &args);

@@ -79,6 +79,15 @@ bool ScriptRunner::sendBytes(const QByteArray &bytes)
     return false;
 }
 
+// Says how a wait ended. The message of a match comes first, then the line
+// end that closes the answer's echoed bytes.
+void ScriptRunner::reportAnswer(bool matched, const char *found, const char *missed)
+{
+    say(matched ? found : missed);
+    if (matched && m_echo)
+        print("\n");
+}
+
 // A byte that breaks the match starts it again from the first expected byte
 // without being compared with it. A line that keeps talking without a match
 // ends the wait after the chatter limit, as silence would.
@@ -92,11 +101,8 @@ bool ScriptRunner::waitFor(const QByteArray &expected)
         if (m_echo)
             print(QByteArray(1, c));
         if (expected.isEmpty() ? c != '\0' : c == expected.at(matched)) {
-            if (expected.isEmpty() || ++matched == expected.size()) {
-                if (m_echo)
-                    print("\n");
+            if (expected.isEmpty() || ++matched == expected.size())
                 return true;
-            }
         } else {
             matched = 0;
         }
@@ -139,12 +145,12 @@ void ScriptRunner::cmdFindPort(const QByteArray &args)
             say("\n");
             continue;
         }
-        if (sendBytes(query) && waitFor(answer)) {
-            say("\tFound...\n");
+        const bool found = sendBytes(query) && waitFor(answer);
+        reportAnswer(found, "\tFound...\n", "\tNot found...\n");
+        if (found) {
             m_ok = true;
             return;
         }
-        say("\tNot found...\n");
     }
     say("Unable to find port\n");
     m_ok = false;
@@ -169,7 +175,7 @@ void ScriptRunner::cmdWait(const QByteArray &args)
     if (!portReady())
         return;
     m_ok = waitFor(bytesArgument(args));
-    say(m_ok ? "\tOK...\n" : "\tNot answered...\n");
+    reportAnswer(m_ok, "\tOK...\n", "\tNot answered...\n");
 }
 
 void ScriptRunner::cmdRequest(const QByteArray &args)
@@ -185,7 +191,7 @@ void ScriptRunner::cmdRequest(const QByteArray &args)
             return;
         sendBytes(query);
         m_ok = waitFor(answer);
-        say(m_ok ? "\tOK...\n" : "\tNot answered...\n");
+        reportAnswer(m_ok, "\tOK...\n", "\tNot answered...\n");
     }
 }
 

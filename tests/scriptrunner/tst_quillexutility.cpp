@@ -218,7 +218,7 @@ void TestQuillexUtility::flashBoard()
     } else if (ackStop < 0) {
         QCOMPARE(boot.commands(), QByteArray("drv"));
         QCOMPARE(boot.image(), image);
-        QVERIFY(out.contains("\tScanning: -p=COM5 -b=115200 -rt=250\tOpened...>\n\tFound...\n"));
+        QVERIFY(out.contains("\tScanning: -p=COM5 -b=115200 -rt=250\tOpened...>\tFound...\n\n"));
     } else {
         QCOMPARE(boot.image(), image.left(64 * (ackStop + 1)));
     }

@@ -185,17 +185,17 @@ void TestScriptRunner::wait_data()
     QTest::addColumn<bool>("ok");
     QTest::addColumn<QByteArray>("out");
     QTest::newRow("exact") << QByteArray("OK") << QByteArray("\"OK\"") << true
-                           << QByteArray("OK\n\tOK...\n");
+                           << QByteArray("OK\tOK...\n\n");
     QTest::newRow("amid other bytes") << QByteArray("\r\nOK\r\n") << QByteArray("\"OK\"") << true
-                                      << QByteArray("\r\nOK\n\tOK...\n");
+                                      << QByteArray("\r\nOK\tOK...\n\n");
     QTest::newRow("no recheck of the breaking byte")
         << QByteArray("aab") << QByteArray("\"ab\"") << false
         << QByteArray("aab\tNot answered...\n");
     QTest::newRow("hex") << QByteArray::fromHex("0103") << QByteArray("01 03") << true
-                         << QByteArray("\x01\x03\n\tOK...\n");
+                         << QByteArray("\x01\x03\tOK...\n\n");
     QTest::newRow("empty text takes the first byte that is not zero")
         << QByteArray("\0\0z", 3) << QByteArray("\"\"") << true
-        << QByteArray("\0\0z\n\tOK...\n", 11);
+        << QByteArray("\0\0z\tOK...\n\n", 11);
     QTest::newRow("silence") << QByteArray() << QByteArray("\"OK\"") << false
                              << QByteArray("\tNot answered...\n");
 }
