@@ -31,6 +31,8 @@ public slots:
 
 private slots:
     void startState();
+    void brokenTexts_data();
+    void brokenTexts();
     void periods_data();
     void periods();
     void customPeriodEnablesEdits();
@@ -102,6 +104,54 @@ void TestConverterWindow::startState()
     for (const char *name : {"dirView", "to_human_text", "readInterval", "check_update_database",
                              "progress_bar", "progress"})
         QVERIFY2(window.findChild<QWidget *>(name), name);
+}
+
+// The panel's texts that run over two lines: the second line starts at the
+// margin.
+void TestConverterWindow::brokenTexts_data()
+{
+    QTest::addColumn<QString>("object");
+    QTest::addColumn<QString>("property");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("interval label") << "label_2"
+                                    << "text"
+                                    << "Читать данные \nс интервалом:  ";
+    QTest::newRow("interval tip")
+        << "readInterval"
+        << "toolTip"
+        << "Значение 00:00:00 отключает прореживание данных.\nПрореживание работает только для "
+           "преобразования в текст";
+    QTest::newRow("period tip")
+        << "time_period_combobox"
+        << "toolTip"
+        << "Интервал времени для обработки. \nДля  работы необходимо чтобы системное время ПК "
+           "было установлено верно";
+    QTest::newRow("spreadsheet tip")
+        << "to_excel_text"
+        << "toolTip"
+        << "Создать текстовый файл, для открытия с помощью MsExcel. \nВ случае некорректного "
+           "отображения информации в Excel, необходимо убедиться, \nчто в настройках Excel "
+           "установлен разделитель целой и дробной части - символ точка";
+    QTest::newRow("rebuild tip")
+        << "check_update_database"
+        << "toolTip"
+        << "Установть для удаления старой базы даных, \nв случае возникновения ошибок закрыть "
+           "программу \nи удалить файл history.sqlite из папки с историей";
+    QTest::newRow("start tip") << "button_start"
+                               << "toolTip"
+                               << "Запуск конвертора. Преждевременная остановка \nконвертора "
+                                  "возможна только закрытием программы";
+}
+
+void TestConverterWindow::brokenTexts()
+{
+    QFETCH(QString, object);
+    QFETCH(QString, property);
+    QFETCH(QString, text);
+    text_converter_widget panel;
+    const QWidget *widget = child<QWidget>(&panel, object.toLatin1().constData());
+    QVERIFY(widget);
+    QCOMPARE(widget->property(property.toLatin1().constData()).toString(), text);
 }
 
 void TestConverterWindow::periods_data()
