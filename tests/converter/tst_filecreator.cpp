@@ -112,6 +112,10 @@ void TestFileCreator::golden_data()
         << "cadrtype.sql" << false << false << none << unbounded << unbounded << '.'
         << "История c 10-03-2026 по 10-03-2026.txt"
         << "cadrtype_human.txt";
+    QTest::newRow("CadrType 0 dropped, interval")
+        << "cadrtype.sql" << false << false << QTime(0, 0, 15) << unbounded << unbounded << '.'
+        << "История c 10-03-2026 по 10-03-2026 (чтение через 00.00.15).txt"
+        << "cadrtype_interval.txt";
     QTest::newRow("header every 20") << "rows21.sql" << false << true << none << unbounded
                                      << unbounded << '.' << "История c 10-03-2026 по 10-03-2026.txt"
                                      << "rows21_human.txt";

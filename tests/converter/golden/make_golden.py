@@ -42,6 +42,12 @@ files["gaps_sheet.txt"] = (sheet(["Rizo", "Fvrash", "CadrType"]) +
 files["cadrtype_human.txt"] = (human(["Rizo", "CadrType"]) + hrow("10.03.26 10:00:00", ["1", "5"]) +
                                hrow("10.03.26 10:00:10", ["3", "5"]) +
                                hrow("10.03.26 10:00:30", ["4", "5"]))
+# Interval 00:00:15: the 0 at 10:00:10 wins over the 5 the window holds, so
+# that stamp is dropped and the window stays open past 10:00:20 (whose values
+# come too late to be first); the row stamped 10:00:00 is written at 10:00:30.
+files["cadrtype_interval.txt"] = (human(["Rizo", "CadrType"]) +
+                                  hrow("10.03.26 10:00:00", ["1", "5"]) +
+                                  hrow("10.03.26 10:00:30", ["4", "5"]))
 h = human(["Rizo"])
 body = "".join(hrow("10.03.26 10:00:%02d" % (k - 1), [str(k)]) for k in range(1, 21))
 files["rows21_human.txt"] = h + body + h + hrow("10.03.26 10:00:20", ["21"])
