@@ -5,8 +5,6 @@
 #include <QByteArray>
 #include <QSqlDatabase>
 
-#include <limits>
-
 #include <sqlite3.h>
 
 HistorySampleScan::~HistorySampleScan()
@@ -49,11 +47,8 @@ bool HistorySampleScan::next()
                                         : cell(0).toLongLong();
     // Reading a cell as another type may convert it in place, after which
     // its type is no longer known: each cell is read once, by its own type.
-    const qint64 id = idType == SQLITE_INTEGER ? sqlite3_column_int64(m_statement, 1) : 0;
-    m_parameterId = idType == SQLITE_INTEGER && id >= std::numeric_limits<int>::min() &&
-                            id <= std::numeric_limits<int>::max()
-                        ? int(id)
-                        : cell(1).toInt();
+    m_parameterId = idType == SQLITE_INTEGER ? sqlite3_column_int64(m_statement, 1)
+                                             : cell(1).toLongLong();
     if (valueType == SQLITE_FLOAT)
         m_value = sqlite3_column_double(m_statement, 2);
     else if (valueType == SQLITE_INTEGER)

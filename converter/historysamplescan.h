@@ -12,10 +12,10 @@ struct sqlite3_stmt;
 // The rows of one statement on a history database, stepped straight through
 // the SQLite handle of an open "QSQLITE" connection, forward only. Each row
 // gives its first three columns as QSqlQuery::value(i).toLongLong(),
-// toInt() and toDouble() would: the integer and real cells that the
+// toLongLong() and toDouble() would: the integer and real cells that the
 // converter writes go without a variant each (a read of millions of samples
-// takes about half the time), anything else (text, blobs, NULL, integers
-// beyond int) through the variant the driver would have made.
+// takes about half the time), anything else (text, blobs, NULL) through the
+// variant the driver would have made.
 //
 // Used by one thread, the connection's; the statement is finalized with the
 // object, which must go before the connection is closed.
@@ -33,7 +33,7 @@ public:
     // set).
     bool next();
     qint64 time() const { return m_time; }
-    int parameterId() const { return m_parameterId; }
+    qint64 parameterId() const { return m_parameterId; }
     double value() const { return m_value; }
     QString errorString() const { return m_error; }
 
@@ -44,7 +44,7 @@ private:
     sqlite3 *m_database = nullptr;
     sqlite3_stmt *m_statement = nullptr;
     qint64 m_time = 0;
-    int m_parameterId = 0;
+    qint64 m_parameterId = 0;
     double m_value = 0;
     QString m_error;
 };

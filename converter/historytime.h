@@ -14,6 +14,10 @@
 QDateTime historyBaseTime();
 // The same moment in seconds since 1970-01-01 00:00 UTC.
 qint64 historyBaseSeconds();
+// Whether a stored time (seconds since 1970-01-01 00:00 UTC) lies within
+// the years a history time can name, about three million years either side
+// of 1970; the time arithmetic of the viewer is sound for those only.
+bool historyTimeInRange(qint64 stored);
 // The moment a history time names, its fraction cut off. Values beyond
 // any calendar (non-finite, or further than about three million years)
 // give an invalid QDateTime, which prints as an empty text.

@@ -10,6 +10,7 @@
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QStringList>
 #include <QThread>
 #include <QTime>
 
@@ -21,12 +22,13 @@ struct ParamItemModelDB::Reading
 {
     QSqlDatabase database;
     HistoryPivot pivot;
-    QMap<int, QString> names;
-    QVector<int> ids;
-    std::map<int, int> slotOfId;
+    QMap<qint64, QString> names;
+    QVector<qint64> ids;
+    std::map<qint64, int> slotOfId;
     std::vector<int> slotOfSmallId;
     int listedSlots = 0;
     QString error;
+    qint64 farTimes = 0;
 };
 
 namespace {
@@ -72,8 +74,13 @@ int ParamItemModelDB::query(const QString &fileName)
         reading.database = QSqlDatabase();
     }
     QSqlDatabase::removeDatabase(name);
+    QStringList problems;
     if (!reading.error.isEmpty())
-        reading.error = tr("Cannot read the history database %1: %2").arg(fileName, reading.error);
+        problems << tr("Cannot read the history database %1: %2").arg(fileName, reading.error);
+    if (reading.farTimes > 0)
+        problems << tr("%1: samples left out, their times beyond the years that can be shown: %2")
+                        .arg(fileName)
+                        .arg(reading.farTimes);
 
     sortExtraSlots(reading);
     reading.pivot.finish();
@@ -82,7 +89,7 @@ int ParamItemModelDB::query(const QString &fileName)
     paramNames = std::move(reading.names);
     paramIds = std::move(reading.ids);
     slotOfId = std::move(reading.slotOfId);
-    error = reading.error;
+    error = problems.join(QLatin1Char('\n'));
     leadSlot = chooseLeadSlot(pivot);
     endResetModel();
     if (opened)
@@ -99,7 +106,7 @@ bool ParamItemModelDB::readParameters(Reading &reading)
         return false;
     }
     while (parameters.next()) {
-        const int id = parameters.value(0).toInt();
+        const qint64 id = parameters.value(0).toLongLong();
         // A second row with one id cannot come from the converter; the
         // first one names the column.
         if (reading.slotOfId.count(id))
@@ -124,9 +131,17 @@ int ParamItemModelDB::readData(Reading &reading)
     // and no queryNext.
     const int size = -1;
     QThread *thread = QThread::currentThread();
+    // False when the table is full.
+    auto take = [this, &reading, &data] {
+        if (!historyTimeInRange(data.time())) {
+            ++reading.farTimes;
+            return true;
+        }
+        return reading.pivot.add(data.time(), slotFor(reading, data.parameterId()), data.value());
+    };
     if (data.next()) {
         qDebug() << "Cant define query size";
-        reading.pivot.add(data.time(), slotFor(reading, data.parameterId()), data.value());
+        take();
     }
     qDebug() << "afternext";
     for (int counter = 0; data.next(); ++counter) {
@@ -136,7 +151,7 @@ int ParamItemModelDB::readData(Reading &reading)
             reading.error = tr("reading was stopped");
             return size;
         }
-        if (!reading.pivot.add(data.time(), slotFor(reading, data.parameterId()), data.value())) {
+        if (!take()) {
             reading.error = tr("more time stamps than the table can hold");
             return size;
         }
@@ -146,7 +161,7 @@ int ParamItemModelDB::readData(Reading &reading)
     return size;
 }
 
-int ParamItemModelDB::slotFor(Reading &reading, int id)
+int ParamItemModelDB::slotFor(Reading &reading, qint64 id)
 {
     // Ids are small numbers in practice: a table spares the search for most.
     if (id >= 0 && size_t(id) < reading.slotOfSmallId.size() && reading.slotOfSmallId[size_t(id)] >= 0)
@@ -180,7 +195,7 @@ void ParamItemModelDB::sortExtraSlots(Reading &reading)
     std::sort(order.begin() + reading.listedSlots, order.end(),
               [&reading](int a, int b) { return reading.ids[a] < reading.ids[b]; });
     reading.pivot.reorderColumns(order);
-    QVector<int> ids;
+    QVector<qint64> ids;
     for (int slot : order)
         ids.append(reading.ids[slot]);
     reading.ids = ids;
@@ -258,8 +273,9 @@ QVariant ParamItemModelDB::data(const QModelIndex &index, int role) const
     const int row = index.row();
     const int column = index.column();
     if (role == Qt::DisplayRole) {
+        // Whole seconds as they are: a number in a view keeps six digits.
         if (column == 0)
-            return timeValue(row);
+            return QString::number(storedTime(row) - baseSeconds);
         return QStringLiteral("%1").arg(cellValue(row, column));
     }
     // Row 0 takes the first samples without marking them.
@@ -287,7 +303,7 @@ QVariant ParamItemModelDB::headerData(int section, Qt::Orientation orientation, 
         return QStringLiteral("Time");
     if (section >= columnCount())
         return QVariant();
-    const int id = paramIds[slotOfColumn(section)];
+    const qint64 id = paramIds[slotOfColumn(section)];
     if (paramNames.contains(id))
         return paramNames.value(id);
     return QString::number(id);

@@ -13,11 +13,14 @@
 // The history viewer's table: a history database read once by query() and
 // turned into one row per time stamp (ascending, whatever order the
 // database returns them in) and one column per parameter; column 0 is the
-// time as seconds since 01.01.1970 00:00:00 local time (historytime.h).
+// time as seconds since 01.01.1970 00:00:00 local time (historytime.h),
+// shown as the whole number's text.
 // A cell without a sample of its own at its row shows the parameter's last
 // earlier value (0 before the first); a cell with one is coloured. Samples
 // of an id that table parameters does not list get a column of their own,
-// headed by the id.
+// headed by the id. Ids are 64-bit, as SQLite stores them. Samples whose
+// times lie beyond the years a history time can name (historytime.h) are
+// left out, and errorString() tells how many.
 //
 // Threads: query() may run in a worker thread while nothing else uses the
 // model (the viewer reads a file that way); its signals then reach their
@@ -34,7 +37,8 @@ public:
     // Reading ends early, keeping what was read, when the calling thread is
     // asked to stop (QThread::requestInterruption).
     int query(const QString &fileName);
-    // Why the last query did not read the whole file; empty when it did.
+    // Why the last query did not read the whole file, or left samples out;
+    // empty when it read them all.
     QString errorString() const { return error; }
 
     // The statement that would do the same pivot inside the database (the
@@ -66,7 +70,7 @@ private:
     struct Reading;
     bool readParameters(Reading &reading);
     int readData(Reading &reading);
-    int slotFor(Reading &reading, int id);
+    int slotFor(Reading &reading, qint64 id);
     void sortExtraSlots(Reading &reading);
     static int chooseLeadSlot(const HistoryPivot &pivot);
     int slotOfColumn(int column) const;
@@ -75,9 +79,9 @@ private:
     int leadSlot = 0;
     qint64 baseSeconds;
     HistoryPivot pivot;
-    QMap<int, QString> paramNames;
-    QVector<int> paramIds;
-    std::map<int, int> slotOfId;
+    QMap<qint64, QString> paramNames;
+    QVector<qint64> paramIds;
+    std::map<qint64, int> slotOfId;
     QString error;
 };
 

@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QRandomGenerator>
 #include <QSignalSpy>
+#include <QStyledItemDelegate>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTemporaryDir>
@@ -25,6 +26,8 @@ class TestParamItemModelDB : public QObject
 private slots:
     void tables_data();
     void tables();
+    void farTimesAreLeftOut_data();
+    void farTimesAreLeftOut();
     void unreadableFiles_data();
     void unreadableFiles();
     void signalsAndDebugLines();
@@ -38,9 +41,10 @@ private:
 
 namespace {
 
-// Column 0 is a double; it prints whole here.
+// Column 0 as the table view shows it.
 QString dump(const ParamItemModelDB &model)
 {
+    const QStyledItemDelegate delegate;
     QStringList lines;
     QStringList heading;
     for (int c = 0; c < model.columnCount(); ++c)
@@ -48,7 +52,7 @@ QString dump(const ParamItemModelDB &model)
     lines << heading.join('|');
     for (int r = 0; r < model.rowCount(); ++r) {
         QStringList cells{model.headerData(r, Qt::Vertical).toString(),
-                          QString::number(model.data(model.index(r, 0)).toDouble(), 'f', 0)};
+                          delegate.displayText(model.data(model.index(r, 0)), QLocale::c())};
         for (int c = 1; c < model.columnCount(); ++c) {
             const QModelIndex index = model.index(r, c);
             QString text = model.data(index).toString();
@@ -165,6 +169,14 @@ void TestParamItemModelDB::tables_data()
                       "insert into data values(0, strftime('%s', '2063-06-01 12:00:00'), 1);")
         << "Time|A\n"
            "1. 01.06.2063 15:00:00|2947935600|1";
+    QTest::newRow("ids beyond 32 bits are parameters of their own")
+        << moscow
+        << QByteArray("insert into parameters values(1, 'A', 1), (4294967297, 'B', 1);\n"
+                      "insert into data values(1, 0, 1), (4294967297, 0, 2), (-4294967295, 10, 3),"
+                      " (4294967298, 10, 4);")
+        << "Time|A|B|-4294967295|4294967298\n"
+           "1. 01.01.1970 03:00:00|10800|1|2|0|0\n"
+           "2. 01.01.1970 03:00:10|10810|1|2|3*|4*";
     QTest::newRow("text, infinite and missing values; infinity does not lead")
         << moscow << abc + "insert into data values(0, 0, 'abc'), (1, 0, 9e999), (2, 0, NULL);"
         << "Time|A|B|C\n"
@@ -185,6 +197,56 @@ void TestParamItemModelDB::tables()
     const QString failure = buildHistoryDatabase(path, sql);
     QVERIFY2(failure.isEmpty(), qPrintable(failure));
     QCOMPARE(readDump(path), expected);
+}
+
+// Times that no calendar date can name would overflow the time arithmetic:
+// they are left out and counted, the rest is read.
+void TestParamItemModelDB::farTimesAreLeftOut_data()
+{
+    QTest::addColumn<QByteArray>("data");
+    QTest::addColumn<QString>("expected");
+    QTest::addColumn<int>("leftOut");
+    QTest::newRow("the largest 64-bit time")
+        << QByteArray("(0, 9223372036854775807, 5), (0, 0, 1), (0, 10, 2)")
+        << "Time|A\n"
+           "1. 01.01.1970 03:00:00|10800|1\n"
+           "2. 01.01.1970 03:00:10|10810|2*"
+        << 1;
+    QTest::newRow("the smallest 64-bit time, first and last")
+        << QByteArray("(0, -9223372036854775808, 5), (0, 0, 1), (0, -9223372036854775807, 3)")
+        << "Time|A\n"
+           "1. 01.01.1970 03:00:00|10800|1"
+        << 2;
+    QTest::newRow("nothing else")
+        << QByteArray("(0, 9223372036854775807, 5)")
+        << "Time|A\n"
+           "1. 01.01.1970 00:00:00|0|0"
+        << 1;
+    QTest::newRow("a million years on is kept")
+        << QByteArray("(0, 31556952000000, 5)")
+        << "Time|A\n"
+           "1. 01.01.1001970 03:00:00|31556952010800|5"
+        << 0;
+}
+
+void TestParamItemModelDB::farTimesAreLeftOut()
+{
+    QFETCH(QByteArray, data);
+    QFETCH(QString, expected);
+    QFETCH(int, leftOut);
+    ZoneGuard guard("Europe/Moscow");
+    const QString path = m_dir.filePath(QString::number(QRandomGenerator::global()->generate()));
+    const QString failure = buildHistoryDatabase(
+        path, "insert into parameters values(0, 'A', 1);\ninsert into data values" + data + ";");
+    QVERIFY2(failure.isEmpty(), qPrintable(failure));
+    ParamItemModelDB model;
+    model.query(path);
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    QCOMPARE(dump(model), expected);
+    QCOMPARE(model.errorString(),
+             leftOut ? path + ": samples left out, their times beyond the years that can be shown: " +
+                           QString::number(leftOut)
+                     : QString());
 }
 
 void TestParamItemModelDB::unreadableFiles_data()
@@ -346,7 +408,7 @@ void TestParamItemModelDB::scanGivesQueryValues()
             QVERIFY(scan.next());
             const QString row = QString("row %1").arg(rows);
             QVERIFY2(scan.time() == query.value(0).toLongLong(), qPrintable(row));
-            QVERIFY2(scan.parameterId() == query.value(1).toInt(), qPrintable(row));
+            QVERIFY2(scan.parameterId() == query.value(1).toLongLong(), qPrintable(row));
             const double value = query.value(2).toDouble();
             QVERIFY2(scan.value() == value || (std::isnan(scan.value()) && std::isnan(value)),
                      qPrintable(row));
