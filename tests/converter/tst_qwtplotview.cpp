@@ -50,6 +50,8 @@ private slots:
     void zoomModeAndNewModel();
     void zoomUnderSevenDaysStays();
     void autoScaleUsesTheDataSpan();
+    void thinningByHandWaitsForAutoScaleOff();
+    void verticalScrollMovesTheValueWindow();
     void dateRange();
     void scrollingMovesTheTable_data();
     void scrollingMovesTheTable();
@@ -460,6 +462,36 @@ void TestQwtPlotView::autoScaleUsesTheDataSpan()
     m_view->dispEdited();
     QCOMPARE(curves()[0]->dataSize(), size_t(240));
     QCOMPARE(curves()[0]->sample(1).x(), dayStart + 15);
+}
+
+// While AutoScale chooses the thinning, the spin box's own value changes
+// nothing.
+void TestQwtPlotView::thinningByHandWaitsForAutoScaleOff()
+{
+    QVERIFY(open(database(series(720, {"k % 9"}))));
+    child<QCheckBox>("autoScaleCheckBox")->click();
+    auto *thinning = child<QSpinBox>("thinningSpinBox");
+    QCOMPARE(thinning->value(), 1);
+    thinning->setValue(3);
+    m_view->dispEdited();
+    QCOMPARE(thinning->value(), 3);
+    QCOMPARE(curves()[0]->dataSize(), size_t(720));
+}
+
+// The scroll bar counts the top edge negated, in tenths.
+void TestQwtPlotView::verticalScrollMovesTheValueWindow()
+{
+    // First column 0 ... 9900: the value span stays 1000, and the top edge
+    // goes from 10150 down to 750.
+    QVERIFY(open(database(series(100, {"k * 100", "k"}))));
+    auto *vertical = child<QScrollBar>("verticalScrollBar");
+    QCOMPARE(vertical->minimum(), -101500);
+    QCOMPARE(vertical->maximum(), -7500);
+    vertical->setValue(-50000);
+    QCOMPARE(axis(QwtPlot::yLeft).maxValue(), 5000.0);
+    QCOMPARE(axis(QwtPlot::yLeft).minValue(), 4000.0);
+    vertical->setValue(-7500);
+    QCOMPARE(axis(QwtPlot::yLeft).maxValue(), 750.0);
 }
 
 void TestQwtPlotView::dateRange()
