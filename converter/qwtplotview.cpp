@@ -363,9 +363,25 @@ void QwtPlotView::modelLoaded(ParamItemModelDB *loaded)
 {
     barEnd(ui->progressBar->maximum());
     setModel(loaded);
+    showPeriod();
     updateAll();
     if (!loaded->errorString().isEmpty())
         QMessageBox::warning(this, tr("Warning!"), loaded->errorString(), QMessageBox::Ok);
+}
+
+// A new file is shown from its first sample on, and the period fields
+// offer the whole file.
+void QwtPlotView::showPeriod()
+{
+    const double first = model->timeValue(0);
+    const double last = model->timeValue(model->rowCount() - 1);
+    const QDateTime base = historyBaseTime();
+    ui->startDateTimeEdit->setDateTime(historyDateTime(base, first));
+    ui->endDateTimeEdit->setDateTime(historyDateTime(base, last));
+    ui->plot->setAxisScale(QwtPlot::xBottom, first, first + xSpan);
+    // The plot works its scales out at the next replot; the rebuild reads
+    // this one before.
+    ui->plot->updateAxes();
 }
 
 void QwtPlotView::onOpenButtonClicked()

@@ -74,6 +74,7 @@ private:
     void buildPlot();
     void setModel(ParamItemModelDB *newModel);
     void modelLoaded(ParamItemModelDB *loaded);
+    void showPeriod();
     void showTable();
     void setAxisRange(int axis, double lower, double upper);
     void scrollTable(double left);

@@ -202,10 +202,16 @@ void QwtPlotView::placeWindow()
     const double yUpper = ui->plot->axisScaleDiv(QwtPlot::yLeft).upperBound();
     setAxisRange(QwtPlot::yLeft, yUpper - ySpan, yUpper);
 
+    // The right edge goes from the first time to the last, or as far as a
+    // window that starts at the first time when the data are shorter. The
+    // window is in place already: the bar only follows it, in its steps.
     QScrollBar *horizontal = ui->horizontalScrollBar;
-    horizontal->setMinimum(sliderUnits(tMin * scrollFactor));
-    horizontal->setMaximum(sliderUnits(tMax * scrollFactor));
-    horizontal->setValue(sliderUnits(xUpper * scrollFactor));
+    {
+        const QSignalBlocker blocker(horizontal);
+        horizontal->setMinimum(sliderUnits(tMin * scrollFactor));
+        horizontal->setMaximum(sliderUnits(std::max(tMax, tMin + xSpan) * scrollFactor));
+        horizontal->setValue(sliderUnits(xUpper * scrollFactor));
+    }
 
     QScrollBar *vertical = ui->verticalScrollBar;
     const int v = sliderUnits((-0.25 * ySpan - yMax) * yScrollScale);

@@ -43,6 +43,8 @@ private slots:
     void formAfterConstruction();
     void databaseMode();
     void stateAfterOpening();
+    void opensOnTheData_data();
+    void opensOnTheData();
     void checkedBoxesShowCurvesAndScales();
     void valueSpanFollowsFirstColumn_data();
     void valueSpanFollowsFirstColumn();
@@ -322,18 +324,60 @@ void TestQwtPlotView::stateAfterOpening()
         QVERIFY(!curve->isVisible());
     QCOMPARE(curves()[0]->pen().color(), QColor(Qt::blue));
     QCOMPARE(scaleItems().size(), 2);
-    // The 7-day window ends at the first row, rounded down to 20 s.
+    // The 7-day window starts at the first row; the right edge can go back
+    // to the first row and on to where it is, past the last one; the
+    // period fields offer the whole file.
     const QwtInterval x = axis(QwtPlot::xBottom);
-    QCOMPARE(x.maxValue(), dayStart);
+    QCOMPARE(x.minValue(), dayStart);
     QCOMPARE(x.width(), 604800.0);
     auto *horizontal = child<QScrollBar>("horizontalScrollBar");
     QCOMPARE(horizontal->minimum(), int(dayStart * 0.05));
-    QCOMPARE(horizontal->maximum(), int((dayStart + 1439 * 60) * 0.05));
+    QCOMPARE(horizontal->maximum(), int((dayStart + 604800) * 0.05));
+    QCOMPARE(horizontal->value(), horizontal->maximum());
+    QCOMPARE(child<QDateTimeEdit>("startDateTimeEdit")->dateTime(),
+             QDateTime(QDate(2026, 3, 10), QTime(0, 0)));
+    QCOMPARE(child<QDateTimeEdit>("endDateTimeEdit")->dateTime(),
+             QDateTime(QDate(2026, 3, 10), QTime(23, 59)));
     // First column 200 ... 206: the value window shrinks to 12.
     QCOMPARE(child<QDial>("dialY")->value(), -120);
     QCOMPARE(axis(QwtPlot::yLeft).width(), 12.0);
     QVERIFY(!child<QProgressBar>("progressBar")->isVisible());
     QVERIFY(!child<QLabel>("statusLabel")->isVisible());
+}
+
+void TestQwtPlotView::opensOnTheData_data()
+{
+    QTest::addColumn<qint64>("start"); // UTC seconds
+    QTest::addColumn<int>("minutes");
+    QTest::addColumn<double>("rightmost"); // the right edge at the bar's end
+    QTest::newRow("a day from 00:00") << qint64(1773090000) << 1440 << dayStart + 604800;
+    QTest::newRow("ten days from 00:00:07")
+        << qint64(1773090007) << 14400 << dayStart + 7 + 14399 * 60;
+}
+
+void TestQwtPlotView::opensOnTheData()
+{
+    QFETCH(qint64, start);
+    QFETCH(int, minutes);
+    QFETCH(double, rightmost);
+    QVERIFY(open(database(series(10, {"k"}))));
+    // A later file moves the window too.
+    QVERIFY(open(database(series(minutes, {"k % 50"}, start))));
+    const double first = double(start + 10800);
+    const QwtInterval x = axis(QwtPlot::xBottom);
+    QCOMPARE(x.minValue(), first);
+    QCOMPARE(x.width(), 604800.0);
+    auto *horizontal = child<QScrollBar>("horizontalScrollBar");
+    QCOMPARE(horizontal->minimum(), int(first * 0.05));
+    QCOMPARE(horizontal->maximum(), int(rightmost * 0.05));
+    QCOMPARE(child<QDateTimeEdit>("startDateTimeEdit")->dateTime(),
+             QDateTime::fromSecsSinceEpoch(start));
+    QCOMPARE(child<QDateTimeEdit>("endDateTimeEdit")->dateTime(),
+             QDateTime::fromSecsSinceEpoch(start + 60 * (minutes - 1)));
+    // The curve has points in the window.
+    m_view->checkAll(true);
+    QVERIFY(curves()[0]->isVisible());
+    QVERIFY(curves()[0]->boundingRect().intersects(QRectF(x.minValue(), -1, x.width(), 100)));
 }
 
 void TestQwtPlotView::checkedBoxesShowCurvesAndScales()
