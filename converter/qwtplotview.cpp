@@ -68,9 +68,15 @@ QwtPlotView::QwtPlotView(QWidget *parent)
     connect(ui->dialX, SIGNAL(valueChanged(int)), this, SLOT(dialXchange(int)));
     connect(ui->dialY, SIGNAL(valueChanged(int)), this, SLOT(dialYchange(int)));
 
+    // The boxes of the curves scroll, so that any number of them leaves
+    // the window within the screen; "Check//Uncheck all" stays in sight
+    // below them.
     auto *all = new QCheckBox(tr("Check//Uncheck all"), this);
     ui->curveLayout->addStretch(0);
-    ui->curveLayout->addWidget(all);
+    ui->curvePanelLayout->setStretchFactor(ui->curveScrollArea, 1);
+    ui->curvePanelLayout->addWidget(all);
+    ui->curvePanelLayout->addStretch(0);
+    fitCurveColumn();
     checkBoxes.append(all);
     connect(all, SIGNAL(clicked(bool)), this, SLOT(checkAll(bool)));
 
@@ -96,6 +102,9 @@ void QwtPlotView::buildPlot()
     plot->setAxisScale(QwtPlot::yLeft, 5, 20);
     plot->setAxisScale(QwtPlot::xBottom, 0, 20);
     plot->setAxisScaleDraw(QwtPlot::xBottom, new TimeScaleDraw(historyBaseTime()));
+    // A date with its time is a wide label: fewer of them, so that they do
+    // not run into each other on a narrow plot.
+    plot->setAxisMaxMajor(QwtPlot::xBottom, 5);
     if (auto *canvas = qobject_cast<QwtPlotCanvas *>(plot->canvas())) {
         canvas->setFocusIndicator(QwtPlotCanvas::ItemFocusIndicator);
         // A replot is painted with the window's next paint, so that the

@@ -87,6 +87,7 @@ private:
     QCheckBox *makeCheckBox(int column);
     void prepareCheckBoxes(int count);
     void dropSpareCheckBoxes();
+    void fitCurveColumn();
     void placeWindow();
     void updateAll() { updateData(QModelIndex(), QModelIndex()); }
 

@@ -8,6 +8,8 @@
 
 #include <QCheckBox>
 #include <QCoreApplication>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalBlocker>
 #include <qwt_plot_curve.h>
 #include <qwt_plot_scaleitem.h>
@@ -31,31 +33,26 @@ void QwtPlotView::updateData(QModelIndex, QModelIndex)
     const int rows = model->rowCount();
     const int columns = model->columnCount();
     const int boxes = checkBoxes.size();
-    // The boxes of a new model come together: the page is laid out once for
-    // all of them (and the bar shown meanwhile) rather than once for each
-    // box shown. Nothing is deleted from the page meanwhile (a disabled
-    // layout would miss it).
-    QLayout *page = ui->graphicsTab->layout();
-    page->setEnabled(false);
+    // The boxes of a new model come together: their column is laid out
+    // once for all of them rather than once for each box shown.
+    ui->curveLayout->setEnabled(false);
     if (rebuild) {
         prepareRebuild(rows, columns);
         for (int column = 1; column < columns; ++column)
             addCurve(column);
+        // A rebuild that found its boxes made.
+        if (boxes > 1 && checkBoxes.size() == boxes)
+            ui->curveLayout->setAlignment(checkBoxes.last(), Qt::AlignTop);
         // Nothing finite in the first column: the value window stays where
         // it is.
         if (!std::isfinite(yMin) || !std::isfinite(yMax))
             yMin = yMax = 0;
     }
     barEnd(ui->progressBar->maximum());
-    page->setEnabled(true);
+    ui->curveLayout->setEnabled(true);
     if (checkBoxes.size() != boxes) {
         dropSpareCheckBoxes();
-        page->invalidate();
-        // The window grows to the longer curve column level by level, each
-        // level posting the request of the one above; done now, the window
-        // is painted once, at its new size, rather than before and after.
-        for (QWidget *level = ui->graphicsTab; level; level = level->parentWidget())
-            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        fitCurveColumn();
     }
     placeWindow();
     rebuild = true;
@@ -129,10 +126,8 @@ void QwtPlotView::addCheckBox(int column)
 {
     if (boxCount < curves.size())
         ++boxCount;
-    if (boxCount < checkBoxes.size()) {
-        ui->curveLayout->setAlignment(checkBoxes.last(), Qt::AlignTop);
+    if (boxCount < checkBoxes.size())
         return;
-    }
     QCheckBox *box = nullptr;
     if (column - 1 < spareBoxes.size())
         std::swap(box, spareBoxes[column - 1]);
@@ -149,13 +144,12 @@ void QwtPlotView::addCheckBox(int column)
     connect(box, SIGNAL(clicked(bool)), this, SLOT(curvVisibleChanged(bool)));
 }
 
-// A hidden box in the colour of a column, made on the page that holds the
-// curve column (the window's child that the layout would move it to), its
+// A hidden box in the colour of a column, made in the curve column, its
 // style worked out; the text comes with the model.
 QCheckBox *QwtPlotView::makeCheckBox(int column)
 {
     const QColor colour = colours[column % colours.size()];
-    auto *box = new QCheckBox(ui->graphicsTab);
+    auto *box = new QCheckBox(ui->curveColumn);
     box->hide();
     QPalette palette = box->palette();
     palette.setColor(QPalette::WindowText, colour);
@@ -181,6 +175,17 @@ void QwtPlotView::dropSpareCheckBoxes()
     for (QCheckBox *box : spareBoxes)
         delete box;
     spareBoxes.clear();
+}
+
+// The column is as wide as its widest box beside its scroll bar, and no
+// taller than its boxes: "Check//Uncheck all" follows right below them.
+void QwtPlotView::fitCurveColumn()
+{
+    ui->curveLayout->invalidate();
+    const QSize boxes = ui->curveLayout->sizeHint();
+    QScrollArea *area = ui->curveScrollArea;
+    area->setMinimumWidth(boxes.width() + area->verticalScrollBar()->sizeHint().width());
+    area->setMaximumHeight(boxes.height());
 }
 
 // Puts the time and value windows and the scroll bars around the data.

@@ -17,6 +17,8 @@
 #include <QMetaMethod>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QSpinBox>
 #include <QTabWidget>
@@ -65,6 +67,7 @@ private slots:
     void boxesOfALongRead();
     void closingDuringARead();
     void manyColumns();
+    void manyCurvesFitTheScreen();
     void screenshots();
 
 private:
@@ -115,7 +118,7 @@ void TestQwtPlotView::initTestCase()
 void TestQwtPlotView::init()
 {
     m_view = new QwtPlotView;
-    m_view->resize(1400, 700);
+    m_view->resize(1260, 700);
     m_view->show();
     m_view->setDbEnable(true);
     QVERIFY(QTest::qWaitForWindowExposed(m_view));
@@ -717,6 +720,38 @@ void TestQwtPlotView::manyColumns()
     // Column 50 starts the colour table again: entry 0 is white.
     QCOMPARE(curves()[49]->pen().color(), QColor(Qt::white));
     QCOMPARE(curves()[50]->pen().color(), curves()[0]->pen().color());
+}
+
+// The boxes of many curves scroll: the window still fits the screen, with
+// the file field, the time scroll bar and "Check//Uncheck all" in it.
+void TestQwtPlotView::manyCurvesFitTheScreen()
+{
+    QStringList values;
+    for (int i = 0; i < 43; ++i)
+        values << QString("%1 + (k %% 10) * %2").arg(10 * i).arg(i + 1).replace("%%", "%");
+    QVERIFY(open(database(series(1440, values))));
+    QCOMPARE(curveBoxes().size(), 43);
+    const QRect available = m_view->screen()->availableGeometry();
+    QVERIFY2(m_view->minimumSizeHint().height() <= available.height(),
+             qPrintable(QString::number(m_view->minimumSizeHint().height())));
+    QVERIFY(m_view->height() <= available.height());
+    m_view->setGeometry(available);
+    m_view->checkAll(true);
+    QTRY_COMPARE(m_view->size(), available.size());
+    QCoreApplication::sendPostedEvents();
+    const QList<QWidget *> inSight{child<QLineEdit>("fileLineEdit"), child<QPushButton>("openButton"),
+                                   child<QScrollBar>("horizontalScrollBar"), allBox(),
+                                   curveBoxes().last()};
+    for (QWidget *widget : inSight) {
+        QVERIFY(widget->isVisible());
+        const QRect area(widget->mapTo(m_view, QPoint(0, 0)), widget->size());
+        QVERIFY2(m_view->rect().contains(area), qPrintable(widget->objectName() + widget->metaObject()->className()));
+    }
+    QVERIFY(child<QScrollArea>("curveScrollArea")->verticalScrollBar()->isVisible());
+    child<QDateTimeEdit>("startDateTimeEdit")->setDateTime(QDateTime(QDate(2026, 3, 10), QTime(6, 0)));
+    child<QDateTimeEdit>("endDateTimeEdit")->setDateTime(QDateTime(QDate(2026, 3, 10), QTime(7, 0)));
+    m_view->dateEdit();
+    QVERIFY(!saveScreenshot(m_view, "historyviewer_43_curves").isEmpty());
 }
 
 void TestQwtPlotView::screenshots()
