@@ -417,8 +417,13 @@ void QwtPlotView::setModel(ParamItemModelDB *newModel)
         returnFreedMemory();
     }
     boxCount = 0;
-    while (checkBoxes.size() > 1)
-        delete checkBoxes.takeLast();
+    // Hidden, and from the first: the column, its layout and the list of
+    // children then find each box at once.
+    ui->curveColumn->hide();
+    for (int i = 1; i < checkBoxes.size(); ++i)
+        delete checkBoxes[i];
+    checkBoxes.resize(1);
+    ui->curveColumn->show();
     model = newModel;
     showTable();
     if (model && ui->updateCheckBox->isChecked())

@@ -34,7 +34,12 @@ void QwtPlotView::updateData(QModelIndex, QModelIndex)
     const int columns = model->columnCount();
     const int boxes = checkBoxes.size();
     // The boxes of a new model come together: their column is laid out
-    // once for all of them rather than once for each box shown.
+    // once for all of them rather than once for each box shown, and is
+    // hidden meanwhile, since each box shown on a shown column would look
+    // through all the others.
+    const bool newBoxes = rebuild && columns > boxes;
+    if (newBoxes)
+        ui->curveColumn->hide();
     ui->curveLayout->setEnabled(false);
     if (rebuild) {
         prepareRebuild(rows, columns);
@@ -50,6 +55,8 @@ void QwtPlotView::updateData(QModelIndex, QModelIndex)
     }
     barEnd(ui->progressBar->maximum());
     ui->curveLayout->setEnabled(true);
+    if (newBoxes)
+        ui->curveColumn->show();
     if (checkBoxes.size() != boxes) {
         dropSpareCheckBoxes();
         fitCurveColumn();
@@ -85,8 +92,10 @@ void QwtPlotView::addCurve(int column)
     const bool finite = data->finiteRange(&low, &high);
     auto *curve = new HistoryCurve(QString());
     curve->setPen(QPen(colour));
+    // The plot has no legend; an item that asks for one makes the plot go
+    // through all its items at each change of the item.
+    curve->setItemAttribute(QwtPlotItem::Legend, false);
     curves.append(curve);
-    curve->attach(ui->plot);
     if (curves.size() == 1) {
         clearScaleItems();
         if (column == 1 && finite) {
@@ -100,6 +109,7 @@ void QwtPlotView::addCurve(int column)
         addScaleItem(colour, factor);
     }
     curve->setData(data);
+    curve->attach(ui->plot);
     addCheckBox(column);
 }
 
