@@ -68,14 +68,16 @@ bool TermiosPort::checkGone()
 {
     if (m_gone)
         return true;
-    if (m_fd < 0)
+    if (m_fd < 0 || !lineHasGone(m_fd))
         return false;
-    pollfd p = {m_fd, 0, 0};
-    if (::poll(&p, 1, 0) > 0 && (p.revents & (POLLHUP | POLLERR | POLLNVAL))) {
-        failGone();
-        return true;
-    }
-    return false;
+    failGone();
+    return true;
+}
+
+bool lineHasGone(int fd)
+{
+    pollfd p = {fd, 0, 0};
+    return ::poll(&p, 1, 0) > 0 && (p.revents & (POLLHUP | POLLERR | POLLNVAL));
 }
 
 bool TermiosPort::open(const std::string &path)

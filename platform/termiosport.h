@@ -97,4 +97,9 @@ private:
 // Monotonic clock in nanoseconds, the clock every deadline here is taken on.
 long long monotonicNs();
 
+// True when the line behind fd has gone away (an adapter pulled out, the
+// other end of a pseudo-terminal closed); looks without waiting, also at a
+// line some other code opened.
+bool lineHasGone(int fd);
+
 #endif
