@@ -177,6 +177,10 @@ void SimulatedModbusSlave::handleFrame(const QByteArray &frame, long long startN
         lateMs = m_lateMs;
         exceptionCode = m_exceptionCode;
     }
+    if (fault & HangUp) {
+        hangUp();
+        return;
+    }
     // A silent slave did not hear the request: it changes nothing either.
     if (fault & Silence)
         return;
@@ -189,6 +193,11 @@ void SimulatedModbusSlave::handleFrame(const QByteArray &frame, long long startN
         out[out.size() - 1] = char(~quint8(out[out.size() - 1]));
     if (fault & StrayByte)
         out.prepend(char(0xff));
+    if (fault & Trickle) {
+        for (int i = 0; i < out.size(); ++i)
+            sendWhole(out.mid(i, 1), monotonicNs() + (i + 1) * lateMs * msNs);
+        return;
+    }
     send(out, (fault & LateAnswer) ? monotonicNs() + lateMs * msNs : 0);
 }
 

@@ -26,7 +26,9 @@
 // logged with CLOCK_MONOTONIC times (monotonicNs()). Faults can be switched on
 // for the next n requests addressed to it, or until switched off; a paced
 // slave (setBaudRate) takes one character time (10/baud s) per byte on
-// receiving and sending. All methods may be called from any thread while the
+// receiving and sending. A trickled answer is queued byte by byte, so the
+// slave goes on hearing requests and stops at once meanwhile; it is not in
+// the log. All methods may be called from any thread while the
 // slave runs.
 class SimulatedModbusSlave : public SimulatedPeer
 {
@@ -40,7 +42,9 @@ public:
         OtherAddress = 4,    // answered with address + 1
         ExceptionAnswer = 8, // function | 0x80 and the exception code
         StrayByte = 16,      // one byte 0xFF in front of the answer
-        LateAnswer = 32      // answer after lateMs()
+        LateAnswer = 32,     // answer after lateMs()
+        Trickle = 64,        // each byte of the answer lateMs() after the one before
+        HangUp = 128         // the device goes away (its adapter pulled out) unanswered
     };
 
     struct Frame
