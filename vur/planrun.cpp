@@ -1,8 +1,6 @@
 #include "vur/planrun.h"
 
-#include "platform/baudrate.h"
-#include "platform/exclusiveline.h"
-#include "platform/portnames.h"
+#include "platform/termiosport.h"
 
 #include <modbus/modbus.h>
 
@@ -10,17 +8,24 @@
 #include <QElapsedTimer>
 
 #include <cerrno>
-#include <cstring>
 #include <vector>
 
 namespace {
 
-const uint32_t responseTimeoutUs = 500000;
+const int responseTimeoutMs = 500;
 
-QString libraryReason(int err)
+// Frame sizes on the wire (address, PDU, CRC): requests of one register or
+// one value, the answers of a read of n registers and of a write.
+const int shortRequestBytes = 8;
+int readAnswerBytes(int registers)
 {
-    return QString::fromLocal8Bit(modbus_strerror(err));
+    return 5 + 2 * registers;
 }
+int writeRequestBytes(int registers)
+{
+    return 9 + 2 * registers;
+}
+const int writeAnswerBytes = 8;
 
 // The two read functions differ in the request, its debug tag and how much
 // of the answer the pane shows: 03 its first register, 04 all of them.
@@ -46,13 +51,6 @@ QString valuesLine(const std::vector<uint16_t> &values, bool all)
     return line;
 }
 
-void closeLine(modbus_t *ctx)
-{
-    unlockLine(modbus_get_socket(ctx));
-    modbus_close(ctx);
-    modbus_free(ctx);
-}
-
 } // namespace
 
 PlanRun::PlanRun(const TestPlan &plan, int requestCount, const LineSettings &line,
@@ -61,79 +59,91 @@ PlanRun::PlanRun(const TestPlan &plan, int requestCount, const LineSettings &lin
 {
 }
 
-modbus_t *PlanRun::openLine(QString *error)
+PlanRun::~PlanRun()
 {
-    std::string why;
-    const std::string path = resolvePortName(m_line.port.toStdString(), &why);
-    if (path.empty()) {
-        *error = QString::fromStdString(why);
-        return nullptr;
-    }
-    modbus_t *ctx = modbus_new_rtu(path.c_str(), m_line.baudRate, m_line.parity, m_line.dataBits,
-                                   m_line.stopBits);
-    if (!ctx) {
-        *error = QStringLiteral("библиотека не приняла параметры линии: ") + libraryReason(errno);
-        return nullptr;
-    }
-    modbus_set_response_timeout(ctx, 0, responseTimeoutUs);
-    if (modbus_set_slave(ctx, m_line.slave) != 0) {
-        *error = QStringLiteral("библиотека не приняла адрес %1: %2")
-                     .arg(m_line.slave)
-                     .arg(libraryReason(errno));
-        modbus_free(ctx);
-        return nullptr;
-    }
-    const int connected = modbus_connect(ctx);
-    const int err = errno;
-    qDebug() << "Errorcode: " << connected;
-    if (connected != 0) {
-        *error = QString::fromStdString(serialOpenErrorText(path, err));
-        modbus_free(ctx);
-        return nullptr;
-    }
-    // The library opens the line without claiming it, and sets rates it has
-    // no constant for (28800) to 9600 without a word: both are done here.
-    const int fd = modbus_get_socket(ctx);
-    if (const int busy = lockLineExclusive(fd)) {
-        *error = QString::fromStdString(serialOpenErrorText(path, busy));
-        modbus_close(ctx);
-        modbus_free(ctx);
-        return nullptr;
-    }
-    if (!setLineBaudRate(fd, m_line.baudRate)) {
-        *error = QStringLiteral("cannot set %1 baud on %2: %3")
-                     .arg(m_line.baudRate)
-                     .arg(QString::fromStdString(path), QString::fromLocal8Bit(std::strerror(errno)));
-        closeLine(ctx);
-        return nullptr;
-    }
-    return ctx;
+    requestStop();
+    wait();
+}
+
+void PlanRun::requestStop()
+{
+    m_interrupter.stop();
+}
+
+int PlanRun::deadlineMs(int requestBytes, int answerBytes) const
+{
+    if (m_line.baudRate <= 0)
+        return responseTimeoutMs;
+    const qint64 lineMs =
+        (qint64(requestBytes + answerBytes) * m_line.characterBits() * 1000 + m_line.baudRate - 1) /
+        m_line.baudRate;
+    return int(responseTimeoutMs + 2 * lineMs);
 }
 
 void PlanRun::run()
 {
+    if (m_interrupter.stopRequested())
+        return;
     QString error;
-    m_ctx = openLine(&error);
+    m_ctx = openBenchLine(m_line, responseTimeoutMs, &m_path, &error);
     if (!m_ctx) {
         emit failed(error);
+        return;
+    }
+    std::string why;
+    if (!m_interrupter.attach(modbus_get_socket(m_ctx), &why)) {
+        emit failed(QString::fromStdString(why));
+        closeBenchLine(m_ctx);
+        m_ctx = nullptr;
         return;
     }
     for (const ReadFunction &f : readFunctions)
         readRanges(f.code);
     writeSingles();
     writeRanges();
-    closeLine(m_ctx);
+    m_interrupter.detach();
+    closeBenchLine(m_ctx);
     m_ctx = nullptr;
 }
 
-void PlanRun::requestFailed(int function, int address, int err)
+PlanRun::Call PlanRun::call(int requestBytes, int answerBytes,
+                            const std::function<int()> &request, bool stoppable)
 {
+    Call c;
+    c.deadlineMs = deadlineMs(requestBytes, answerBytes);
+    if (m_lineLost || !m_interrupter.begin(c.deadlineMs, stoppable))
+        return c;
+    c.made = true;
+    c.rc = request();
+    c.err = errno;
+    c.outcome = m_interrupter.end();
+    return c;
+}
+
+QString PlanRun::reason(const Call &failed) const
+{
+    if (failed.outcome == LineInterrupter::DeadlinePassed)
+        return QStringLiteral("нет полного ответа за %1 мс").arg(failed.deadlineMs);
+    return libraryReason(failed.err);
+}
+
+bool PlanRun::requestFailed(int function, int address, const Call &failed)
+{
+    if (failed.cancelled())
+        return false;
+    if (lineHasGone(modbus_get_socket(m_ctx))) {
+        m_lineLost = true;
+        emit paneLine(QStringLiteral("Тест прерван: связь с портом %1 потеряна")
+                          .arg(QString::fromStdString(m_path)));
+        return false;
+    }
     emit paneLine(QStringLiteral("Ошибка %1, адрес %2: %3")
                       .arg(functionName(function))
                       .arg(address)
-                      .arg(libraryReason(err)));
+                      .arg(reason(failed)));
     // An answer that comes after its time-out must not pass for the next one's.
     modbus_flush(m_ctx);
+    return true;
 }
 
 bool PlanRun::usable(int function, const RegRange &range)
@@ -148,20 +158,24 @@ void PlanRun::readRanges(int function)
 {
     const ReadFunction &f = readFunctions[function == 3 ? 0 : 1];
     for (const RegRange &range : *m_plan.ranges(function)) {
+        if (stopped())
+            return;
         if (!usable(function, range))
             continue;
         for (int i = 0; i < m_count && !stopped(); ++i) {
             std::vector<uint16_t> values(size_t(range.count()), 0);
             QElapsedTimer timer;
             timer.start();
-            const int rc = f.read(m_ctx, range.first, range.count(), values.data());
-            const int err = errno;
-            const qint64 ms = timer.elapsed();
-            qDebug() << f.debugTag << ms;
-            if (rc == -1)
-                requestFailed(function, range.first, err);
-            else
+            const Call c = call(shortRequestBytes, readAnswerBytes(range.count()), [&] {
+                return f.read(m_ctx, range.first, range.count(), values.data());
+            });
+            if (c.cancelled())
+                return;
+            qDebug() << f.debugTag << timer.elapsed();
+            if (c.rc != -1)
                 emit paneLine(valuesLine(values, f.showsAll));
+            else if (!requestFailed(function, range.first, c))
+                return;
         }
     }
 }
@@ -169,6 +183,8 @@ void PlanRun::readRanges(int function)
 void PlanRun::writeSingles()
 {
     for (int address : m_plan.regs06) {
+        if (stopped())
+            return;
         const QString bad = addressError(address);
         if (!bad.isEmpty()) {
             emit paneLine(QStringLiteral("Ошибка: ") + bad);
@@ -176,8 +192,12 @@ void PlanRun::writeSingles()
         }
         for (int i = 0; i < m_count && !stopped(); ++i) {
             uint16_t saved = 0;
-            if (modbus_read_registers(m_ctx, address, 1, &saved) == -1) {
-                requestFailed(3, address, errno);
+            const Call read = call(shortRequestBytes, readAnswerBytes(1), [&] {
+                return modbus_read_registers(m_ctx, address, 1, &saved);
+            });
+            if (read.rc == -1) {
+                if (!requestFailed(3, address, read))
+                    return;
                 emit paneLine(QStringLiteral("06, адрес %1: запись пропущена, прежнее значение "
                                              "не прочитано")
                                   .arg(address));
@@ -185,35 +205,54 @@ void PlanRun::writeSingles()
             }
             QElapsedTimer timer;
             timer.start();
-            const int rc = modbus_write_register(m_ctx, address, 1);
-            const int err = errno;
-            const qint64 ms = timer.elapsed();
-            qDebug() << rc << "6/" << ms;
-            if (rc == -1)
-                requestFailed(6, address, err);
-            // Put the value back even when the write seemed to fail: its
-            // answer may be what was lost.
-            if (modbus_write_register(m_ctx, address, saved) == -1) {
-                const QString reason = libraryReason(errno);
-                emit paneLine(QStringLiteral("Ошибка 06, адрес %1: прежнее значение %2 не "
-                                             "восстановлено: %3")
-                                  .arg(address)
-                                  .arg(saved)
-                                  .arg(reason));
-            }
+            const Call write = call(shortRequestBytes, writeAnswerBytes,
+                                    [&] { return modbus_write_register(m_ctx, address, 1); });
+            if (!write.made)
+                return;
+            if (!write.cancelled())
+                qDebug() << write.rc << "6/" << timer.elapsed();
+            const bool goOn = write.rc != -1 || requestFailed(6, address, write);
+            if (!restore(address, saved) || !goOn)
+                return;
         }
     }
+}
+
+// The value goes back even when the write seemed to fail (its answer may be
+// what was lost) and when a stop cut the write short: the device must not
+// keep the test's value. Only the deadline ends this write.
+bool PlanRun::restore(int address, uint16_t saved)
+{
+    if (m_lineLost)
+        return false;
+    const Call c = call(shortRequestBytes, writeAnswerBytes,
+                        [&] { return modbus_write_register(m_ctx, address, saved); }, false);
+    if (c.rc != -1)
+        return true;
+    if (lineHasGone(modbus_get_socket(m_ctx)))
+        return requestFailed(6, address, c);
+    emit paneLine(QStringLiteral("Ошибка 06, адрес %1: прежнее значение %2 не восстановлено: %3")
+                      .arg(address)
+                      .arg(saved)
+                      .arg(reason(c)));
+    return true;
 }
 
 void PlanRun::writeRanges()
 {
     for (const RegRange &range : m_plan.ranges16) {
+        if (stopped())
+            return;
         if (!usable(16, range))
             continue;
         for (int i = 0; i < m_count && !stopped(); ++i) {
             std::vector<uint16_t> values(size_t(range.count()), 0);
-            if (modbus_read_registers(m_ctx, range.first, range.count(), values.data()) == -1) {
-                requestFailed(3, range.first, errno);
+            const Call read = call(shortRequestBytes, readAnswerBytes(range.count()), [&] {
+                return modbus_read_registers(m_ctx, range.first, range.count(), values.data());
+            });
+            if (read.rc == -1) {
+                if (!requestFailed(3, range.first, read))
+                    return;
                 emit paneLine(QStringLiteral("16, адрес %1: запись пропущена, значения не "
                                              "прочитаны")
                                   .arg(range.first));
@@ -221,13 +260,14 @@ void PlanRun::writeRanges()
             }
             QElapsedTimer timer;
             timer.start();
-            const int rc =
-                modbus_write_registers(m_ctx, range.first, range.count(), values.data());
-            const int err = errno;
-            const qint64 ms = timer.elapsed();
-            qDebug() << rc << " - " << values.front() << " 16/" << ms;
-            if (rc == -1)
-                requestFailed(16, range.first, err);
+            const Call write = call(writeRequestBytes(range.count()), writeAnswerBytes, [&] {
+                return modbus_write_registers(m_ctx, range.first, range.count(), values.data());
+            });
+            if (write.cancelled())
+                return;
+            qDebug() << write.rc << " - " << values.front() << " 16/" << timer.elapsed();
+            if (write.rc == -1 && !requestFailed(16, range.first, write))
+                return;
         }
     }
 }

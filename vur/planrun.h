@@ -1,27 +1,18 @@
 #ifndef PLANRUN_H
 #define PLANRUN_H
 
+#include "platform/lineinterrupter.h"
+#include "vur/benchline.h"
 #include "vur/testplan.h"
 
 #include <QString>
 #include <QThread>
 
-#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <string>
 
 struct _modbus;
-
-// The line a run talks on: port name as the user gives it ("COM3" or a
-// device path), baud rate, parity letter 'N', 'E' or 'O', data and stop bits,
-// and the Modbus slave address.
-struct LineSettings
-{
-    QString port;
-    int baudRate = 0;
-    char parity = 0;
-    int dataBits = 8;
-    int stopBits = 1;
-    int slave = 1;
-};
 
 // One run of a test plan through libmodbus as an RTU master, in a thread of
 // its own so that the window stays responsive while a silent device makes
@@ -37,16 +28,27 @@ struct LineSettings
 // refused, no port, port busy) sends nothing and emits failed() with the
 // reason. The line is opened, claimed exclusively and closed within run().
 //
-// requestStop() may be called from any thread; the run ends after the
-// request under way.
+// Every request has a deadline: the device's 500 ms and twice the time the
+// request and its longest answer take on the line; a device that answers
+// slower than that, byte by byte, fails the request when it passes. A line
+// that goes away (an adapter pulled out) ends the run at once, with one
+// pane line that says so.
+//
+// requestStop() may be called from any thread; the request under way ends
+// at once, between two bytes, except a 06 entry's write that puts the
+// device's value back, which is still made within its deadline.
 class PlanRun : public QThread
 {
     Q_OBJECT
 public:
     PlanRun(const TestPlan &plan, int requestCount, const LineSettings &line,
             QObject *parent = nullptr);
+    ~PlanRun() override;
 
-    void requestStop() { m_stop = true; }
+    void requestStop();
+    // The deadline of a request of requestBytes whose answer takes at most
+    // answerBytes, on this run's line.
+    int deadlineMs(int requestBytes, int answerBytes) const;
 
 signals:
     void paneLine(const QString &line);
@@ -56,21 +58,40 @@ protected:
     void run() override;
 
 private:
-    _modbus *openLine(QString *error);
+    // What one library call came to. A call not made, or cut short by a
+    // stop, is cancelled: nothing is said about it.
+    struct Call
+    {
+        bool made = false;
+        int rc = -1;
+        int err = 0;
+        LineInterrupter::Outcome outcome = LineInterrupter::Stopped;
+        int deadlineMs = 0;
+        bool cancelled() const { return rc == -1 && outcome == LineInterrupter::Stopped; }
+    };
+
+    Call call(int requestBytes, int answerBytes, const std::function<int()> &request,
+              bool stoppable = true);
     void readRanges(int function);
     void writeSingles();
+    bool restore(int address, uint16_t saved);
     void writeRanges();
     // A range no request can carry (plans read from files never hold one)
     // is reported and left out.
     bool usable(int function, const RegRange &range);
-    void requestFailed(int function, int address, int err);
-    bool stopped() const { return m_stop; }
+    QString reason(const Call &failed) const;
+    // Says why a request failed, unless a stop cut it short; false when the
+    // run must end (stopped, or the line went away).
+    bool requestFailed(int function, int address, const Call &failed);
+    bool stopped() const { return m_lineLost || m_interrupter.stopRequested(); }
 
     const TestPlan m_plan;
     const int m_count;
     const LineSettings m_line;
+    std::string m_path;
     _modbus *m_ctx = nullptr;
-    std::atomic<bool> m_stop{false};
+    LineInterrupter m_interrupter;
+    bool m_lineLost = false;
 };
 
 #endif

@@ -22,8 +22,9 @@ struct LineSettings;
 // Lives in the GUI thread. A run goes to a PlanRun thread of its own, so that
 // a silent device does not freeze the window for as long as the plan's
 // requests wait; its lines come back queued, and "Тест" stays disabled until
-// it ends. Closing the window stops a run after its current request and
-// waits for it. The line settings are kept in "settings.ini" in the working
+// it ends. Closing the window stops a run at once, between two bytes of the
+// request under way (a 06 test still puts its register back), and waits for
+// its thread, which then only closes the line. The line settings are kept in "settings.ini" in the working
 // directory, read when the window is built and written when it closes.
 class vur_MainWindow : public QMainWindow
 {

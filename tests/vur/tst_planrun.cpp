@@ -33,6 +33,12 @@ private slots:
     void setsBaudRate();
     void logsRequestTimes();
     void stopsOnRequest();
+    void endsTrickledAnswersAtDeadline();
+    void stopsBetweenBytes_data();
+    void stopsBetweenBytes();
+    void stopsWhenLineGoes_data();
+    void stopsWhenLineGoes();
+    void restoresValueAfterStop();
 };
 
 namespace {
@@ -387,6 +393,131 @@ void TestPlanRun::stopsOnRequest()
     QVERIFY(run.wait(5000));
     const int sent = slave.requests().size();
     QVERIFY2(sent < 500, qPrintable(QString::number(sent)));
+}
+
+// A device that sends its answer a byte every 300 ms would hold a request for
+// over a minute; the request's deadline ends it, and the next one.
+void TestPlanRun::endsTrickledAnswersAtDeadline()
+{
+    SimulatedModbusSlave slave(17);
+    QVERIFY(slave.start());
+    slave.setLateMs(300);
+    slave.setFault(SimulatedModbusSlave::Trickle);
+    TestPlan plan;
+    plan.ranges03 << RegRange{0, 124};
+    const LineSettings line = lineTo(slave.portPath());
+    DebugCapture debug;
+    PlanRun run(plan, 2, line);
+    QSignalSpy pane(&run, &PlanRun::paneLine);
+    run.start();
+    QVERIFY(run.wait(10000));
+    // 500 ms for the device, and twice the 263 bytes' time at 115200 baud.
+    const int deadline = run.deadlineMs(8, 255);
+    QCOMPARE(deadline, 500 + 2 * 23);
+    QCOMPARE(pane.size(), 2);
+    QCOMPARE(pane.first().first().toString(),
+             QString::fromUtf8("Ошибка 03, адрес 0: нет полного ответа за %1 мс").arg(deadline));
+    QVERIFY2(pane.last().first().toString().startsWith(QString::fromUtf8("Ошибка 03, адрес 0: ")),
+             qPrintable(pane.last().first().toString()));
+    const QStringList times = debug.lines().mid(1);
+    QCOMPARE(times.size(), 2);
+    QVERIFY2(times.first().mid(3).toInt() >= deadline, qPrintable(times.first()));
+}
+
+void TestPlanRun::stopsBetweenBytes_data()
+{
+    QTest::addColumn<int>("fault");
+    QTest::addColumn<int>("baud");
+    QTest::newRow("answer trickled a byte every 300 ms")
+        << int(SimulatedModbusSlave::Trickle) << 115200;
+    // The request's deadline is 4.9 s here; the stop does not wait for it.
+    QTest::newRow("silent device, long answer at 1200 baud")
+        << int(SimulatedModbusSlave::Silence) << 1200;
+}
+
+void TestPlanRun::stopsBetweenBytes()
+{
+    QFETCH(int, fault);
+    QFETCH(int, baud);
+    SimulatedModbusSlave slave(17);
+    QVERIFY(slave.start());
+    slave.setLateMs(300);
+    slave.setFault(fault);
+    TestPlan plan;
+    plan.ranges03 << RegRange{0, 124};
+    LineSettings line = lineTo(slave.portPath());
+    line.baudRate = baud;
+    DebugCapture quiet;
+    PlanRun run(plan, 500, line);
+    QSignalSpy pane(&run, &PlanRun::paneLine);
+    run.start();
+    QVERIFY(slave.waitForRequests(1, 5000));
+    // Into the wait for the answer, before the deadline of either.
+    QTest::qSleep(300);
+    QElapsedTimer timer;
+    timer.start();
+    run.requestStop();
+    QVERIFY(run.wait(3000));
+    QVERIFY2(timer.elapsed() < 3000, qPrintable(QString::number(timer.elapsed())));
+    // The request cut short is not reported as failed.
+    QCOMPARE(slave.requests().size(), pane.size() + 1);
+}
+
+void TestPlanRun::stopsWhenLineGoes_data()
+{
+    QTest::addColumn<TestPlan>("plan");
+    QTest::addColumn<int>("answered");
+    QTest::addColumn<QStringList>("pane");
+    TestPlan reads;
+    reads.ranges03 << RegRange{10, 10} << RegRange{20, 20};
+    reads.ranges04 << RegRange{5, 5};
+    TestPlan writes;
+    writes.regs06 << 32;
+    writes.ranges16 << RegRange{40, 41};
+    const QString value = QString::number(pattern(3, 10));
+    QTest::newRow("at the first request") << reads << 0 << QStringList();
+    QTest::newRow("in the middle of the run") << reads << 3 << QStringList{value, value, value};
+    QTest::newRow("on the 06 write") << writes << 1 << QStringList();
+}
+
+// The device goes away; every request after would fail at once, a hundred
+// thousand lines of "Input/output error" for a long plan.
+void TestPlanRun::stopsWhenLineGoes()
+{
+    QFETCH(TestPlan, plan);
+    QFETCH(int, answered);
+    QFETCH(QStringList, pane);
+    SimulatedModbusSlave slave(17);
+    fill(slave);
+    QVERIFY(slave.start());
+    slave.setFault(SimulatedModbusSlave::HangUp, -1, answered);
+    const RunResult result = runPlan(plan, 500, lineTo(slave.portPath()));
+    QCOMPARE(result.failures, QStringList());
+    QCOMPARE(result.pane,
+             pane + QStringList{QString::fromUtf8("Тест прерван: связь с портом %1 потеряна")
+                                    .arg(slave.portPath())});
+    QCOMPARE(slave.requests().size(), answered + 1);
+}
+
+// A stop that comes while the 06 write waits for its answer still puts the
+// register's value back.
+void TestPlanRun::restoresValueAfterStop()
+{
+    SimulatedModbusSlave slave(17);
+    slave.setHoldingRegister(32, 9);
+    QVERIFY(slave.start());
+    slave.setLateMs(300);
+    slave.setFault(SimulatedModbusSlave::LateAnswer, 1, 1);
+    TestPlan plan;
+    plan.regs06 << 32;
+    DebugCapture quiet;
+    PlanRun run(plan, 500, lineTo(slave.portPath()));
+    run.start();
+    QVERIFY(slave.waitForRequests(2, 5000));
+    run.requestStop();
+    QVERIFY(run.wait(5000));
+    QCOMPARE(described(slave.requests()), QStringList({"03 32 n1", "06 32 =1", "06 32 =9"}));
+    QTRY_COMPARE(slave.holdingRegister(32), quint16(9));
 }
 
 QTEST_GUILESS_MAIN(TestPlanRun)

@@ -49,6 +49,7 @@ private slots:
     void refusesPlan();
     void runs();
     void reportsRunWithoutLine();
+    void closesDuringRun_data();
     void closesDuringRun();
     void entryShowsWindowUntilClosed();
 };
@@ -375,27 +376,44 @@ void TestVurWindow::reportsRunWithoutLine()
                  "box: ZODE: Тест не выполнен: cannot open /nonexistent/ttyTEST: no such port"));
 }
 
+void TestVurWindow::closesDuringRun_data()
+{
+    QTest::addColumn<int>("fault");
+    QTest::addColumn<int>("last");
+    QTest::newRow("silent device") << int(SimulatedModbusSlave::Silence) << 0;
+    // 255 bytes at 300 ms each would hold the request for over a minute.
+    QTest::newRow("answer trickled a byte every 300 ms")
+        << int(SimulatedModbusSlave::Trickle) << 124;
+}
+
 void TestVurWindow::closesDuringRun()
 {
+    QFETCH(int, fault);
+    QFETCH(int, last);
     SimulatedModbusSlave slave(1);
     QVERIFY(slave.start());
-    slave.setFault(SimulatedModbusSlave::Silence);
+    slave.setLateMs(300);
+    slave.setFault(fault);
     qputenv("TERVANE_COM_PORTS", slave.portPath().toLocal8Bit());
     TestPlan plan;
     plan.requestCount = 500;
-    plan.ranges03 << RegRange{0, 0};
-    writePlan("silent", plan);
+    plan.ranges03 << RegRange{0, last};
+    writePlan("slow", plan);
     vur_MainWindow window;
     window.show();
-    window.openFile("silent");
+    window.openFile("slow");
     DebugCapture quiet;
     QTest::mouseClick(child<QPushButton>(&window, "BeginTest"), Qt::LeftButton);
     QVERIFY(slave.waitForRequests(1, 5000));
-    // The window shows what the run reports while the device keeps silent.
-    QTRY_VERIFY_WITH_TIMEOUT(child<QPlainTextEdit>(&window, "plainTextEdit")
-                                 ->toPlainText()
-                                 .startsWith(QString::fromUtf8("Ошибка 03, адрес 0: ")),
-                             5000);
+    if (fault == SimulatedModbusSlave::Silence) {
+        // The window shows what the run reports while the device keeps silent.
+        QTRY_VERIFY_WITH_TIMEOUT(child<QPlainTextEdit>(&window, "plainTextEdit")
+                                     ->toPlainText()
+                                     .startsWith(QString::fromUtf8("Ошибка 03, адрес 0: ")),
+                                 5000);
+    } else {
+        QTest::qWait(300);
+    }
     QElapsedTimer timer;
     timer.start();
     window.close();

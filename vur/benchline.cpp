@@ -1,0 +1,79 @@
+#include "vur/benchline.h"
+
+#include "platform/baudrate.h"
+#include "platform/exclusiveline.h"
+#include "platform/portnames.h"
+
+#include <modbus/modbus.h>
+
+#include <QDebug>
+
+#include <cerrno>
+#include <cstring>
+
+int LineSettings::characterBits() const
+{
+    return 1 + dataBits + (parity == 'N' ? 0 : 1) + stopBits;
+}
+
+QString libraryReason(int err)
+{
+    return QString::fromLocal8Bit(modbus_strerror(err));
+}
+
+modbus_t *openBenchLine(const LineSettings &line, int responseTimeoutMs, std::string *path,
+                        QString *error)
+{
+    std::string why;
+    *path = resolvePortName(line.port.toStdString(), &why);
+    if (path->empty()) {
+        *error = QString::fromStdString(why);
+        return nullptr;
+    }
+    modbus_t *ctx = modbus_new_rtu(path->c_str(), line.baudRate, line.parity, line.dataBits,
+                                   line.stopBits);
+    if (!ctx) {
+        *error = QStringLiteral("библиотека не приняла параметры линии: ") + libraryReason(errno);
+        return nullptr;
+    }
+    modbus_set_response_timeout(ctx, 0, responseTimeoutMs * 1000);
+    if (modbus_set_slave(ctx, line.slave) != 0) {
+        *error = QStringLiteral("библиотека не приняла адрес %1: %2")
+                     .arg(line.slave)
+                     .arg(libraryReason(errno));
+        modbus_free(ctx);
+        return nullptr;
+    }
+    const int connected = modbus_connect(ctx);
+    const int err = errno;
+    qDebug() << "Errorcode: " << connected;
+    if (connected != 0) {
+        *error = QString::fromStdString(serialOpenErrorText(*path, err));
+        modbus_free(ctx);
+        return nullptr;
+    }
+    // The library opens the line without claiming it, and sets rates it has
+    // no constant for (28800) to 9600 without a word: both are done here.
+    const int fd = modbus_get_socket(ctx);
+    if (const int busy = lockLineExclusive(fd)) {
+        *error = QString::fromStdString(serialOpenErrorText(*path, busy));
+        modbus_close(ctx);
+        modbus_free(ctx);
+        return nullptr;
+    }
+    if (!setLineBaudRate(fd, line.baudRate)) {
+        *error = QStringLiteral("cannot set %1 baud on %2: %3")
+                     .arg(line.baudRate)
+                     .arg(QString::fromStdString(*path), QString::fromLocal8Bit(std::strerror(errno)));
+        closeBenchLine(ctx);
+        return nullptr;
+    }
+    return ctx;
+}
+
+void closeBenchLine(modbus_t *ctx)
+{
+    unlockLine(modbus_get_socket(ctx));
+    modbus_close(ctx);
+    modbus_free(ctx);
+}
