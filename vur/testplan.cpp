@@ -41,12 +41,23 @@ QString rangeLine(int code, const QList<RegRange> &ranges)
     return line;
 }
 
+const QString truncatedText = QStringLiteral("файл короче, чем говорят его счётчики");
+
+QString tooLongText(qint64 count)
+{
+    return QStringLiteral("список из %1 записей, в плане их не больше %2")
+        .arg(count)
+        .arg(TestPlan::maxEntries);
+}
+
 // Reads a list as Qt's list operator stores it (quint32 count, then the
 // elements), but refuses a count that the rest of the file cannot hold
-// instead of reserving room for it, and a list cut short instead of keeping
-// what arrived.
-template <class T> bool readList(QDataStream &in, int elementSize, QList<T> *list)
+// instead of reserving room for it, then one beyond maxEntries, and a list
+// cut short instead of keeping what arrived.
+template <class T>
+bool readList(QDataStream &in, int elementSize, QList<T> *list, QString *error)
 {
+    *error = truncatedText;
     quint32 count = 0;
     in >> count;
     if (in.status() != QDataStream::Ok)
@@ -54,6 +65,10 @@ template <class T> bool readList(QDataStream &in, int elementSize, QList<T> *lis
     const qint64 left = in.device()->size() - in.device()->pos();
     if (qint64(count) * elementSize > left)
         return false;
+    if (count > quint32(TestPlan::maxEntries)) {
+        *error = tooLongText(count);
+        return false;
+    }
     QList<T> read;
     read.reserve(int(count));
     for (quint32 i = 0; i < count; ++i) {
@@ -64,20 +79,17 @@ template <class T> bool readList(QDataStream &in, int elementSize, QList<T> *lis
     if (in.status() != QDataStream::Ok)
         return false;
     *list = read;
+    error->clear();
     return true;
 }
-
-const QString truncatedText = QStringLiteral("файл короче, чем говорят его счётчики");
 
 // Reads the section of one function code into plan; codes without a section
 // read nothing.
 bool readSection(QDataStream &in, int code, TestPlan *plan, QString *error)
 {
     if (code == 6) {
-        if (!readList(in, 4, &plan->regs06)) {
-            *error = truncatedText;
+        if (!readList(in, 4, &plan->regs06, error))
             return false;
-        }
         for (int address : plan->regs06) {
             *error = addressError(address);
             if (!error->isEmpty())
@@ -88,10 +100,8 @@ bool readSection(QDataStream &in, int code, TestPlan *plan, QString *error)
     QList<RegRange> *ranges = plan->ranges(code);
     if (!ranges)
         return true;
-    if (!readList(in, 8, ranges)) {
-        *error = truncatedText;
+    if (!readList(in, 8, ranges, error))
         return false;
-    }
     for (const RegRange &r : *ranges) {
         *error = rangeError(code, r);
         if (!error->isEmpty())
@@ -174,6 +184,13 @@ QStringList TestPlan::lines() const
 
 bool TestPlan::write(const QString &fileName, QString *error) const
 {
+    for (qint64 count : {funcList.size(), ranges03.size(), ranges04.size(), regs06.size(),
+                         ranges16.size()}) {
+        if (count > maxEntries) {
+            *error = tooLongText(count);
+            return false;
+        }
+    }
     QSaveFile file(fileName);
     if (!file.open(QIODevice::WriteOnly)) {
         *error = QStringLiteral("не удалось создать файл: ") + file.errorString();
@@ -204,10 +221,12 @@ bool TestPlan::read(const QString &fileName, QString *error)
     QDataStream in(&file);
     TestPlan plan;
     in >> plan.requestCount;
-    if (in.status() != QDataStream::Ok || !readList(in, 4, &plan.funcList)) {
+    if (in.status() != QDataStream::Ok) {
         *error = truncatedText;
         return false;
     }
+    if (!readList(in, 4, &plan.funcList, error))
+        return false;
     for (int code : plan.funcList)
         if (!readSection(in, code, &plan, error))
             return false;

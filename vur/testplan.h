@@ -21,10 +21,15 @@
 // Reading checks what it reads: a file shorter than its counts say, an
 // address outside 0-65535, a range whose first register lies beyond its last,
 // or a range longer than one request carries (125 registers for 03 and 04,
-// 123 for 16) refuses the whole file. Not thread-aware; plain data.
+// 123 for 16) refuses the whole file, and so does a list of more than
+// maxEntries entries, which no writer makes either. Not thread-aware; plain
+// data.
 struct TestPlan
 {
     static constexpr const char *extension = ".tpl";
+    // Entries one list may hold: far more than a test sends, and few enough
+    // that the largest plan loads at once and takes a few megabytes.
+    static constexpr int maxEntries = 65536;
 
     qint32 requestCount = 1;
     QList<int> funcList;
@@ -43,7 +48,8 @@ struct TestPlan
     QStringList lines() const;
 
     // Writes the plan to fileName as it stands (funcList included), replacing
-    // the file only once everything is written.
+    // the file only once everything is written; a list longer than
+    // maxEntries is refused.
     bool write(const QString &fileName, QString *error) const;
     // Reads fileName; on failure the plan is left as it was.
     bool read(const QString &fileName, QString *error);

@@ -47,6 +47,14 @@ TestPlan examplePlan()
     return plan;
 }
 
+// A list of n equal elements as a plan file holds it: the count, then the
+// elements' bytes.
+QByteArray listOf(int n, const QByteArray &element)
+{
+    QByteArray bytes = QByteArray::fromHex(QByteArray::number(n | 0x100000000LL, 16).mid(1));
+    return bytes + element.repeated(n);
+}
+
 const char exampleBytes[] = "00000005 00000002 00000003 00000006 00000001 00000000 00000009 "
                             "00000001 00000020";
 
@@ -130,6 +138,9 @@ void TestTestPlan::reads_data()
         << words("00000001 00000002 00000003 00000006"
                  " 00000001 0000ff83 0000ffff 00000001 0000ffff")
         << QList<RegRange>{{0xff83, 0xffff}} << QList<int>{0xffff};
+    QTest::newRow("the most ranges a list holds")
+        << words("00000001 00000001 00000003") + listOf(65536, words("00000000 00000000"))
+        << QList<RegRange>().toVector().fill(RegRange{0, 0}, 65536).toList() << QList<int>{};
 }
 
 void TestTestPlan::reads()
@@ -179,6 +190,14 @@ void TestTestPlan::refuses_data()
         << words("00000001 00000001 00000010 00000001 00000000 0000007b")
         << QString::fromUtf8("диапазон 0-123 функции 16: 124 регистров, в одном запросе не "
                              "больше 123");
+    const QString tooLong = QString::fromUtf8("список из 65537 записей, в плане их не больше 65536");
+    QTest::newRow("65537 ranges for 03")
+        << words("00000001 00000001 00000003") + listOf(65537, words("00000000 00000000"))
+        << tooLong;
+    QTest::newRow("65537 addresses for 06")
+        << words("00000001 00000001 00000006") + listOf(65537, words("00000020")) << tooLong;
+    QTest::newRow("65537 function codes")
+        << words("00000001") + listOf(65537, words("00000007")) << tooLong;
     QTest::newRow("a good section, then a bad one")
         << words("00000001 00000002 00000003 00000004"
                  " 00000001 00000000 00000009"
@@ -220,6 +239,13 @@ void TestTestPlan::refusesUnwritablePath()
     QVERIFY(!examplePlan().write("folder.tpl", &error));
     QVERIFY(!error.isEmpty());
     QVERIFY(QFileInfo("folder.tpl").isDir());
+    // Nor is a plan written that no reader would take.
+    TestPlan tooLong = examplePlan();
+    for (int i = 0; i < TestPlan::maxEntries; ++i)
+        tooLong.regs06 << i;
+    QVERIFY(!tooLong.write("long.tpl", &error));
+    QCOMPARE(error, QString::fromUtf8("список из 65537 записей, в плане их не больше 65536"));
+    QVERIFY(!QFile::exists("long.tpl"));
 }
 
 void TestTestPlan::rangeLimits_data()

@@ -300,6 +300,11 @@ void TestVurWindow::refusesPlan_data()
     QTest::newRow("missing") << QByteArray() << QString("No such file");
     QTest::newRow("cut short") << QByteArray::fromHex("0000000200000001")
                                << QString::fromUtf8("файл короче");
+    // A legal plan otherwise: 65537 ranges of register 0 for 03.
+    QTest::newRow("too many ranges")
+        << QByteArray::fromHex("00000001000000010000000300010001") +
+               QByteArray(65537 * 8, '\0')
+        << QString::fromUtf8("список из 65537 записей, в плане их не больше 65536");
 }
 
 void TestVurWindow::refusesPlan()
