@@ -49,6 +49,7 @@ private slots:
     void refusesPlan();
     void runs();
     void reportsRunWithoutLine();
+    void reportsLineGoneOnce();
     void closesDuringRun_data();
     void closesDuringRun();
     void entryShowsWindowUntilClosed();
@@ -379,6 +380,35 @@ void TestVurWindow::reportsRunWithoutLine()
     QCOMPARE(answerer.seen.first(),
              QString::fromUtf8(
                  "box: ZODE: Тест не выполнен: cannot open /nonexistent/ttyTEST: no such port"));
+}
+
+// The device goes away in the middle of a long run: the run ends there,
+// and the pane says so in one line.
+void TestVurWindow::reportsLineGoneOnce()
+{
+    SimulatedModbusSlave slave(1);
+    slave.setHoldingRegister(10, 4321);
+    QVERIFY(slave.start());
+    slave.setFault(SimulatedModbusSlave::HangUp, -1, 2);
+    qputenv("TERVANE_COM_PORTS", slave.portPath().toLocal8Bit());
+    TestPlan plan;
+    plan.requestCount = 500;
+    plan.ranges03 << RegRange{10, 12};
+    writePlan("long", plan);
+    vur_MainWindow window;
+    window.show();
+    window.openFile("long");
+    auto begin = child<QPushButton>(&window, "BeginTest");
+    DebugCapture quiet;
+    DialogAnswerer answerer;
+    QTest::mouseClick(begin, Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(begin->isEnabled(), 10000);
+    QCOMPARE(child<QPlainTextEdit>(&window, "plainTextEdit")->toPlainText(),
+             QString::fromUtf8("4321\n4321\nТест прерван: связь с портом %1 потеряна")
+                 .arg(slave.portPath()));
+    QCOMPARE(answerer.seen, QStringList());
+    QCOMPARE(slave.requests().size(), 3);
+    saveScreenshot(&window, "vur_mainwindow_line_gone");
 }
 
 void TestVurWindow::closesDuringRun_data()
