@@ -21,6 +21,13 @@ converter::converter(QWidget *parent)
 
     connect(ui->dirView, &QTreeView::pressed, this, &converter::item_selected_SLOT);
     connect(ui->dirView, &QTreeView::activated, this, &converter::item_selected_SLOT);
+    // The arrow keys move the current folder without a press or an
+    // activation; the folder converted is the one the tree shows as current.
+    connect(ui->dirView->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            [this](const QModelIndex &current) {
+                if (current.isValid())
+                    item_selected_SLOT(current);
+            });
     connect(this, &converter::item_selected_SIGNAL, ui->to_text_widget,
             &text_converter_widget::selectedDir);
     connect(this, &converter::item_selected_SIGNAL, ui->folder_name, &QLabel::setText);

@@ -12,7 +12,8 @@ class QFileSystemModel;
 class text_converter_widget;
 
 // The converter window: the folder tree on the left, the conversion panel on
-// the right. The folder picked in the tree is the one the panel converts.
+// the right. The tree's current folder, reached by mouse or keyboard, is the
+// one the panel converts.
 class converter : public QDialog
 {
     Q_OBJECT

@@ -41,6 +41,7 @@ private slots:
     void closeDuringRun_data();
     void closeDuringRun();
     void spaceOpensFolder();
+    void convertsFolderKeyboardMovedTo();
 
 private:
     QList<QUrl> m_opened;
@@ -341,6 +342,41 @@ void TestConverterWindow::spaceOpensFolder()
     tree->actions().first()->trigger();
     QDesktopServices::unsetUrlHandler("file");
     QCOMPARE(m_opened, QList<QUrl>{QUrl::fromLocalFile(dir.path())});
+}
+
+// A folder clicked, then the next one reached with the arrow key: Start
+// converts the one the tree now shows as current.
+void TestConverterWindow::convertsFolderKeyboardMovedTo()
+{
+    QTemporaryDir dir;
+    for (const char *name : {"first", "second", "third"})
+        QVERIFY(QDir(dir.path()).mkdir(name));
+    converter window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    auto *tree = child<QTreeView>(&window, "dirView");
+    auto *model = static_cast<QFileSystemModel *>(tree->model());
+    QModelIndex parent;
+    QTRY_VERIFY((parent = model->index(dir.path())).isValid());
+    tree->setCurrentIndex(parent);
+    tree->expand(parent);
+    QTRY_COMPARE(model->rowCount(parent), 3);
+    const QModelIndex clicked = model->index(0, 0, parent);
+    tree->scrollTo(clicked);
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualRect(clicked).center());
+    QCOMPARE(tree->currentIndex(), clicked);
+    QCOMPARE(window.panel()->selectedFolder(), model->filePath(clicked));
+
+    QTest::keyClick(tree, Qt::Key_Down);
+    const QString moved = model->filePath(model->index(1, 0, parent));
+    QCOMPARE(model->filePath(tree->currentIndex()), moved);
+    QCOMPARE(window.panel()->selectedFolder(), moved);
+    QCOMPARE(child<QLabel>(&window, "folder_name")->text(), moved);
+    auto *button = child<QPushButton>(window.panel(), "button_start");
+    QTest::mouseClick(button, Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(button->isEnabled(), 30000);
+    QCOMPARE(child<QTextEdit>(window.panel(), "progress")->toPlainText(),
+             "[!!]В папке " + moved + " нет архивных файлов");
 }
 
 // The application object lives until the process ends, as in the program:
