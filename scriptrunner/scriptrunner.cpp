@@ -89,6 +89,7 @@ int ScriptRunner::run(QIODevice *source)
     }
     m_stop = false;
     m_failure.clear();
+    m_lastPrinted.clear();
     {
         std::lock_guard<std::mutex> lock(m_portsLock);
         for (auto &port : m_ports)
@@ -203,6 +204,7 @@ void ScriptRunner::cmdJumpBadBack(const QByteArray &args)
 
 void ScriptRunner::cmdPrint(const QByteArray &args)
 {
+    m_lastPrinted = QString::fromLocal8Bit(args);
     print(args + "\n");
 }
 

@@ -37,8 +37,12 @@ public:
     // Why the last run could not read its source.
     QString errorString() const { return m_error; }
 
-    // Result of the last checking command.
+    // Result of the last checking command; at the end of a script, whether
+    // it went its way to the end or took a branch for a failure.
     bool ok() const { return m_ok; }
+    // What the last "-print" of the last run wrote, without its line end:
+    // the script's last word to its user. Empty when none printed.
+    QString lastPrinted() const { return m_lastPrinted; }
     // Why the last run failed in a way no script can handle (a port that
     // went away under it); empty when it did not.
     QString failure() const { return m_failure; }
@@ -119,6 +123,7 @@ private:
     QIODevice *m_out = nullptr;
     int m_chatterLimitMs = defaultChatterLimitMs;
     QString m_failure;
+    QString m_lastPrinted;
     std::atomic<bool> m_stop{false};
     std::mutex m_portsLock; // stop() walks the ports from another thread
 };

@@ -143,7 +143,7 @@ bool vq_loader::patchTree(pvb_master &root, const QString &number, Refusal *why)
     return true;
 }
 
-QString vq_loader::flash(bool verbose)
+bool vq_loader::flash(bool verbose, Refusal *why)
 {
     ScriptRunner runner;
     if (verbose) {
@@ -153,7 +153,21 @@ QString vq_loader::flash(bool verbose)
     }
     QFile script(QString::fromLatin1(flashScript));
     runner.run(&script);
-    return runner.failure();
+    const QString failure = runner.failure();
+    if (!failure.isEmpty()) {
+        *why = {QStringLiteral("[!!] ") + failure + QStringLiteral(", flashing not finished\r\n"),
+                tr("Связь с контроллером потеряна во время прошивки, прошивка не завершена."),
+                failure};
+        return false;
+    }
+    if (runner.ok())
+        return true;
+    // The script took a failure branch and has said why on standard output.
+    QString said = runner.errorString().isEmpty() ? runner.lastPrinted() : runner.errorString();
+    if (said.startsWith(QLatin1String("[!!] ")))
+        said.remove(0, 5);
+    *why = {QString(), tr("Прошивка не удалась."), said};
+    return false;
 }
 
 void vq_loader::refuse(const Refusal &why)
@@ -192,9 +206,6 @@ void vq_loader::on_start_button_pressed()
                 QString::fromLatin1(temporaryImage)});
         return;
     }
-    const QString failure = flash(verbose);
-    if (!failure.isEmpty())
-        refuse({QStringLiteral("[!!] ") + failure + QStringLiteral(", flashing not finished\r\n"),
-                tr("Связь с контроллером потеряна во время прошивки, прошивка не завершена."),
-                failure});
+    if (!flash(verbose, &why))
+        refuse(why);
 }

@@ -15,9 +15,10 @@ class pvb_master;
 // firmware image and flashes the patched image through the bootloader with
 // the flashing script of the resources. A press of "Старт" does the whole job
 // in the GUI thread and reads the image afresh each time. A job that ends
-// before flashing, or whose port goes away while it flashes, says why on
-// standard output and in a warning box, since the dialog is often started
-// without a console to read.
+// before flashing, whose port goes away while it flashes, or whose flashing
+// script ends on a failure (no bootloader found, blocks not confirmed) says
+// why on standard output and in a warning box, since the dialog is often
+// started without a console to read.
 class vq_loader : public QDialog
 {
     Q_OBJECT
@@ -47,8 +48,10 @@ private:
     // The block tree's listing goes to standard output when verbose.
     bool patch(QByteArray &image, const QString &number, bool verbose, Refusal *why);
     bool patchTree(pvb_master &root, const QString &number, Refusal *why);
-    // Why the port failed under the flashing script; empty when it did not.
-    QString flash(bool verbose);
+    // Runs the flashing script; false, with why, when its port went away
+    // or the script ended on a failure (what the script said last is then
+    // the detail).
+    bool flash(bool verbose, Refusal *why);
     void refuse(const Refusal &why);
 
     Ui::vq_loader *ui;

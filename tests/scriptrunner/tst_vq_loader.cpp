@@ -38,6 +38,8 @@ private slots:
     void temporaryImageReplacesWhatStands_data();
     void temporaryImageReplacesWhatStands();
     void portGoesAwayWhileFlashing();
+    void reportsFailedFlashing_data();
+    void reportsFailedFlashing();
 
 private:
     struct Run
@@ -49,7 +51,10 @@ private:
     };
     // imageSize: the bytes the bootloader takes before it confirms the end;
     // hangUpBlock: the block at which the device goes away (-1: never).
-    Run press(vq_loader &dialog, int imageSize = -1, int hangUpBlock = -1);
+    // prompt: whether the bootloader answers at all; ackStopBlock: the block
+    // from which it stops confirming (-1: never).
+    Run press(vq_loader &dialog, int imageSize = -1, int hangUpBlock = -1, bool prompt = true,
+              int ackStopBlock = -1);
 };
 
 namespace {
@@ -86,13 +91,16 @@ void TestVqLoader::init()
     QFile::remove(vq_loader::temporaryImage);
 }
 
-TestVqLoader::Run TestVqLoader::press(vq_loader &dialog, int imageSize, int hangUpBlock)
+TestVqLoader::Run TestVqLoader::press(vq_loader &dialog, int imageSize, int hangUpBlock,
+                                      bool prompt, int ackStopBlock)
 {
     auto peer = std::make_unique<BootloaderPeer>(115200);
     if (!peer->isValid())
         return {};
     peer->setImageSize(imageSize);
     peer->setHangUpBlock(hangUpBlock);
+    peer->setPrompt(prompt);
+    peer->setAckStopBlock(ackStopBlock);
     // COM1 is missing, so the script's port search has to go on to COM2.
     qputenv("TERVANE_COM_PORTS", "/nonexistent/ttyTEST0:" + peer->portPath().toLocal8Bit());
     peer->start();
@@ -378,6 +386,38 @@ void TestVqLoader::portGoesAwayWhileFlashing()
     QCOMPARE(run.box, QString::fromUtf8("Связь с контроллером потеряна во время прошивки, "
                                         "прошивка не завершена.|the port ") +
                           portPath + " went away");
+}
+
+void TestVqLoader::reportsFailedFlashing_data()
+{
+    QTest::addColumn<bool>("prompt");
+    QTest::addColumn<int>("ackStopBlock");
+    QTest::addColumn<int>("imageSize");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("no bootloader") << false << -1 << -1
+                                   << "No bootloader answered on COM1..COM12: check the cable, "
+                                      "then power the controller up";
+    QTest::newRow("blocks no longer confirmed")
+        << true << 3 << -1 << "Flashing failed: the bootloader stopped confirming the image";
+    // The bootloader waits for more than the image holds.
+    QTest::newRow("end not confirmed")
+        << true << -1 << (1 << 24) << "The controller did not confirm the end of the image";
+}
+
+// The flashing script finds no bootloader or fails on the way: what it said
+// on standard output is shown in the dialog as well.
+void TestVqLoader::reportsFailedFlashing()
+{
+    QFETCH(bool, prompt);
+    QFETCH(int, ackStopBlock);
+    QFETCH(int, imageSize);
+    QFETCH(QString, message);
+    vq_loader dialog;
+    child<QLineEdit>(dialog, "merkon_serial_number")->setText("123456");
+    const Run run = press(dialog, imageSize, -1, prompt, ackStopBlock);
+    QVERIFY2(run.out.contains("[!!] " + message.toLatin1() + "\n"), run.out.constData());
+    QVERIFY(!run.out.contains("[OK] Done."));
+    QCOMPARE(run.box, QString::fromUtf8("Прошивка не удалась.|") + message);
 }
 
 // The application object lives until the process ends, as in the program
