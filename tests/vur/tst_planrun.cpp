@@ -428,8 +428,9 @@ void TestPlanRun::stopsBetweenBytes_data()
 {
     QTest::addColumn<int>("fault");
     QTest::addColumn<int>("baud");
+    // The request's deadline is 1048 ms here.
     QTest::newRow("answer trickled a byte every 300 ms")
-        << int(SimulatedModbusSlave::Trickle) << 115200;
+        << int(SimulatedModbusSlave::Trickle) << 9600;
     // The request's deadline is 4.9 s here; the stop does not wait for it.
     QTest::newRow("silent device, long answer at 1200 baud")
         << int(SimulatedModbusSlave::Silence) << 1200;
@@ -460,7 +461,8 @@ void TestPlanRun::stopsBetweenBytes()
     QVERIFY(run.wait(3000));
     QVERIFY2(timer.elapsed() < 3000, qPrintable(QString::number(timer.elapsed())));
     // The request cut short is not reported as failed.
-    QCOMPARE(slave.requests().size(), pane.size() + 1);
+    QCOMPARE(pane.size(), 0);
+    QCOMPARE(slave.requests().size(), 1);
 }
 
 void TestPlanRun::stopsWhenLineGoes_data()
@@ -511,7 +513,7 @@ void TestPlanRun::restoresValueAfterStop()
     TestPlan plan;
     plan.regs06 << 32;
     DebugCapture quiet;
-    PlanRun run(plan, 500, lineTo(slave.portPath()));
+    PlanRun run(plan, 1, lineTo(slave.portPath()));
     run.start();
     QVERIFY(slave.waitForRequests(2, 5000));
     run.requestStop();
