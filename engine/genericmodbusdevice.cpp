@@ -71,10 +71,8 @@ qint64 GenericModbusDevice::writeData(const char *data, qint64 size)
     const int frameSize = int(putModbusCrc(frame, size_t(header + length)));
     waitForFrameGap();
     const qint64 written = m_line->write(frame, frameSize);
-    if (written < 3) {
-        setErrorString(m_line->errorString());
-        return -1;
-    }
+    if (written < 3)
+        return fail(LineFailed, lineError());
     return written - 3;
 }
 
@@ -144,26 +142,50 @@ qint64 GenericModbusDevice::readData(char *data, qint64 maxSize)
     const int count = readAnswer(frame, max + 3);
     m_state->lastTransferNs = monotonicNs();
     qCDebug(lcModbus).noquote() << "\n\r Read bytes" << count;
-    if (count <= 3) {
-        setErrorString(QStringLiteral("No answer"));
-        return -1;
-    }
+    if (count <= 0 && lineGone())
+        return fail(LineFailed, lineError());
+    if (count <= 0)
+        return fail(NoAnswer, QStringLiteral("No answer"));
     for (int pos = 0; count - pos >= 4; ++pos) {
-        if (quint8(frame[pos]) != m_slaveAddress)
+        const quint8 address = quint8(frame[pos]);
+        const bool checks = hasValidModbusCrc(frame + pos, size_t(count - pos));
+        if (checks && address != m_slaveAddress)
+            return fail(OtherSlave,
+                        QStringLiteral("Answer from another slave address (%1)").arg(address));
+        if (address != m_slaveAddress)
             continue;
         qCDebug(lcModbus).noquote() << " Device address" << m_slaveAddress;
-        if (hasValidModbusCrc(frame + pos, size_t(count - pos))) {
+        if (checks) {
             const int length = unpackFrame(data, frame + pos, count - pos - 3, 1);
             qCDebug(lcModbus).noquote() << "Return to application" << length;
             return length;
         }
-        setErrorString(QStringLiteral("CRC error"));
         emit log_text(QStringLiteral("CRC error"));
         qCDebug(lcModbus).noquote() << "CRC error";
-        return -1;
+        return fail(CrcError, QStringLiteral("CRC error"));
     }
-    setErrorString(QStringLiteral("No answer"));
+    return fail(Unreadable, QStringLiteral("Unreadable answer (%1 bytes)").arg(count));
+}
+
+qint64 GenericModbusDevice::fail(Failure failure, const QString &reason)
+{
+    m_failure = failure;
+    setErrorString(reason);
     return -1;
+}
+
+bool GenericModbusDevice::lineGone() const
+{
+    auto *serial = qobject_cast<SerialLine *>(m_line);
+    return serial && serial->gone();
+}
+
+// The serial line's own words name the port and what happened to it.
+QString GenericModbusDevice::lineError() const
+{
+    if (auto *serial = qobject_cast<SerialLine *>(m_line))
+        return QString::fromStdString(serial->port().errorString());
+    return m_line->errorString();
 }
 
 void GenericModbusDevice::drainLine()
@@ -185,8 +207,18 @@ int GenericModbusDevice::transaction(const char *request, int requestSize, char 
         return -1;
     }
     std::lock_guard<std::recursive_mutex> guard(m_state->transactionLock);
+    m_failure = NoFailure;
+    // A settle cut short by a stop: the rest is waited for now, whatever
+    // the stop check says, since this request would otherwise go out.
+    if (m_state->owedQuietNs > 0) {
+        waitForSilence(m_state->owedQuietNs, false);
+        m_state->owedQuietNs = 0;
+    }
     drainLine();
-    if (write(request, requestSize) != requestSize)
+    if (write(request, requestSize) != requestSize) {
+        if (m_failure == NoFailure)
+            fail(LineFailed, lineError());
         return -1;
+    }
     return int(read(answer, answerSize));
 }

@@ -6,6 +6,7 @@
 #include <QIODevice>
 #include <QLoggingCategory>
 
+#include <functional>
 #include <memory>
 
 Q_DECLARE_LOGGING_CATEGORY(lcModbus)
@@ -18,6 +19,11 @@ class SerialLine;
 // device on one line shares that line's transaction lock and the time of its
 // last answer, so transactions from several threads never interleave on the
 // wire and frames stay at least 10 ms apart.
+//
+// Answers carry no mark of the request they answer. After a failed request
+// its answer may still be on its way, and must never pass for the answer to
+// the next one: the caller that sees the failure settles the line (below)
+// before it lets go of the line's lock.
 //
 // The device never opens, closes or configures the line; its owner opens it
 // (and this device, read-write and unbuffered).
@@ -36,9 +42,48 @@ public:
     QIODevice *line() const { return m_line; }
     quint8 slaveAddress() const { return m_slaveAddress; }
 
+    // Why the last transaction failed, beside errorString()'s text.
+    enum Failure {
+        NoFailure,
+        NoAnswer,   // nothing came
+        Unreadable, // bytes, but no frame of this slave in them
+        CrcError,   // this slave's address, but the frame does not check
+        OtherSlave, // a whole frame from another slave address
+        LineFailed  // the line went away or refused the request
+    };
+
     // One request and its answer under the line's lock; the answer's PDU
-    // length, or -1 (errorString() tells why).
+    // length, or -1 (errorString() and lastFailure() tell why).
     int transaction(const char *request, int requestSize, char *answer, int answerSize);
+    Failure lastFailure() const { return m_failure; }
+
+    // The line's transaction lock. Recursive: a caller that checks an answer
+    // holds it around transaction() and settle(), so that no other request
+    // goes out in between.
+    std::recursive_mutex &lineLock() const { return m_state->transactionLock; }
+
+    // After a failed transaction: waits until the line has been silent for as
+    // long as a request waits for an answer of answerBytes frame bytes,
+    // throwing away whatever comes meanwhile; each byte that comes starts the
+    // silence anew, so that a device that is always late has its answers
+    // dropped, never taken for the next request's. A line that is no serial
+    // port cannot wait: what it holds is thrown away.
+    enum Silence {
+        Silent,      // nothing came
+        LateBytes,   // bytes came and were dropped
+        NeverSilent, // bytes kept coming for longer than a line may chatter
+        Stopped,     // the stop check held; the next transaction waits the rest
+        LineGone     // the line went away (errorString() tells why)
+    };
+    Silence settle(int answerBytes);
+    // Asked between short steps of a settle, so that a worker asked to stop
+    // is not held by a line that is to fall silent.
+    void setStopCheck(std::function<bool()> stopRequested);
+    // Whether the line went away (a serial line hung up); no request can go
+    // out on it any more.
+    bool lineGone() const;
+    // The line's own account of its last failure; it names the port.
+    QString lineError() const;
 
     // How long a read of an answer of `bytes` frame bytes may take: the line's
     // time-out plus the answer's time on the wire at the line's baud rate.
@@ -58,10 +103,15 @@ private:
     int readSerialAnswer(SerialLine *serial, char *buffer, int size);
     void waitForFrameGap();
     void drainLine();
+    qint64 fail(Failure failure, const QString &reason);
+    int readBefore(char *buffer, int size, long long deadlineNs);
+    Silence waitForSilence(long long quietNs, bool stoppable);
 
     QIODevice *m_line;
     quint8 m_slaveAddress;
     std::shared_ptr<ModbusLineState> m_state;
+    Failure m_failure = NoFailure;
+    std::function<bool()> m_stopRequested;
 };
 
 #endif

@@ -8,6 +8,8 @@
 namespace {
 
 const int msecsPerDay = 86400000;
+// The slave address and the CRC around a PDU.
+const int rtuFrameOverhead = 3;
 const int lastMsecOfDay = msecsPerDay - 1;
 
 QTime systemClock()
@@ -76,29 +78,30 @@ ModbusData::ModbusData(QObject *parent, quint8 functionCode, quint16 registerAdd
 QList<quint16> ModbusData::poll(GenericModbusDevice *device)
 {
     QList<quint16> changed;
+    // The answer is checked before another request may go out: after a
+    // failure the line must fall silent first, so that a late answer to this
+    // request is never taken for the answer to the next.
+    std::lock_guard<std::recursive_mutex> lineLock(device->lineLock());
     const int length = device->transaction(m_request.constData(), m_request.size(), m_answer.data(),
                                            m_answer.size());
     touch();
-    m_lastPollOk = length == m_answer.size() &&
-                   ModbusPdu::isValidAnswer(m_answer.constData(), length, m_functionCode, m_count);
-    m_lastError.clear();
-    if (!m_lastPollOk) {
-        m_lastError = length < 0 ? device->errorString() : QStringLiteral("Invalid answer");
-        return changed;
-    }
+    m_lastError = answerFault(device, length);
     const int header = ModbusPdu::answerHeaderLength(m_functionCode);
-    if (m_writeMode != ReadMode) {
+    if (m_lastError.isEmpty() && m_writeMode != ReadMode) {
         for (int i = 0; i < m_count; ++i) {
             const quint16 sent = ModbusPdu::bigEndianWord(m_request.constData() + 1 + 2 * i);
             const quint16 echo = ModbusPdu::bigEndianWord(m_answer.constData() + header + 2 * i);
             if (sent != echo)
                 changed << quint16(m_startAddress + i);
         }
-        m_lastPollOk = changed.isEmpty();
-        if (!m_lastPollOk)
+        if (!changed.isEmpty())
             m_lastError = QStringLiteral("Wrong echo");
-        return changed;
     }
+    m_lastPollOk = m_lastError.isEmpty();
+    if (!m_lastPollOk)
+        settleAfterFailure(device);
+    if (!m_lastPollOk || m_writeMode != ReadMode)
+        return changed;
     ModbusPdu::decodeValues(m_functionCode, m_answer.constData() + header, m_count,
                             m_newImage.data());
     for (int i = 0; i < m_count; ++i)
@@ -107,6 +110,46 @@ QList<quint16> ModbusData::poll(GenericModbusDevice *device)
     m_hasOldImage = true;
     m_newImage.swap(m_oldImage);
     return changed;
+}
+
+// Why the answer of `length` bytes (or the framing device's -1) is not the
+// answer asked for; empty when it is.
+QString ModbusData::answerFault(const GenericModbusDevice *device, int length) const
+{
+    if (length < 0)
+        return device->errorString();
+    const char *answer = m_answer.constData();
+    if (ModbusPdu::isException(answer, length, m_functionCode)) {
+        const int code = quint8(answer[1]);
+        const char *name = ModbusPdu::exceptionName(code);
+        return QStringLiteral("Exception %1").arg(code, 2, 16, QLatin1Char('0')) +
+               (name ? QStringLiteral(": ") + QLatin1String(name) : QString());
+    }
+    if (length != m_answer.size() ||
+        !ModbusPdu::isValidAnswer(answer, length, m_functionCode, m_count))
+        return QStringLiteral("Invalid answer");
+    return QString();
+}
+
+// The line falls silent before the next request; what came meanwhile may
+// name the failure's real cause.
+void ModbusData::settleAfterFailure(GenericModbusDevice *device)
+{
+    const bool nothingCame = device->lastFailure() == GenericModbusDevice::NoAnswer;
+    switch (device->settle(m_answer.size() + rtuFrameOverhead)) {
+    case GenericModbusDevice::LateBytes:
+        if (nothingCame)
+            m_lastError = QStringLiteral("Answer too late");
+        break;
+    case GenericModbusDevice::NeverSilent:
+        m_lastError = QStringLiteral("The line does not fall silent");
+        break;
+    case GenericModbusDevice::LineGone:
+        m_lastError = device->errorString();
+        break;
+    default:
+        break;
+    }
 }
 
 int ModbusData::registerValue(quint16 address) const

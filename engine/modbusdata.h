@@ -40,7 +40,9 @@ public:
     // Whether the last poll got a valid answer (for a write: and its echo).
     bool lastPollSucceeded() const { return m_lastPollOk; }
     // Why the last poll failed: the framing device's reason ("No answer",
-    // "CRC error"), "Invalid answer" or, for a write, "Wrong echo".
+    // "CRC error", another slave's answer, the line gone), an exception with
+    // its code, "Answer too late" when the answer came after the wait,
+    // "Invalid answer" or, for a write, "Wrong echo".
     QString lastError() const { return m_lastError; }
     int registerValue(quint16 address) const;
     void touch();
@@ -60,6 +62,9 @@ signals:
     void log_text(QString);
 
 private:
+    QString answerFault(const GenericModbusDevice *device, int length) const;
+    void settleAfterFailure(GenericModbusDevice *device);
+
     quint8 m_functionCode;
     quint16 m_startAddress;
     quint16 m_count;

@@ -7,10 +7,11 @@
 #include <mutex>
 
 // What every Modbus framing device on one serial line shares: the lock that
-// keeps transactions (drain, request, answer) from overlapping, and the
+// keeps transactions (drain, request, answer) from overlapping, the
 // monotonic time of the end of the last answer, from which the 10 ms gap
-// between frames is measured. One state per line, made on first use and
-// dropped when the line object is destroyed.
+// between frames is measured, and the silence a failed request still owes.
+// One state per line, made on first use and dropped when the line object is
+// destroyed. Its fields are guarded by the transaction lock.
 class ModbusLineState
 {
 public:
@@ -19,6 +20,9 @@ public:
     std::recursive_mutex transactionLock;
     // CLOCK_MONOTONIC nanoseconds; 0 lets the first frame go out at once.
     long long lastTransferNs = 0;
+    // The silence a settle that was stopped still owes: the next transaction
+    // waits for it before its request goes out.
+    long long owedQuietNs = 0;
 };
 
 #endif

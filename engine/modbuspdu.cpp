@@ -26,6 +26,29 @@ bool isValidAnswer(const char *answer, int length, int functionCode, int quantit
     return true;
 }
 
+bool isException(const char *answer, int length, int functionCode)
+{
+    return length == 2 && quint8(answer[0]) == (functionCode | 0x80);
+}
+
+const char *exceptionName(int exceptionCode)
+{
+    static const char *const names[] = {nullptr,
+                                        "illegal function",
+                                        "illegal data address",
+                                        "illegal data value",
+                                        "slave device failure",
+                                        "acknowledge",
+                                        "slave device busy",
+                                        "negative acknowledge",
+                                        "memory parity error",
+                                        nullptr,
+                                        "gateway path unavailable",
+                                        "gateway target device failed to respond"};
+    const int count = int(sizeof names / sizeof *names);
+    return exceptionCode > 0 && exceptionCode < count ? names[exceptionCode] : nullptr;
+}
+
 void decodeValues(int functionCode, const char *data, int quantity, quint16 *values)
 {
     for (int i = 0; i < quantity; ++i) {

@@ -16,6 +16,12 @@ int expectedAnswerLength(int functionCode, int quantity);
 // Exactly the expected length, the request's function code (so an exception
 // answer never passes), and for functions 3 and 4 a byte count of 2 x quantity.
 bool isValidAnswer(const char *answer, int length, int functionCode, int quantity);
+// Whether the answer is the slave's refusal of the request: the request's
+// function code with bit 7 set, then the exception code.
+bool isException(const char *answer, int length, int functionCode);
+// The name of an exception code ("illegal data address"); null for codes the
+// standard does not name.
+const char *exceptionName(int exceptionCode);
 // One 16-bit value per address from the data of a valid read answer:
 // big-endian words, or for functions 1 and 2 one bit per coil, LSB first.
 void decodeValues(int functionCode, const char *data, int quantity, quint16 *values);

@@ -128,6 +128,7 @@ bool ModbusWatcher::workPending() const
 void ModbusWatcher::pollRequest(const PolledRequest &request, GenericModbusDevice *device)
 {
     const QList<quint16> changed = request->poll(device);
+    noteOutcome(*request.data);
     if (changed.isEmpty())
         return;
     const QTime when = request->lastPoll();
@@ -154,6 +155,20 @@ void ModbusWatcher::pollRequest(const PolledRequest &request, GenericModbusDevic
         emit TransferUnitChanged(unit, when);
 }
 
+void ModbusWatcher::noteOutcome(const ModbusData &request)
+{
+    if (request.lastPollSucceeded()) {
+        m_lastAnswer = QDateTime::currentDateTime();
+        if (m_failuresInARow > 0) {
+            m_failuresInARow = 0;
+            emit pollFailures(0, QString(), m_lastAnswer);
+        }
+        return;
+    }
+    ++m_failuresInARow;
+    emit pollFailures(m_failuresInARow, request.lastError(), m_lastAnswer);
+}
+
 void ModbusWatcher::serveUpdate(GenericModbusDevice *device)
 {
     QList<ModbusTransferUnit> cells;
@@ -169,7 +184,7 @@ void ModbusWatcher::serveUpdate(GenericModbusDevice *device)
     }
     const Requests requests = mode == GroupedUpdate ? groupRequests(cells) : singleRequests(cells);
     for (const auto &request : requests) {
-        if (stopRequested())
+        if (stopRequested() || device->lineGone())
             break;
         pollRequest(request, device);
         qCDebug(lcModbus) << "update in update_mb_cells2";
@@ -188,38 +203,57 @@ const ModbusWatcher::PolledRequest *ModbusWatcher::dueFirst() const
 
 void ModbusWatcher::run()
 {
-    pollLoop();
+    m_failuresInARow = 0;
+    m_lastAnswer = QDateTime();
+    QString lineReason;
+    if (!line()) {
+        qCWarning(lcModbus) << "Modbus watcher started without a line";
+    } else {
+        GenericModbusDevice device(line(), quint8(hardwareAddress() & 0xff));
+        openOnLine(device);
+        pollLoop(device);
+        if (device.lineGone())
+            lineReason = device.lineError();
+    }
     QList<PendingWrite> unsent;
     {
         std::lock_guard<std::mutex> lock(m_pendingLock);
         m_takesWrites = false;
         unsent.swap(m_writes);
     }
-    failWrites(unsent, QStringLiteral("Protocol stopped"));
+    failWrites(unsent, lineReason.isEmpty() ? QStringLiteral("Protocol stopped") : lineReason);
+    if (!lineReason.isEmpty()) {
+        qCWarning(lcModbus).noquote() << "polling stopped:" << lineReason;
+        emit lineLost(lineReason);
+    }
 }
 
-void ModbusWatcher::pollLoop()
+// Every framing device of the worker gives up a settle of the line when a
+// stop is asked for.
+void ModbusWatcher::openOnLine(GenericModbusDevice &device)
 {
-    if (!line()) {
-        qCWarning(lcModbus) << "Modbus watcher started without a line";
-        return;
-    }
-    GenericModbusDevice device(line(), quint8(hardwareAddress() & 0xff));
+    device.setStopCheck([this] { return stopRequested(); });
     device.open(QIODevice::ReadWrite | QIODevice::Unbuffered);
+}
+
+void ModbusWatcher::pollLoop(GenericModbusDevice &device)
+{
+    // A line that went away takes no more requests.
+    const auto goOn = [this, &device] { return !stopRequested() && !device.lineGone(); };
     std::lock_guard<std::mutex> requestsLock(m_requestsLock);
     m_requests = groupRequests(allCells());
     if (isCyclic())
         for (const auto &request : m_requests) {
-            if (stopRequested())
+            if (!goOn())
                 break;
             serveWrites();
             pollRequest(request, &device);
         }
     const auto somethingToDo = [this] { return workPending() || !isPaused(); };
     const auto pollingChanged = [this] { return workPending() || isPaused() || !isCyclic(); };
-    while (!stopRequested() && device.isOpen()) {
+    while (goOn() && device.isOpen()) {
         serveWrites();
-        if (stopRequested())
+        if (!goOn())
             break;
         if (isPaused() && !updatePending()) {
             sleepUnless(idleStepMs, somethingToDo);

@@ -5,6 +5,8 @@
 #include "engine/modbustransferunit.h"
 #include "engine/transferunitwatcher.h"
 
+#include <QDateTime>
+
 #include <memory>
 #include <vector>
 
@@ -21,6 +23,10 @@ class GenericModbusDevice;
 // device did not confirm, or that could not be sent because the worker was
 // not running or stopped first, is reported with SetSettingsFailed (from
 // the worker, or at once from the caller's thread).
+//
+// Every failed poll is reported with pollFailures, and the first good one
+// after failures too; when the line goes away the worker stops polling,
+// fails the writes still queued with the line's reason and reports lineLost.
 //
 // Three locks: the cells (GUI thread and worker), the pending work (update
 // and writes), and the worker's periodic requests. Transactions on the line
@@ -76,6 +82,11 @@ signals:
     // A single write that the device did not confirm, or that was not sent;
     // the written cells are read again, so the tables show the device's value.
     void SetSettingsFailed(int paramId, QString reason);
+    // From the worker: after each failed poll, with the number of polls that
+    // failed in a row, the reason of this one and when the device last
+    // answered (null before its first answer); once with 0 and an empty
+    // reason when a poll is answered again.
+    void pollFailures(int inARow, QString reason, QDateTime lastAnswer);
 
 protected:
     void run() override;
@@ -87,7 +98,7 @@ private:
         QByteArray value;
     };
 
-    void pollLoop();
+    void pollLoop(GenericModbusDevice &device);
     bool updatePending() const;
     bool workPending() const;
     void serveWrites();
@@ -95,6 +106,8 @@ private:
     void failWrites(const QList<PendingWrite> &writes, const QString &reason);
     void serveUpdate(GenericModbusDevice *device);
     void pollRequest(const PolledRequest &request, GenericModbusDevice *device);
+    void noteOutcome(const ModbusData &request);
+    void openOnLine(GenericModbusDevice &device);
     const PolledRequest *dueFirst() const;
     QList<ModbusTransferUnit> cellsOf(const QList<int> &paramIds) const;
 
@@ -108,6 +121,9 @@ private:
     QList<PendingWrite> m_writes;
     mutable std::mutex m_cellsLock;
     QList<ModbusTransferUnit> m_cells;
+    // The worker's own: how the device has been answering its polls.
+    int m_failuresInARow = 0;
+    QDateTime m_lastAnswer;
 };
 
 #endif

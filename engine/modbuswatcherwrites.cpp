@@ -56,7 +56,7 @@ QString ModbusWatcher::writeValue(int paramId, const QByteArray &value)
         if (code != 5 && code != 6)
             continue;
         GenericModbusDevice device(line(), quint8(hardwareAddress() & 0xff));
-        device.open(QIODevice::ReadWrite | QIODevice::Unbuffered);
+        openOnLine(device);
         const QByteArray data = cell.writeRequestData(value, code);
         qCDebug(lcModbus).noquote() << "writing" << ('"' + data.toHex() + '"') << "//";
         ModbusData write(nullptr, quint8(code), cell.registerAddress(), data, ModbusData::WriteMode,

@@ -65,6 +65,9 @@ public slots:
 
 signals:
     void changed_state(bool running);
+    // From the worker, as its run ends because the line went away (an adapter
+    // pulled out, the other end hung up): why, in the line's words.
+    void lineLost(QString reason);
 
 protected:
     void run() override;

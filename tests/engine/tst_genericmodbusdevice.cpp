@@ -8,6 +8,7 @@
 #include <QSignalSpy>
 #include <QtTest>
 
+#include <atomic>
 #include <thread>
 
 class TestGenericModbusDevice : public QObject
@@ -19,6 +20,9 @@ private slots:
     void requestFrameOnTheWire();
     void answers_data();
     void answers();
+    void settle_data();
+    void settle();
+    void settleGivesUpOnChatter();
     void validity_data();
     void validity();
     void decoding();
@@ -88,35 +92,48 @@ void TestGenericModbusDevice::requestFrameOnTheWire()
 void TestGenericModbusDevice::answers_data()
 {
     QTest::addColumn<int>("faults");
+    QTest::addColumn<int>("firstRegister");
     QTest::addColumn<int>("result");
     QTest::addColumn<QByteArray>("pdu");
     QTest::addColumn<QString>("error");
+    QTest::addColumn<int>("failure");
     QTest::addColumn<int>("logTexts");
     const QByteArray good = QByteArray::fromHex("0304002a0007");
-    QTest::newRow("good") << 0 << 6 << good << QString() << 0;
+    QTest::newRow("good") << 0 << 42 << 6 << good << QString() << 0 << 0;
     QTest::newRow("stray byte cuts the crc")
-        << int(SimulatedModbusSlave::StrayByte) << -1 << QByteArray() << "CRC error" << 1;
+        << int(SimulatedModbusSlave::StrayByte) << 42 << -1 << QByteArray() << "CRC error"
+        << int(GenericModbusDevice::CrcError) << 1;
     QTest::newRow("exception behind a stray byte")
-        << int(SimulatedModbusSlave::StrayByte | SimulatedModbusSlave::ExceptionAnswer) << 2
-        << QByteArray::fromHex("8302") << QString() << 0;
-    QTest::newRow("exception") << int(SimulatedModbusSlave::ExceptionAnswer) << 2
-                               << QByteArray::fromHex("8302") << QString() << 0;
-    QTest::newRow("wrong crc") << int(SimulatedModbusSlave::BadCrc) << -1 << QByteArray()
-                               << "CRC error" << 1;
-    QTest::newRow("other slave") << int(SimulatedModbusSlave::OtherAddress) << -1 << QByteArray()
-                                 << "No answer" << 0;
-    QTest::newRow("silence") << int(SimulatedModbusSlave::Silence) << -1 << QByteArray()
-                             << "No answer" << 0;
-    QTest::newRow("too late") << int(SimulatedModbusSlave::LateAnswer) << -1 << QByteArray()
-                              << "No answer" << 0;
+        << int(SimulatedModbusSlave::StrayByte | SimulatedModbusSlave::ExceptionAnswer) << 42 << 2
+        << QByteArray::fromHex("8302") << QString() << 0 << 0;
+    QTest::newRow("exception") << int(SimulatedModbusSlave::ExceptionAnswer) << 42 << 2
+                               << QByteArray::fromHex("8302") << QString() << 0 << 0;
+    QTest::newRow("wrong crc") << int(SimulatedModbusSlave::BadCrc) << 42 << -1 << QByteArray()
+                               << "CRC error" << int(GenericModbusDevice::CrcError) << 1;
+    QTest::newRow("other slave") << int(SimulatedModbusSlave::OtherAddress) << 42 << -1
+                                 << QByteArray() << "Answer from another slave address (2)"
+                                 << int(GenericModbusDevice::OtherSlave) << 0;
+    // The byte 01 inside the other slave's data is no frame of slave 1.
+    QTest::newRow("other slave, this slave's address in its data")
+        << int(SimulatedModbusSlave::OtherAddress) << 1 << -1 << QByteArray()
+        << "Answer from another slave address (2)" << int(GenericModbusDevice::OtherSlave) << 0;
+    QTest::newRow("other slave, wrong crc")
+        << int(SimulatedModbusSlave::OtherAddress | SimulatedModbusSlave::BadCrc) << 42 << -1
+        << QByteArray() << "Unreadable answer (9 bytes)" << int(GenericModbusDevice::Unreadable)
+        << 0;
+    QTest::newRow("silence") << int(SimulatedModbusSlave::Silence) << 42 << -1 << QByteArray()
+                             << "No answer" << int(GenericModbusDevice::NoAnswer) << 0;
+    QTest::newRow("too late") << int(SimulatedModbusSlave::LateAnswer) << 42 << -1 << QByteArray()
+                              << "No answer" << int(GenericModbusDevice::NoAnswer) << 0;
 }
 
 void TestGenericModbusDevice::answers()
 {
     QFETCH(int, faults);
+    QFETCH(int, firstRegister);
     QFETCH(int, result);
     Rig rig;
-    rig.slave.setHoldingRegister(0x10, 42);
+    rig.slave.setHoldingRegister(0x10, quint16(firstRegister));
     rig.slave.setHoldingRegister(0x11, 7);
     rig.slave.setExceptionCode(2);
     rig.slave.setLateMs(600);
@@ -133,6 +150,7 @@ void TestGenericModbusDevice::answers()
         QTEST(QByteArray(answer, n), "pdu");
     else
         QTEST(device.errorString(), "error");
+    QTEST(int(device.lastFailure()), "failure");
     QTEST(int(logs.count()), "logTexts");
     // Whatever was left of a bad answer is drained: the next one is good.
     if (faults & SimulatedModbusSlave::LateAnswer)
@@ -141,6 +159,75 @@ void TestGenericModbusDevice::answers()
     // than the line's usual time-out.
     rig.line.setReadTimeout(5000);
     QCOMPARE(device.transaction(request.constData(), request.size(), answer, 6), 6);
+    QCOMPARE(device.lastFailure(), GenericModbusDevice::NoFailure);
+}
+
+// A request whose answer comes late, then a request for other registers
+// with the same function and length: the line falls silent first, and the
+// second request gets its own answer, never the first one's.
+void TestGenericModbusDevice::settle_data()
+{
+    QTest::addColumn<int>("faults");
+    QTest::addColumn<bool>("stop");
+    QTest::addColumn<int>("silence");
+    QTest::addColumn<QString>("error");
+    QTest::newRow("late answer dropped") << int(SimulatedModbusSlave::LateAnswer) << false
+                                         << int(GenericModbusDevice::LateBytes) << "No answer";
+    QTest::newRow("stopped, the next request waits the rest")
+        << int(SimulatedModbusSlave::LateAnswer) << true << int(GenericModbusDevice::Stopped)
+        << "No answer";
+    QTest::newRow("silent device") << int(SimulatedModbusSlave::Silence) << false
+                                   << int(GenericModbusDevice::Silent) << "No answer";
+    QTest::newRow("wrong crc, nothing after it") << int(SimulatedModbusSlave::BadCrc) << false
+                                                 << int(GenericModbusDevice::Silent) << "CRC error";
+}
+
+void TestGenericModbusDevice::settle()
+{
+    QFETCH(int, faults);
+    QFETCH(bool, stop);
+    Rig rig;
+    rig.slave.setInputRegister(0x000, 0x1111);
+    rig.slave.setInputRegister(0x001, 0x2222);
+    rig.slave.setInputRegister(0x100, 0x3333);
+    rig.slave.setInputRegister(0x101, 0x4444);
+    rig.slave.setLateMs(300);
+    rig.slave.setFault(faults, 1);
+    QVERIFY(rig.open());
+    GenericModbusDevice device(&rig.line, 1);
+    QVERIFY(device.open(QIODevice::ReadWrite | QIODevice::Unbuffered));
+    device.setStopCheck([stop] { return stop; });
+    char answer[16];
+    const QByteArray first = readRequest(4, 0x000, 2);
+    QCOMPARE(device.transaction(first.constData(), first.size(), answer, 6), -1);
+    QTEST(device.errorString(), "error");
+    QTEST(int(device.settle(9)), "silence");
+    // Answered: a busy machine may hold the slave off for long.
+    rig.line.setReadTimeout(5000);
+    const QByteArray second = readRequest(4, 0x100, 2);
+    QCOMPARE(device.transaction(second.constData(), second.size(), answer, 6), 6);
+    QCOMPARE(QByteArray(answer, 6), QByteArray::fromHex("040433334444"));
+}
+
+// Noise that never stops is left after a while: the poll loop goes on.
+void TestGenericModbusDevice::settleGivesUpOnChatter()
+{
+    PtyPair pty;
+    SerialLine line(pty.slavePath());
+    QVERIFY(line.open(QIODevice::ReadWrite));
+    std::atomic<bool> chatter{true};
+    std::thread noise([&] {
+        while (chatter) {
+            pty.writeMaster(QByteArray(1, char(0x55)));
+            QThread::msleep(5);
+        }
+    });
+    GenericModbusDevice device(&line, 1);
+    QVERIFY(device.open(QIODevice::ReadWrite | QIODevice::Unbuffered));
+    const GenericModbusDevice::Silence silence = device.settle(9);
+    chatter = false;
+    noise.join();
+    QCOMPARE(silence, GenericModbusDevice::NeverSilent);
 }
 
 void TestGenericModbusDevice::validity_data()

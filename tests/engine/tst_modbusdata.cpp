@@ -214,6 +214,7 @@ void TestModbusData::failedPollKeepsImages()
     rig.expectAnswers(false); // the short exception answer leaves the read waiting
     QCOMPARE(r.poll(rig.device), QList<quint16>());
     QVERIFY(!r.lastPollSucceeded());
+    QCOMPARE(r.lastError(), QString("Exception 04: slave device failure"));
     rig.expectAnswers(true);
     QCOMPARE(r.lastPoll(), QTime(10, 5));
     QCOMPARE(r.registerValue(4), 77);

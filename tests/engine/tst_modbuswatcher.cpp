@@ -29,6 +29,10 @@ private slots:
     void updateWithoutPeriodicRequests();
     void updateWakesWaitForDueRequest();
     void stopAgainstSilentSlaveAndRestart();
+    void lateAnswersNeverPassForOthers();
+    void pollFailuresTellTheirCause_data();
+    void pollFailuresTellTheirCause();
+    void lineGoneStopsPolling();
 };
 
 namespace {
@@ -54,9 +58,18 @@ public:
     QList<TransferUnit> units;
     QList<QTime> times;
     QList<QPair<int, QString>> failures;
+    QList<QPair<int, QString>> pollFailures;
+    QList<QDateTime> lastAnswers;
+    QStringList linesLost;
     bool inOwnThread = true;
 public slots:
     void refused(int paramId, QString reason) { failures << qMakePair(paramId, reason); }
+    void pollFailed(int inARow, QString reason, QDateTime lastAnswer)
+    {
+        pollFailures << qMakePair(inARow, reason);
+        lastAnswers << lastAnswer;
+    }
+    void lineLost(QString reason) { linesLost << reason; }
     void take(TransferUnit unit, QTime time)
     {
         inOwnThread &= QThread::currentThread() == thread();
@@ -83,6 +96,10 @@ struct Rig
         // Failures come from the worker too: received in this thread.
         QObject::connect(&watcher, &ModbusWatcher::SetSettingsFailed, &receiver,
                          &Receiver::refused, Qt::QueuedConnection);
+        QObject::connect(&watcher, &ModbusWatcher::pollFailures, &receiver, &Receiver::pollFailed,
+                         Qt::QueuedConnection);
+        QObject::connect(&watcher, &Protocol::lineLost, &receiver, &Receiver::lineLost,
+                         Qt::QueuedConnection);
         return line.open(QIODevice::ReadWrite);
     }
     // Pauses the polling, lets a poll in progress end, and forgets what the
@@ -518,6 +535,102 @@ void TestModbusWatcher::stopAgainstSilentSlaveAndRestart()
     rig.slave.clearLog();
     rig.watcher.start();
     QTRY_COMPARE(rig.receiver.units.size(), 3);
+}
+
+// A device that answers 300 ms late, after the line's 250 ms time-out, with
+// two groups of two input registers read with the same function and length:
+// each late answer is dropped, never shown as the other group's values.
+void TestModbusWatcher::lateAnswersNeverPassForOthers()
+{
+    Rig rig;
+    const QList<QPair<int, quint16>> registers = {
+        {0x000, 0x1111}, {0x001, 0x2222}, {0x100, 0x3333}, {0x101, 0x4444}};
+    for (const auto &r : registers)
+        rig.slave.setInputRegister(quint16(r.first), r.second);
+    rig.slave.setLateMs(300);
+    rig.slave.setFault(SimulatedModbusSlave::LateAnswer);
+    QVERIFY(rig.open());
+    for (int i = 0; i < registers.size(); ++i)
+        rig.watcher.appendCell(modbusCell(0x40000 + registers[i].first, i + 1, 20));
+    const auto checkValues = [&] {
+        for (const TransferUnit &unit : rig.receiver.units) {
+            const quint16 expected = registers[unit.paramId - 1].second;
+            QCOMPARE(unit.data, QByteArray() + char(expected & 0xff) + char(expected >> 8));
+        }
+    };
+    rig.watcher.start();
+    QVERIFY(rig.slave.waitForRequests(6, 10000));
+    QTest::qWait(50);
+    checkValues();
+    QVERIFY(!rig.receiver.pollFailures.isEmpty());
+    QCOMPARE(rig.receiver.pollFailures.last().second, QString("Answer too late"));
+    rig.slave.setFault(SimulatedModbusSlave::NoFault);
+    QTRY_VERIFY_WITH_TIMEOUT(rig.receiver.units.size() >= 4, 10000);
+    checkValues();
+    QTRY_COMPARE(rig.receiver.pollFailures.last(), qMakePair(0, QString()));
+}
+
+void TestModbusWatcher::pollFailuresTellTheirCause_data()
+{
+    QTest::addColumn<int>("fault");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("silent") << int(SimulatedModbusSlave::Silence) << "No answer";
+    QTest::newRow("late") << int(SimulatedModbusSlave::LateAnswer) << "Answer too late";
+    QTest::newRow("another address")
+        << int(SimulatedModbusSlave::OtherAddress) << "Answer from another slave address (6)";
+    QTest::newRow("exception") << int(SimulatedModbusSlave::ExceptionAnswer)
+                               << "Exception 02: illegal data address";
+    QTest::newRow("wrong crc") << int(SimulatedModbusSlave::BadCrc) << "CRC error";
+}
+
+// Three failed polls after a good one, then good ones again: each failure
+// with its count, its cause and the time of the last answer, then the end.
+void TestModbusWatcher::pollFailuresTellTheirCause()
+{
+    QFETCH(int, fault);
+    Rig rig;
+    rig.slave.setHoldingRegister(0x10, 0x0001);
+    rig.slave.setExceptionCode(2);
+    rig.slave.setLateMs(300);
+    rig.slave.setFault(fault, 3, 1);
+    QVERIFY(rig.open());
+    rig.watcher.appendCell(modbusCell(0x30010, 1, 20));
+    const QDateTime before = QDateTime::currentDateTime();
+    rig.watcher.start();
+    QTRY_COMPARE_WITH_TIMEOUT(rig.receiver.pollFailures.size(), 4, 10000);
+    QFETCH(QString, reason);
+    const QList<QPair<int, QString>> expected = {
+        {1, reason}, {2, reason}, {3, reason}, {0, QString()}};
+    QCOMPARE(rig.receiver.pollFailures, expected);
+    QVERIFY(rig.receiver.lastAnswers[0] >= before);
+    QCOMPARE(rig.receiver.lastAnswers[2], rig.receiver.lastAnswers[0]);
+    QVERIFY(rig.receiver.lastAnswers[3] > rig.receiver.lastAnswers[2]);
+    // The device's one value, shown once: the failures showed nothing.
+    QCOMPARE(rig.receiver.units.size(), 1);
+    QVERIFY(rig.receiver.linesLost.isEmpty());
+}
+
+// The line goes away: polling stops by itself, the write in progress fails
+// with the line's reason, and the loss is reported once.
+void TestModbusWatcher::lineGoneStopsPolling()
+{
+    Rig rig;
+    rig.slave.setFault(SimulatedModbusSlave::HangUp, 1, 2);
+    QVERIFY(rig.open());
+    rig.watcher.appendCell(modbusCell(0x30010, 1, 20));
+    QSignalSpy finished(&rig.watcher, &QThread::finished);
+    rig.watcher.start();
+    QVERIFY(rig.slave.waitForRequests(2, 5000));
+    rig.watcher.SetSettings(1, QByteArray::fromHex("0900"));
+    QVERIFY(finished.wait(5000));
+    QTRY_COMPARE(rig.receiver.linesLost.size(), 1);
+    QVERIFY2(rig.receiver.linesLost[0].contains("went away"),
+             qPrintable(rig.receiver.linesLost[0]));
+    QTRY_VERIFY(!rig.receiver.failures.isEmpty());
+    QCOMPARE(rig.receiver.failures.first().second, rig.receiver.linesLost[0]);
+    QVERIFY(!rig.watcher.isRunning());
+    QTest::qWait(100);
+    QCOMPARE(rig.receiver.linesLost.size(), 1);
 }
 
 QTEST_GUILESS_MAIN(TestModbusWatcher)
