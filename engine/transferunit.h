@@ -44,7 +44,10 @@ public:
     int requestFunctionCode() const { return typeByte() & 0x8f; }
     // 5 for coils, 6 for holding registers, 0 for cells that cannot be written.
     int writeFunctionCode() const;
-    bool isPolled() const { return requestFunctionCode() != 5; }
+    // Polling sends only the read functions 1 to 4: a cell of any other
+    // function (type 5 marks a cell that is never polled) is left out, so
+    // that polling never sends a write or a request no slave knows.
+    bool isPolled() const { return requestFunctionCode() >= 1 && requestFunctionCode() <= 4; }
 };
 
 Q_DECLARE_METATYPE(TransferUnit)

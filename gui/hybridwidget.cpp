@@ -46,7 +46,8 @@ HybridWidget::HybridWidget(QWidget *parent)
       delButton(new QPushButton(QStringLiteral("Удалить"), this)),
       registerView(new QTableView(this)), registerModel(new RegEditModel(this))
 {
-    functionBox->setRange(1, 43);
+    // Polling sends a cell's function: only the read functions are offered.
+    functionBox->setRange(1, 4);
     registerBox->setRange(0, 65535);
     static const char *const labels[4] = {"Функция", "Регистр", "Бит. смещ.",
                                           "Смещ. в параметре"};

@@ -173,6 +173,9 @@ void TestModbusWatcher::grouping_data()
         << "3/fffe/2/1;4/0/2/1";
     QTest::newRow("type 5 never polled")
         << QList<int>{0x50001, 0x10001} << QList<int>{1, 1} << "1/1/1/1";
+    QTest::newRow("only read functions polled")
+        << QList<int>{0x60001, 0x00002, 0x850003, 0x0f0004, 0x20005} << QList<int>{1, 1, 1, 1, 1}
+        << "2/5/1/1";
     QTest::newRow("two cells on one register")
         << QList<int>{0x30007, 0x30007} << QList<int>{100, 200} << "3/7/1/100";
     QTest::newRow("unsorted input")

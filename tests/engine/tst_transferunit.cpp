@@ -118,7 +118,11 @@ void TestTransferUnit::functionCodes_data()
     QTest::newRow("input register") << 0x40010 << 4 << 0 << true;
     QTest::newRow("type 5") << 0x50001 << 5 << 0 << false;
     QTest::newRow("bits 4-6 cleared") << 0x730001 << 3 << 6 << true;
-    QTest::newRow("bit 7 kept") << 0x830001 << 0x83 << 0 << true;
+    QTest::newRow("bit 7 kept, no read function") << 0x830001 << 0x83 << 0 << false;
+    QTest::newRow("write function 6") << 0x60001 << 6 << 0 << false;
+    QTest::newRow("function 0, as the register editor's keys may give")
+        << 0x0001 << 0 << 0 << false;
+    QTest::newRow("function 16") << 0x100001 << 0 << 0 << false;
 }
 
 void TestTransferUnit::functionCodes()

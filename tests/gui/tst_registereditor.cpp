@@ -131,10 +131,11 @@ void TestRegisterEditor::compose_data()
     QTest::addColumn<QString>("key");
     QTest::newRow("defaults") << 3 << 0x1a << 0 << 0 << "3001a";
     QTest::newRow("both offsets") << 3 << 0x1a << 4 << 2 << "3001a:4|2";
-    QTest::newRow("function 0x10") << 0x10 << 0x100 << 4 << 2 << "100100:4|2";
+    QTest::newRow("function 0x10: only the read functions")
+        << 0x10 << 0x100 << 4 << 2 << "40100:4|2";
     QTest::newRow("bit offset only") << 4 << 0xffff << 15 << 0 << "4ffff:15";
     QTest::newRow("byte offset only") << 1 << 0 << 0 << 65535 << "10000|65535";
-    QTest::newRow("extra type bits") << 0x2b << 7 << 0 << 0 << "2b0007";
+    QTest::newRow("extra type bits: only the read functions") << 0x2b << 7 << 0 << 0 << "40007";
 }
 
 // Composing a key and clicking its row gives back the same fields.
@@ -167,7 +168,8 @@ void TestRegisterEditor::copyToEdit_data()
     QTest::newRow("bit offset behind the byte offset") << "3001a|2:4" << "3/1a/0/0";
     QTest::newRow("further separators ignored") << "3001a:4:9|2|8" << "3/1a/4/2";
     QTest::newRow("unreadable gives 0, the function at least 1") << "zz" << "1/0/0/0";
-    QTest::newRow("function beyond its range") << "ff0001" << "2b/1/0/0";
+    QTest::newRow("function beyond the read functions") << "ff0001"
+                                                        << "4/1/0/0";
 }
 
 void TestRegisterEditor::copyToEdit()
@@ -220,11 +222,11 @@ void TestRegisterEditor::reachesWatcherCells()
     for (const TransferUnit &c : watcher.cells(7))
         start[c.toString()] = c.updatingTimeMs;
     w.setValue(start);
-    f.set(0x10, 0x100, 4, 2);
+    f.set(4, 0x100, 4, 2);
     w.addRegister();
-    f.set(0x13, 0x2, 0, 0);
+    f.set(3, 0x2, 0, 0);
     w.addRegister();
-    f.view->model()->setData(f.view->model()->index(2, 1), 250);
+    f.view->model()->setData(f.view->model()->index(0, 1), 250);
     watcher.setCells(7, w.value());
     QStringList cells;
     for (const TransferUnit &c : watcher.cells(7))
@@ -234,8 +236,8 @@ void TestRegisterEditor::reachesWatcherCells()
                      .arg(c.offsetBit)
                      .arg(c.paramOffset)
                      .arg(c.updatingTimeMs);
-    QCOMPARE(cells, QStringList({"100100:4|2 100100 4 2 60000", "130002 130002 0 0 60000",
-                                 "30001 30001 0 0 250"}));
+    QCOMPARE(cells, QStringList({"30001 30001 0 0 250", "30002 30002 0 0 60000",
+                                 "40100:4|2 40100 4 2 60000"}));
 }
 
 void TestRegisterEditor::screenshot()
