@@ -30,6 +30,8 @@ void FreshRows::setValues(const QList<ParamValue *> &values)
 {
     m_values = values;
     m_shownFresh.fill(false, m_values.size());
+    m_edited.fill(false, m_values.size());
+    m_read.fill(QByteArray(), m_values.size());
     const int now = nowMsecs();
     for (int row = 0; row < m_values.size(); ++row)
         m_shownFresh[row] = m_values[row] && LiveClock::isFresh(*m_values[row], now);
@@ -40,6 +42,29 @@ bool FreshRows::isFresh(int row) const
 {
     const ParamValue *v = value(row);
     return v && LiveClock::isFresh(*v, nowMsecs());
+}
+
+bool FreshRows::isKnown(int row) const
+{
+    const ParamValue *v = value(row);
+    return v && (v->changedTime >= 0 || m_edited[row]);
+}
+
+void FreshRows::setEdited(int row)
+{
+    if (value(row))
+        m_edited[row] = true;
+}
+
+int FreshRows::revert(int paramId)
+{
+    const int row = rowOf(paramId);
+    if (row < 0)
+        return -1;
+    ParamValue *v = m_values[row];
+    m_edited[row] = false;
+    v->value = m_read[row].isNull() ? QByteArray(v->value.size(), '\0') : m_read[row];
+    return row;
 }
 
 QString FreshRows::timeText(int row) const
@@ -68,7 +93,15 @@ int FreshRows::rowOf(int paramId) const
 int FreshRows::apply(const TransferUnit &unit, const QTime &time)
 {
     const int row = rowOf(unit.paramId);
-    if (row < 0 || !m_values[row]->setFromTransferUnit(unit, time.msecsSinceStartOfDay()))
+    if (row < 0)
+        return -1;
+    // Kept whatever the value shows: an edit on its way may already show
+    // these bytes, and a refusal must still find them.
+    QByteArray &read = m_read[row];
+    if (read.size() != m_values[row]->value.size())
+        read = QByteArray(m_values[row]->value.size(), '\0');
+    unit.copyInto(read);
+    if (!m_values[row]->setFromTransferUnit(unit, time.msecsSinceStartOfDay()))
         return -1;
     const int now = nowMsecs();
     if (LiveClock::isFresh(*m_values[row], now)) {

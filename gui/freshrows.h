@@ -17,6 +17,10 @@ class TransferUnit;
 // applying a received cell, and one timer that asks for a repaint when a
 // fresh row goes stale. A repaint covers the rows that are fresh and those
 // whose freshness ended since the last one, so no row stays marked fresh.
+//
+// Only what came from the device, or an edit on its way there, is shown as
+// the device's: a row whose value was never read shows nothing (isKnown),
+// and an edit the device refused gives way to the bytes last read (revert).
 // GUI thread only; times of day come from LiveClock.
 class FreshRows : public QObject
 {
@@ -34,6 +38,14 @@ public:
     const QList<ParamValue *> &values() const { return m_values; }
     ParamValue *value(int row) const { return row >= 0 && row < m_values.size() ? m_values[row] : nullptr; }
     bool isFresh(int row) const;
+    // The value was read from the device, or edited here and not refused.
+    bool isKnown(int row) const;
+    // An edit of the row's value, shown until the device refuses it.
+    void setEdited(int row);
+    // The device refused the edit of this parameter: its first row gets the
+    // bytes last read back, or shows nothing when none were read. The row,
+    // -1 for an unknown parameter.
+    int revert(int paramId);
     // How the live tables show a row: the time of day of its value's last
     // change ("hh:mm:ss.zzz", empty before the first), and the background of
     // its live cells, cyan while the value is fresh.
@@ -59,6 +71,9 @@ private:
 
     QList<ParamValue *> m_values;
     QVector<bool> m_shownFresh;
+    QVector<bool> m_edited;
+    // The bytes each row last received from the device; null before the first.
+    QVector<QByteArray> m_read;
     QTimer m_timer;
 };
 

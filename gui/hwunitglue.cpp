@@ -30,7 +30,9 @@ struct Connection
 };
 
 // The value signals go queued, so that the models are only touched in the
-// GUI thread; the edits go queued to a protocol object that lives there.
+// GUI thread; the edits go queued to a protocol object that lives there. A
+// write the device refused (or that was never sent) comes back the way the
+// values come, so that it lands behind the values read before it.
 const Connection connections[] = {
     {true, "TransferUnitChanged(TransferUnit,QTime)", "ParamUpadate(TransferUnit,QTime)",
      Qt::QueuedConnection, 't'},
@@ -39,6 +41,8 @@ const Connection connections[] = {
     {true, "PackTransferUnitChanged(TransferUnit[],QVector<QTime>)",
      "PackParamUpdate(TransferUnit[],QVector<QTime>)", Qt::AutoConnection, 'h'},
     {false, "ParamChanged(int,QByteArray)", "SetSettings(int,QByteArray)", Qt::QueuedConnection,
+     't'},
+    {true, "SetSettingsFailed(int,QString)", "writeRefused(int,QString)", Qt::QueuedConnection,
      't'},
 };
 

@@ -53,6 +53,8 @@ QVariant ParamItemModel::data(const QModelIndex &index, int role) const
         return QVariant();
     switch (role) {
     case Qt::DisplayRole:
+        if (!m_rows.isKnown(index.row()))
+            return QString();
         if (index.column() == 0)
             return v->text() + QLatin1Char(' ') + v->unitText();
         return m_rows.timeText(index.row());
@@ -80,6 +82,7 @@ bool ParamItemModel::setData(const QModelIndex &index, const QVariant &value, in
     ParamValue *v = index.isValid() && role == Qt::EditRole ? m_rows.value(index.row()) : nullptr;
     if (!v || !v->descriptor || !v->setFromText(value))
         return false;
+    m_rows.setEdited(index.row());
     emit dataChanged(index, index);
     emit ParamChanged(v->descriptor->paramId, v->value);
     return true;

@@ -14,7 +14,7 @@ class ParamValue;
 // value with its unit, column 1 the time of its last change, both cyan while
 // the value is fresh (LiveClock). Values of writable parameters are editable
 // in both columns; an accepted edit goes out as ParamChanged(identifier, all
-// raw bytes).
+// raw bytes). A value never read (nor edited here) shows empty.
 //
 // Index convention: index(row, column) for a row below the row count and
 // column 0 or 1 carries the row's value, index.internalPointer() a

@@ -76,6 +76,8 @@ QVariant TestModel::liveData(int row, int column, int role) const
         return descriptorAt(row)->describe();
     if (!v)
         return QVariant();
+    if (role == Qt::DisplayRole && !m_rows.isKnown(row))
+        return QString();
     if (role == Qt::DisplayRole)
         return column == ValueColumn ? v->displayText() : m_rows.timeText(row);
     if (role == Qt::BackgroundRole)
@@ -94,7 +96,8 @@ QVariant TestModel::data(const QModelIndex &index, int role) const
     if (column == EmptyColumn)
         return role == Qt::TextAlignmentRole ? QVariant(int(Qt::AlignRight)) : QVariant();
     const ParamValue *v = m_rows.value(index.row());
-    if (role == Qt::BackgroundRole && v && (column == MinLimitColumn || column == MaxLimitColumn)) {
+    const bool limit = column == MinLimitColumn || column == MaxLimitColumn;
+    if (role == Qt::BackgroundRole && v && limit && m_rows.isKnown(index.row())) {
         const bool passed = column == MinLimitColumn ? v->belowMin() : v->aboveMax();
         return QBrush(passed ? Qt::red : Qt::green);
     }
@@ -123,6 +126,7 @@ bool TestModel::setData(const QModelIndex &index, const QVariant &value, int rol
         ParamValue *v = m_rows.value(row);
         if (!v || !v->setFromText(value))
             return false;
+        m_rows.setEdited(row);
         emit dataChanged(index, index);
         const ParamDescriptor *d = v->descriptor ? v->descriptor : descriptorAt(row);
         emit ParamChanged(d->paramId, v->value);
@@ -138,6 +142,13 @@ void TestModel::ParamUpadate(const TransferUnit &unit, const QTime &time)
 {
     const int row = m_rows.apply(unit, time);
     // The limit colours follow the value too.
+    if (row >= 0 && row < rowCount())
+        emit dataChanged(index(row, ValueColumn), index(row, MaxLimitColumn));
+}
+
+void TestModel::writeRefused(int paramId, const QString &)
+{
+    const int row = m_rows.revert(paramId);
     if (row >= 0 && row < rowCount())
         emit dataChanged(index(row, ValueColumn), index(row, MaxLimitColumn));
 }

@@ -18,7 +18,9 @@ class ParamValue;
 // (digits, bytes, identifier, access, sign, point, format, registers), 13
 // empty. Value and time are cyan while the value is fresh (fewer than 8 whole
 // seconds since it changed, LiveClock); the limits are red when the value
-// passes them, green otherwise.
+// passes them, green otherwise. A value never read from the device (nor
+// edited here) shows empty, its limits without colour: zero bytes are no
+// reading.
 //
 // Row r shows the r-th value of setParameters and the r-th descriptor of
 // setDescriptors; the model keeps its own copies of the descriptors, so
@@ -33,7 +35,9 @@ class ParamValue;
 // Receives changed cells from the protocol thread through a queued
 // connection to ParamUpadate (the unit arrives as a copy); an edited value
 // goes out as ParamChanged(identifier, all raw bytes), which the glue
-// connects to the protocol's SetSettings. GUI thread only; owns neither the
+// connects to the protocol's SetSettings. A write the protocol reports as
+// refused or unsent (writeRefused) puts the value last read back, or the
+// empty cell of a value never read. GUI thread only; owns neither the
 // values nor the protocol.
 class TestModel : public ParamModel
 {
@@ -72,6 +76,8 @@ signals:
 public slots:
     // One changed cell, time: the poll's time of day.
     void ParamUpadate(const TransferUnit &unit, const QTime &time);
+    // The device did not take the value written for this parameter.
+    void writeRefused(int paramId, const QString &reason);
     void send_global_update();
     // Repaints the rows that are fresh and those that just went stale.
     void check_updating_time();

@@ -11,6 +11,7 @@
 #include "tests/support/guitestmain.h"
 #include "tests/support/screenshot.h"
 
+#include <QAbstractItemModelTester>
 #include <QComboBox>
 #include <QPointer>
 #include <QPushButton>
@@ -37,6 +38,7 @@ private slots:
     void init();
     void pollEditClose();
     void pollTwiceKeepsOneDevice();
+    void openedShowsOnlyWhatWasRead();
     void addressReachesDevice_data();
     void addressReachesDevice();
 
@@ -188,6 +190,43 @@ void TestDeviceWindow::pollTwiceKeepsOneDevice()
     QTest::mouseClick(button(window, "Редактирование"), Qt::LeftButton);
     QCOMPARE(tabs->count(), 1);
     QCOMPARE(tabs->tabText(0), deviceName + QString::fromUtf8(" редактир."));
+    QVERIFY(answerer.seen.isEmpty());
+}
+
+// "Открыть" reads nothing by itself: the table shows no value and no limit
+// colour until a read brings one, and then only that one.
+void TestDeviceWindow::openedShowsOnlyWhatWasRead()
+{
+    DialogAnswerer answerer;
+    QString model = dlv2;
+    MainWindow window(nullptr, {}, &model);
+    window.resize(1000, 700);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    choosePort(window, m_slave.portPath(), "115200");
+    QTest::mouseClick(button(window, "Открыть"), Qt::LeftButton);
+    auto tabs = window.findChild<QTabWidget *>("tabWidget");
+    QAbstractItemModel *table = testTable(tabs);
+    QVERIFY(table);
+    QAbstractItemModelTester tester(table, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    for (int row = 0; row < table->rowCount(); ++row) {
+        for (int column : {int(TestModel::ValueColumn), int(TestModel::TimeColumn)})
+            QCOMPARE(table->index(row, column).data().toString(), QString());
+        for (int column : {int(TestModel::MinLimitColumn), int(TestModel::MaxLimitColumn)})
+            QVERIFY(!table->index(row, column).data(Qt::BackgroundRole).isValid());
+    }
+    QVERIFY(!saveScreenshot(&window, "mainwindow_opened").isEmpty());
+
+    auto view = qobject_cast<TestWidget *>(tabs->widget(0));
+    QTableView *tableView = view->findChild<QTableView *>();
+    tableView->selectionModel()->select(table->index(RowPressure, 0), QItemSelectionModel::Select);
+    view->customSingleTestSlot();
+    QTRY_COMPARE(table->index(RowPressure, TestModel::ValueColumn).data().toString(),
+                 QString::fromUtf8("253.4 атм"));
+    QVERIFY(table->index(RowPressure, TestModel::MinLimitColumn).data(Qt::BackgroundRole).isValid());
+    QCOMPARE(table->index(RowArchive, TestModel::ValueColumn).data().toString(), QString());
+    tableView->clearSelection();
+    QVERIFY(!saveScreenshot(&window, "mainwindow_opened_one_read").isEmpty());
     QVERIFY(answerer.seen.isEmpty());
 }
 

@@ -81,8 +81,9 @@ void TestParamItemModels::itemCells_data()
     QTest::addColumn<int>("role");
     QTest::addColumn<QString>("expected");
     QTest::newRow("value and unit") << 0 << 0 << int(Qt::DisplayRole) << "QString:12.3 атм";
-    QTest::newRow("empty unit keeps its blank") << 1 << 0 << int(Qt::DisplayRole) << "QString:0 ";
-    QTest::newRow("hex without prefix") << 2 << 0 << int(Qt::DisplayRole) << "QString:1a ";
+    QTest::newRow("never read is empty") << 1 << 0 << int(Qt::DisplayRole) << "QString:";
+    QTest::newRow("hex without prefix, empty unit keeps its blank")
+        << 2 << 0 << int(Qt::DisplayRole) << "QString:1a ";
     QTest::newRow("time") << 0 << 1 << int(Qt::DisplayRole) << "QString:10:00:00.000";
     QTest::newRow("no time yet") << 1 << 1 << int(Qt::DisplayRole) << "QString:";
     QTest::newRow("fresh") << 0 << 0 << int(Qt::BackgroundRole) << "#00ffff";

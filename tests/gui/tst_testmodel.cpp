@@ -25,6 +25,8 @@ private slots:
     void editValue_data();
     void editValue();
     void editOtherColumns();
+    void refusedWrite_data();
+    void refusedWrite();
     void ownDescriptorsAndResults();
 };
 
@@ -89,6 +91,9 @@ void TestTestModel::cells_data()
          "QString:id#3\r\n разрядов-4\r\n без соответствий\r\n не знаковый"},
         {"time", 0, 2, display, "QString:10:00:00.000"},
         {"time before first change", 2, 2, display, "QString:"},
+        {"never read shows empty", 2, 1, display, "QString:"},
+        {"never read has no minimum colour", 2, 3, background, "-"},
+        {"never read has no maximum colour", 2, 4, background, "-"},
         {"time fresh", 0, 2, background, "#00ffff"},
         {"time what's this", 0, 2, Qt::WhatsThisRole,
          "QString:id#7\r\n разрядов-4\r\n без соответствий\r\n не знаковый"},
@@ -341,6 +346,38 @@ void TestTestModel::editValue()
     QTEST(sent[0][1].toByteArray(), "bytes");
     // The edit is not a change from the device: the time stays.
     QCOMPARE(rig.unit.values[row].changedTime, -1);
+}
+
+void TestTestModel::refusedWrite_data()
+{
+    QTest::addColumn<QByteArray>("read");
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<QString>("min");
+    // Limits 0.20 and 99.99; the edit of 0.10 passes the minimum.
+    QTest::newRow("back to the value read") << QByteArray::fromHex("e204") << "12.50 А" << "#00ff00";
+    QTest::newRow("never read: empty again") << QByteArray() << "" << "-";
+}
+
+// An edit shows at once; the device's refusal puts back what it holds as
+// far as the model knows, and nothing when it knows nothing.
+void TestTestModel::refusedWrite()
+{
+    QFETCH(QByteArray, read);
+    FakeClock clock(ten);
+    Rig rig;
+    const QModelIndex value = rig.model.index(0, TestModel::ValueColumn);
+    if (!read.isEmpty())
+        rig.model.ParamUpadate(unitFor(7, read), QTime(10, 0));
+    QVERIFY(rig.model.setData(value, 0.1 * 100));
+    QCOMPARE(value.data().toString(), QString("0.10 А"));
+    QCOMPARE(shown(rig.model.index(0, 3).data(Qt::BackgroundRole)), QString("#ff0000"));
+    QSignalSpy changed(&rig.model, &QAbstractItemModel::dataChanged);
+    rig.model.writeRefused(99, "No answer");
+    QCOMPARE(changed.size(), 0);
+    rig.model.writeRefused(7, "No answer");
+    QCOMPARE(ranges(changed), QStringList({"0,1-0,4"}));
+    QTEST(value.data().toString(), "shown");
+    QTEST(shown(rig.model.index(0, 3).data(Qt::BackgroundRole)), "min");
 }
 
 void TestTestModel::editOtherColumns()

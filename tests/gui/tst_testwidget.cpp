@@ -42,6 +42,8 @@ private slots:
     void oneTimeTests();
     void editReachesTheDevice();
     void silentDeviceRefusesEdits();
+    void refusedEditShowsDeviceValue_data();
+    void refusedEditShowsDeviceValue();
     void secondProtocolChosen();
     void editView();
     void editingWhileValuesArrive();
@@ -302,6 +304,54 @@ void TestTestWidget::silentDeviceRefusesEdits()
     slave->setFault(SimulatedModbusSlave::NoFault);
     QTRY_COMPARE_WITH_TIMEOUT(model->index(RowArchive, TestModel::ValueColumn).data().toString(),
                               QString("600 с"), 15000);
+}
+
+void TestTestWidget::refusedEditShowsDeviceValue_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<bool>("lineGone");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("polled, the device refuses") << 1 << false << "600 с";
+    QTest::newRow("polled, the line gone") << 1 << true << "600 с";
+    QTest::newRow("never read, the device refuses") << 0 << false << "";
+    QTest::newRow("never read, the line gone") << 0 << true << "";
+}
+
+// A write the device refused, or that could not be sent, leaves the cell
+// with what the device holds as far as the window knows: the value last
+// read, or nothing when none was read; the refusal is told in the box.
+void TestTestWidget::refusedEditShowsDeviceValue()
+{
+    QFETCH(int, mode);
+    QFETCH(bool, lineGone);
+    QFETCH(QString, shown);
+    OpenedDevice d;
+    QVERIFY(d.open(dlv2, line, mode));
+    TestModel *model = d.unit()->testModel;
+    const QModelIndex cell = model->index(RowArchive, TestModel::ValueColumn);
+    const QModelIndex pressure = model->index(RowPressure, TestModel::ValueColumn);
+    if (mode == 1) {
+        QTRY_COMPARE(cell.data().toString(), QString("600 с"));
+    } else {
+        // Nothing read yet: neither a value nor a limit colour.
+        QCOMPARE(cell.data().toString(), QString());
+        QCOMPARE(pressure.data().toString(), QString());
+        QVERIFY(!model->index(RowPressure, TestModel::MinLimitColumn).data(Qt::BackgroundRole).isValid());
+        QCOMPARE(model->index(RowState, TestModel::ValueColumn).data().toString(), QString());
+    }
+    if (lineGone) {
+        d.protocol()->requestStop();
+        QVERIFY(d.protocol()->wait(5000));
+    } else {
+        slave->setFault(SimulatedModbusSlave::ExceptionAnswer);
+    }
+    QVERIFY(model->setData(cell, 300));
+    QCOMPARE(cell.data().toString(), QString("300 с"));
+    QTRY_COMPARE(boxesShown().size(), 1);
+    QVERIFY2(boxesShown().first().startsWith("Устройство не приняло значения:\nПериод записи в архив: "),
+             qPrintable(boxesShown().first()));
+    QTRY_COMPARE(cell.data().toString(), shown);
+    QCOMPARE(slave->holdingRegister(0x0104), quint16(600));
 }
 
 // The toggle and the one-time reads act on the protocol the user chose.
