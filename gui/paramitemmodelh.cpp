@@ -1,5 +1,6 @@
 #include "gui/paramitemmodelh.h"
 
+#include "converter/historytime.h"
 #include "gui/freshrows.h"
 #include "gui/liveclock.h"
 
@@ -14,6 +15,7 @@ ParamItemModelH::ParamItemModelH(const QList<ParamValue *> &given, QObject *pare
         history.append(QVector<ParamValue>{*v});
     }
     parameterCount = values.size();
+    m_rowLimit = qBound(2, maxCells / qMax(1, parameterCount), int(maxRows));
     times.append(QDateTime(LiveClock::now().date(), QTime(0, 0)));
     // The first look of the live tables, on a timer of the model's own, so
     // that a model freed before it fires leaves nothing pending behind.
@@ -52,7 +54,7 @@ QVariant ParamItemModelH::headerData(int section, Qt::Orientation orientation, i
     if (orientation == Qt::Vertical) {
         if (section > lastIndex)
             return QVariant();
-        return times[lastIndex - section].toString("dd.MM.yy hh:mm::ss");
+        return times[slot(lastIndex - section)].toString("dd.MM.yy hh:mm::ss");
     }
     if (section == 0)
         return QStringLiteral("Время");
@@ -65,11 +67,14 @@ QVariant ParamItemModelH::data(const QModelIndex &index, int role) const
 {
     if (!index.isValid() || index.row() > lastIndex || index.column() > parameterCount)
         return QVariant();
-    const int k = lastIndex - index.row();
+    const int k = slot(lastIndex - index.row());
     const int p = index.column() - 1;
+    if (role == Qt::DisplayRole && p < 0)
+        return QString::number(historyBaseTime().secsTo(times[k]));
     if (role == Qt::DisplayRole)
-        return p < 0 ? QString::number(times[k].toSecsSinceEpoch()) : history[p][k].text();
-    if (role == Qt::BackgroundRole && p >= 0 && changedCells.contains(qMakePair(k, p)))
+        return history[p][k].changedTime < 0 ? QString() : history[p][k].text();
+    if (role == Qt::BackgroundRole && p >= 0 &&
+        changedCells.contains(qMakePair(m_dropped + lastIndex - index.row(), p)))
         return QBrush(Qt::cyan);
     return QVariant();
 }
@@ -89,15 +94,36 @@ int ParamItemModelH::parameterOf(int paramId) const
 
 void ParamItemModelH::addRow(const QDateTime &stamp, bool markChanges)
 {
-    times.append(stamp);
-    ++lastIndex;
+    if (times.size() < m_rowLimit) {
+        times.append(stamp);
+        for (int p = 0; p < parameterCount; ++p)
+            history[p].append(values[p]);
+        ++lastIndex;
+        // Full from now on: the room kept for growing is not needed.
+        if (times.size() == m_rowLimit) {
+            times.squeeze();
+            for (QVector<ParamValue> &h : history)
+                h.squeeze();
+        }
+    } else {
+        // The oldest row gives its slot to the newest.
+        for (int p = 0; p < parameterCount; ++p)
+            changedCells.remove(qMakePair(m_dropped, p));
+        ++m_dropped;
+        const int s = m_oldestSlot;
+        m_oldestSlot = (m_oldestSlot + 1) % times.size();
+        times[s] = stamp;
+        for (int p = 0; p < parameterCount; ++p)
+            history[p][s] = values[p];
+    }
+    if (!markChanges)
+        return;
+    const int now = slot(lastIndex), before = slot(lastIndex - 1);
     for (int p = 0; p < parameterCount; ++p) {
-        QVector<ParamValue> &h = history[p];
-        h.append(values[p]);
+        const QVector<ParamValue> &h = history[p];
         // Equal bytes read alike; only differing bytes need their texts.
-        if (markChanges && h[lastIndex].value != h[lastIndex - 1].value &&
-            h[lastIndex].text() != h[lastIndex - 1].text())
-            changedCells.insert(qMakePair(lastIndex, p));
+        if (h[now].value != h[before].value && h[now].text() != h[before].text())
+            changedCells.insert(qMakePair(m_dropped + lastIndex, p));
     }
 }
 
@@ -109,13 +135,13 @@ bool ParamItemModelH::apply(const TransferUnit &unit, const QTime &time, bool ma
     if (!values[p].setFromTransferUnit(unit, time.msecsSinceStartOfDay()))
         return true;
     const QDateTime stamp = LiveClock::stampOf(time, LiveClock::now());
-    const bool newRow = stamp > times.last();
+    const bool newRow = stamp > times[slot(lastIndex)];
     if (emitChanges)
         beginResetModel();
     if (newRow)
         addRow(stamp, markChanges);
     else
-        history[p][lastIndex] = values[p];
+        history[p][slot(lastIndex)] = values[p];
     if (emitChanges) {
         endResetModel();
         emit dataChanged(index(0, 0), index(lastIndex, parameterCount));

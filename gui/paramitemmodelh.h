@@ -15,16 +15,23 @@
 // later stamp than the newest row adds a row holding the values of all
 // parameters at that stamp; a change with the same or an earlier stamp
 // updates the newest row in place. A cell is cyan when its text differed
-// from the row below when its row was made.
+// from the row below when its row was made. A value never read shows empty.
+//
+// No window shows the table, yet it is fed for as long as the device is
+// open: it keeps only the newest rowLimit() rows (maxRows, fewer for models
+// of many parameters so that it never holds more than maxCells values), and
+// the oldest row gives its room to the newest, so that its memory stays flat
+// however long the device is polled.
 //
 // Stamps keep their dates: a poll's time of day is dated by LiveClock (today,
 // or yesterday for a stamp made just before midnight), so rows keep growing
 // across midnight and each row shows its own date.
 //
-// Row r shows stamp lastIndex - r. Column 0 is the stamp in whole seconds
-// since 1970-01-01 00:00:00 local time; column c >= 1 is parameter c - 1.
-// index() carries no pointer; rows and columns outside the table give an
-// invalid index. Read-only.
+// Row r shows the stamp lastIndex - r of those kept (0 the oldest). Column 0
+// is the stamp in whole seconds since 1970-01-01 00:00:00 local time, as the
+// history viewer counts; column c >= 1 is parameter c - 1. index() carries no
+// pointer; rows and columns outside the table give an invalid index.
+// Read-only.
 //
 // With emitChanges set every accepted change resets the model, so that
 // views re-read the row count; setEmitChanges(false) stores changes without
@@ -34,19 +41,29 @@ class ParamItemModelH : public QAbstractItemModel
 {
     Q_OBJECT
 public:
+    static const int maxRows = 10000;
+    static const int maxCells = 100000;
+
     ParamItemModelH(const QList<ParamValue *> &values, QObject *parent = nullptr);
 
     // The current value of each parameter.
     QList<ParamValue> values;
-    // history[p][k]: parameter p at stamp k.
+    // history[p]: parameter p at the kept stamps, in the slots of times.
     QList<QVector<ParamValue>> history;
-    // Oldest first; the first is the midnight of the day the model was made.
+    // The kept stamps, one slot each; until rowLimit() rows are kept the
+    // oldest is in slot 0, the midnight of the day the model was made.
     QVector<QDateTime> times;
+    // The newest of the kept stamps, counted from the oldest kept (0).
     int lastIndex = 0;
     int parameterCount = 0;
     bool emitChanges = true;
-    // (stamp index, parameter) of the cells that changed when their row was made.
-    QSet<QPair<int, int>> changedCells;
+    // (stamp number, parameter) of the cells that changed when their row was
+    // made. Stamp numbers count every row made, the first 0, so that they
+    // stay put when the oldest rows go.
+    QSet<QPair<qint64, int>> changedCells;
+
+    // The most rows the table keeps.
+    int rowLimit() const { return m_rowLimit; }
 
     QModelIndex index(int row, int column, const QModelIndex &parent = QModelIndex()) const override;
     QModelIndex parent(const QModelIndex &child) const override;
@@ -75,6 +92,13 @@ private:
     int parameterOf(int paramId) const;
     bool apply(const TransferUnit &unit, const QTime &time, bool markChanges);
     void addRow(const QDateTime &stamp, bool markChanges);
+    // The slot of kept stamp k (0 the oldest).
+    int slot(int k) const { return (m_oldestSlot + k) % times.size(); }
+
+    int m_rowLimit = maxRows;
+    int m_oldestSlot = 0;
+    // Rows dropped so far: the stamp number of the oldest kept row.
+    qint64 m_dropped = 0;
 };
 
 #endif

@@ -3,6 +3,8 @@
 #include "tests/gui/modelfixture.h"
 #include "tests/support/guitestmain.h"
 
+#include "tests/support/zoneguard.h"
+
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -20,6 +22,10 @@ private slots:
     void historyAcrossMidnight();
     void historyBatch();
     void historyQuietWhileNotEmitting();
+    void historyTimeCountsFromLocal1970_data();
+    void historyTimeCountsFromLocal1970();
+    void historyKeepsNewestRows_data();
+    void historyKeepsNewestRows();
     void historyRefreshRangesAreValid();
 };
 
@@ -56,8 +62,8 @@ template <typename Model> struct Rig
     }
 };
 
-// The table as text: one line per row, the stamp's header first, "*" after
-// a marked cell.
+// The table as text: one line per row, the stamp's header first, "_" for an
+// empty cell, "*" after a marked cell.
 QStringList table(const ParamItemModelH &m)
 {
     QStringList rows;
@@ -65,7 +71,8 @@ QStringList table(const ParamItemModelH &m)
         QStringList cells{m.headerData(r, Qt::Vertical).toString()};
         for (int c = 1; c < m.columnCount(); ++c) {
             const QModelIndex i = m.index(r, c);
-            cells << i.data().toString() + (i.data(Qt::BackgroundRole).isValid() ? "*" : "");
+            const QString text = i.data().toString();
+            cells << (text.isEmpty() ? "_" : text) + (i.data(Qt::BackgroundRole).isValid() ? "*" : "");
         }
         rows << cells.join(' ');
     }
@@ -188,8 +195,8 @@ void TestParamItemModels::historyStartsWithMidnightRow()
     QCOMPARE(model.lastIndex, 0);
     QCOMPARE(model.parameterCount, 3);
     QVERIFY(model.emitChanges);
-    // 2024-03-05 00:00 in Moscow (UTC+3).
-    QCOMPARE(model.index(0, 0).data().toString(), QString("1709586000"));
+    // 2024-03-05 00:00 local time, counted from 1970-01-01 00:00 local time.
+    QCOMPARE(model.index(0, 0).data().toString(), QString("1709596800"));
     QCOMPARE(model.headerData(0, Qt::Vertical).toString(), QString("05.03.24 00:00::00"));
     QVERIFY(!model.headerData(1, Qt::Vertical).isValid());
     QCOMPARE(model.headerData(0, Qt::Horizontal).toString(), QString("Время"));
@@ -197,13 +204,16 @@ void TestParamItemModels::historyStartsWithMidnightRow()
     QCOMPARE(model.headerData(3, Qt::Horizontal).toString(), QString("p3"));
     QVERIFY(!model.headerData(4, Qt::Horizontal).isValid());
     QVERIFY(!model.headerData(1, Qt::Horizontal, Qt::ToolTipRole).isValid());
-    QCOMPARE(table(model), QStringList({"05.03.24 00:00::00 0.0 0 0"}));
+    // Nothing read yet: no values.
+    QCOMPARE(table(model), QStringList({"05.03.24 00:00::00 _ _ _"}));
     QVERIFY(!model.index(1, 0).isValid());
     QVERIFY(!model.index(0, 4).isValid());
     QVERIFY(!model.flags(model.index(0, 1)).testFlag(Qt::ItemIsEditable));
     // Its copies are its own.
     rig.unit.values[1].value = QByteArray::fromHex("0500");
-    QCOMPARE(model.index(0, 2).data().toString(), QString("0"));
+    rig.unit.values[1].changedTime = 0;
+    QCOMPARE(model.index(0, 2).data().toString(), QString());
+    QCOMPARE(model.history[1][0].value, QByteArray::fromHex("0000"));
 }
 
 void TestParamItemModels::historyRows()
@@ -229,9 +239,8 @@ void TestParamItemModels::historyRows()
     model.ParamUpadate(unitFor(2, QByteArray::fromHex("0a00")), QTime(10, 0, 7));
     QCOMPARE(table(model), QStringList({"05.03.24 10:00::07 12.3 10* ff",
                                         "05.03.24 10:00::00 12.3* 9 ff",
-                                        "05.03.24 00:00::00 0.0 0 0"}));
-    QCOMPARE(model.changedCells, (QSet<QPair<int, int>>{{1, 0}, {2, 1}}));
-    QCOMPARE(model.index(0, 0).data().toString(), QString::number(QDateTime(day, QTime(10, 0, 7)).toSecsSinceEpoch()));
+                                        "05.03.24 00:00::00 _ _ _"}));
+    QCOMPARE(model.changedCells, (QSet<QPair<qint64, int>>{{1, 0}, {2, 1}}));
 }
 
 void TestParamItemModels::historyAcrossMidnight()
@@ -247,13 +256,13 @@ void TestParamItemModels::historyAcrossMidnight()
     clock.set(QDateTime(day.addDays(1), QTime(0, 0, 2)));
     model.ParamUpadate(unitFor(2, QByteArray::fromHex("0300")), QTime(0, 0, 1));
     model.ParamUpadate(unitFor(2, QByteArray::fromHex("0400")), QTime(0, 0, 2));
-    QCOMPARE(table(model), QStringList({"06.03.24 00:00::02 0.0 4* 0",
-                                        "06.03.24 00:00::01 0.0 3* 0",
-                                        "05.03.24 23:59::59 0.0 2* 0",
-                                        "05.03.24 23:59::58 0.0 1* 0",
-                                        "05.03.24 00:00::00 0.0 0 0"}));
-    QCOMPARE(model.index(1, 0).data().toString(),
-             QString::number(QDateTime(day.addDays(1), QTime(0, 0, 1)).toSecsSinceEpoch()));
+    QCOMPARE(table(model), QStringList({"06.03.24 00:00::02 _ 4* _",
+                                        "06.03.24 00:00::01 _ 3* _",
+                                        "05.03.24 23:59::59 _ 2* _",
+                                        "05.03.24 23:59::58 _ 1* _",
+                                        "05.03.24 00:00::00 _ _ _"}));
+    // 2024-03-06 00:00:01 local time.
+    QCOMPARE(model.index(1, 0).data().toString(), QString("1709683201"));
 }
 
 void TestParamItemModels::historyBatch()
@@ -264,7 +273,7 @@ void TestParamItemModels::historyBatch()
     TransferUnit units[] = {unitFor(1, QByteArray::fromHex("0100")), unitFor(7, QByteArray::fromHex("0100")),
                             unitFor(2, QByteArray::fromHex("0100"))};
     model.PackParamUpdate(units, {QTime(10, 0), QTime(10, 0, 1), QTime(10, 0, 2)});
-    QCOMPARE(table(model), QStringList({"05.03.24 10:00::00 0.1 0 0", "05.03.24 00:00::00 0.0 0 0"}));
+    QCOMPARE(table(model), QStringList({"05.03.24 10:00::00 0.1 _ _", "05.03.24 00:00::00 _ _ _"}));
     // Only as many units as times; no pointer, nothing.
     model.PackParamUpdate(units + 2, {QTime(10, 0, 3)});
     model.PackParamUpdate(nullptr, {QTime(10, 0, 4)});
@@ -289,6 +298,95 @@ void TestParamItemModels::historyQuietWhileNotEmitting()
     model.ParamUpadate(unitFor(2, QByteArray(1, char(6))), QTime(10, 0, 6));
     QCOMPARE(reset.size(), 1);
     QCOMPARE(model.rowCount(), 7);
+}
+
+void TestParamItemModels::historyTimeCountsFromLocal1970_data()
+{
+    QTest::addColumn<QByteArray>("zone");
+    QTest::addColumn<QDateTime>("stamp");
+    QTest::addColumn<QString>("midnight");
+    QTest::addColumn<QString>("seconds");
+    // Seconds that passed since 1970-01-01 00:00 on the zone's own clock; in
+    // summer New York's clock is an hour ahead of its 1970 offset.
+    QTest::newRow("Moscow") << QByteArray("Europe/Moscow") << QDateTime(day, QTime(10, 0, 7))
+                            << "1709596800" << "1709632807";
+    QTest::newRow("New York, winter") << QByteArray("America/New_York")
+                                      << QDateTime(day, QTime(10, 0, 7)) << "1709596800"
+                                      << "1709632807";
+    QTest::newRow("New York, summer") << QByteArray("America/New_York")
+                                      << QDateTime(QDate(2024, 7, 5), QTime(10, 0, 7))
+                                      << "1720134000" << "1720170007";
+}
+
+// The time column counts as the history viewer does, from 1970-01-01
+// 00:00:00 local time, in whatever zone the program runs.
+void TestParamItemModels::historyTimeCountsFromLocal1970()
+{
+    QFETCH(QByteArray, zone);
+    QFETCH(QDateTime, stamp);
+    ZoneGuard guard(zone.constData());
+    const QDateTime local(stamp.date(), stamp.time(), Qt::LocalTime);
+    FakeClock clock(local);
+    Rig<ParamItemModelH> rig;
+    ParamItemModelH &model = *rig.model;
+    QTEST(model.index(0, 0).data().toString(), "midnight");
+    model.ParamUpadate(unitFor(2, QByteArray::fromHex("0100")), local.time());
+    QTEST(model.index(0, 0).data().toString(), "seconds");
+    QTEST(model.index(1, 0).data().toString(), "midnight");
+}
+
+void TestParamItemModels::historyKeepsNewestRows_data()
+{
+    QTest::addColumn<int>("parameters");
+    QTest::addColumn<int>("limit");
+    QTest::newRow("3 parameters: 10000 rows") << 3 << 10000;
+    QTest::newRow("500 parameters: 200 rows") << 500 << 200;
+}
+
+// However long the device is polled, the table keeps its newest rows only,
+// and its marks only for those.
+void TestParamItemModels::historyKeepsNewestRows()
+{
+    QFETCH(int, parameters);
+    QFETCH(int, limit);
+    FakeClock clock(QDateTime(day, QTime(23, 0)));
+    HWUnit unit;
+    for (int id = 0; id < parameters; ++id)
+        addParam(unit, param(id));
+    ParamItemModelH model(unit.valuePointers());
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    QCOMPARE(model.rowLimit(), limit);
+    model.setEmitChanges(false);
+    // Every row changes parameter 0; the midnight row and three more go.
+    const int made = limit + 3;
+    for (int r = 1; r <= made; ++r)
+        model.ParamUpadate(unitFor(0, QByteArray(1, char(r % 2))), QTime(0, 0).addSecs(r));
+    model.setEmitChanges(true);
+    const int newest = made + 1;
+    model.ParamUpadate(unitFor(1, QByteArray::fromHex("0700")), QTime(0, 0).addSecs(newest));
+    QCOMPARE(model.rowCount(), limit);
+    QCOMPARE(model.times.size(), limit);
+    QCOMPARE(model.history[0].size(), limit);
+    // Newest first; the oldest kept is the row made limit - 1 rows before
+    // the newest.
+    const auto stampText = [](int r) {
+        return QDateTime(day, QTime(0, 0).addSecs(r)).toString("dd.MM.yy hh:mm::ss");
+    };
+    QCOMPARE(model.headerData(0, Qt::Vertical).toString(), stampText(newest));
+    QCOMPARE(model.headerData(limit - 1, Qt::Vertical).toString(), stampText(newest - limit + 1));
+    QCOMPARE(model.index(0, 2).data().toString(), QString("7"));
+    QVERIFY(model.index(0, 2).data(Qt::BackgroundRole).isValid());
+    QCOMPARE(model.index(1, 1).data().toString(), QString::number(made % 2));
+    QVERIFY(model.index(limit - 1, 1).data(Qt::BackgroundRole).isValid());
+    // One mark per kept row; those of the rows gone went with them.
+    QCOMPARE(model.changedCells.size(), limit);
+    // The newest row, wherever it lies in the ring, takes the next change
+    // of its stamp in place.
+    model.ParamUpadate(unitFor(2, QByteArray::fromHex("0900")), QTime(0, 0).addSecs(newest));
+    QCOMPARE(model.rowCount(), limit);
+    QCOMPARE(model.index(0, 3).data().toString(), QString("9"));
+    QCOMPARE(model.headerData(1, Qt::Vertical).toString(), stampText(newest - 1));
+    QCOMPARE(model.index(1, 2).data().toString(), QString());
 }
 
 void TestParamItemModels::historyRefreshRangesAreValid()
