@@ -2,9 +2,15 @@
 // worker thread sends the changed cells of 500 parameters poll by poll (62
 // registers a poll, every one changed), through queued connections to the
 // test table, shown in an offscreen table view, and to the live history
-// table. Prints the units per second the GUI thread absorbs next to what a
-// 115200-baud line can deliver (every register read changing), and the
-// history table's memory per row.
+// table. In turn with it, round after round, the same feed into a receiver
+// that only counts: the queued connections' own ceiling. Prints, as the
+// median and spread of the rounds, the units per second the GUI thread
+// absorbs next to that ceiling and to what a 115200-baud line can deliver
+// (every register read changing). Then the live history table alone, fed
+// poll by poll on a simulated clock at the pace of that line for 1 and for
+// 10 minutes, for 500 parameters and for a model of 26 (the start-up
+// model's size): the memory it holds then, and its memory per row.
+#include "bench/benchrounds.h"
 #include "bench/linelimit.h"
 #include "bench/threadcpu.h"
 #include "engine/hwunit.h"
@@ -22,15 +28,30 @@
 #include <atomic>
 #include <cstdio>
 #include <malloc.h>
+#include <string>
 #include <thread>
+#include <vector>
 
 namespace {
 
 const int parameters = 500;
+const int startupModelParameters = 26;
 const int registersPerPoll = 62;
+const int baud = 115200;
+const int secondsPerRound = 3;
 // Polls sent but not yet absorbed, at most: keeps the queue as short as a
 // real line would.
 const int pollsInFlight = 8;
+
+// A register's two bytes, low first. (A braced pair of chars would pick
+// QByteArray's size-and-fill constructor.)
+QByteArray registerBytes(quint16 value)
+{
+    QByteArray bytes(2, '\0');
+    bytes[0] = char(value & 0xff);
+    bytes[1] = char(value >> 8);
+    return bytes;
+}
 
 // Sends one poll's changed cells after another, as a Modbus watcher does.
 class Feeder : public TransferUnitWatcher
@@ -56,7 +77,7 @@ protected:
             for (int r = 0; r < registersPerPoll; ++r) {
                 const int id = int((poll * registersPerPoll + r) % parameters);
                 ++n;
-                TransferUnit unit(QByteArray{char(n & 0xff), char(n >> 8)}, id);
+                TransferUnit unit(registerBytes(n), id);
                 unit.cellAddress = 0x30000 + id;
                 emit TransferUnitChanged(unit, now);
             }
@@ -78,9 +99,9 @@ public:
     }
 };
 
-void fillUnit(HWUnit &unit)
+void fillUnit(HWUnit &unit, int count = parameters)
 {
-    for (int id = 0; id < parameters; ++id) {
+    for (int id = 0; id < count; ++id) {
         ParamDescriptor d;
         d.paramId = id;
         d.name = QStringLiteral("Параметр номер %1").arg(id);
@@ -91,7 +112,16 @@ void fillUnit(HWUnit &unit)
     }
 }
 
-void absorb(int seconds)
+struct Round
+{
+    double rate = 0, cpu = 0, paints = 0;
+};
+
+// One round: `seconds` of polls absorbed, from one second in. With models:
+// into the test table, shown, and the history table, as a device window
+// takes them; without: into a receiver that only counts them, the queued
+// connections' own ceiling.
+Round absorb(bool models, int seconds)
 {
     HWUnit unit;
     fillUnit(unit);
@@ -104,10 +134,19 @@ void absorb(int seconds)
     test.setParameters(unit.valuePointers());
     test.setDescriptors(unit.descriptors);
     ParamItemModelH history(unit.valuePointers());
-    QObject::connect(&feeder, SIGNAL(TransferUnitChanged(TransferUnit, QTime)), &test,
-                     SLOT(ParamUpadate(TransferUnit, QTime)), Qt::QueuedConnection);
-    QObject::connect(&feeder, SIGNAL(TransferUnitChanged(TransferUnit, QTime)), &history,
-                     SLOT(ParamUpadate(TransferUnit, QTime)), Qt::QueuedConnection);
+    QObject sink;
+    long received = 0;
+    if (models) {
+        QObject::connect(&feeder, SIGNAL(TransferUnitChanged(TransferUnit, QTime)), &test,
+                         SLOT(ParamUpadate(TransferUnit, QTime)), Qt::QueuedConnection);
+        QObject::connect(&feeder, SIGNAL(TransferUnitChanged(TransferUnit, QTime)), &history,
+                         SLOT(ParamUpadate(TransferUnit, QTime)), Qt::QueuedConnection);
+    } else {
+        QObject::connect(
+            &feeder, &TransferUnitWatcher::TransferUnitChanged, &sink,
+            [&received](const TransferUnit &, const QTime &) { ++received; },
+            Qt::QueuedConnection);
+    }
     QObject counter;
     feeder.counter = &counter;
 
@@ -116,7 +155,8 @@ void absorb(int seconds)
     view.resize(1200, 800);
     PaintCounter paints;
     view.viewport()->installEventFilter(&paints);
-    view.show();
+    if (models)
+        view.show();
 
     long polls0 = 0, paints0 = 0;
     long long cpu0 = 0, wall0 = 0;
@@ -133,63 +173,124 @@ void absorb(int seconds)
     const double cpu = (threadCpuNs() - cpu0) / 1e9;
     feeder.stopAndWait();
 
-    const double rate = polls * registersPerPoll / wall;
-    const double limit = lineLimit(115200, parameters);
-    std::printf("livemodels_units_per_second: %.0f units/s\n", rate);
-    std::printf("livemodels_line_limit_115200: %.0f units/s\n", limit);
-    std::printf("livemodels_ratio_to_line_limit: %.2f\n", rate / limit);
-    const double wire = wireLimit(115200, parameters);
-    std::printf("livemodels_wire_limit_115200: %.0f units/s\n", wire);
-    std::printf("livemodels_ratio_to_wire_limit: %.2f\n", rate / wire);
-    std::printf("livemodels_gui_thread_cpu: %.1f %% of one core\n", 100.0 * cpu / wall);
-    std::printf("livemodels_view_paints_per_second: %.1f paints/s\n",
-                (paints.paints - paints0) / wall);
-    std::printf("livemodels_history_rows: %d rows\n", history.rowCount());
+    return {polls * registersPerPoll / wall, 100.0 * cpu / wall, (paints.paints - paints0) / wall};
 }
 
-QDateTime noon()
+// The device window's tables and the bare queue, in turn, round after round.
+bool reportAbsorb()
 {
-    return QDateTime(QDate(2024, 3, 5), QTime(12, 0));
+    std::vector<double> cpu, paints;
+    const auto withModels = [&] {
+        const Round r = absorb(true, secondsPerRound);
+        cpu.push_back(r.cpu);
+        paints.push_back(r.paints);
+        return r.rate;
+    };
+    const auto bare = [] { return absorb(false, secondsPerRound).rate; };
+    std::vector<std::vector<double>> rates;
+    if (!Bench::interleave(Bench::defaultRounds, {withModels, bare}, &rates))
+        return false;
+    const std::vector<double> &rate = rates[0];
+    const double limit = lineLimit(baud, parameters);
+    const double wire = wireLimit(baud, parameters);
+    Bench::print("livemodels_units_per_second", rate, "units/s", 0);
+    Bench::print("livemodels_bare_queue_units_per_second", rates[1], "units/s", 0);
+    Bench::print("livemodels_ratio_to_bare_queue", Bench::ratios(rate, rates[1]), "", 2);
+    Bench::printValue("livemodels_line_limit_115200", limit, "units/s", 0);
+    Bench::print("livemodels_ratio_to_line_limit",
+                 Bench::ratios(rate, std::vector<double>(rate.size(), limit)), "", 2);
+    Bench::printValue("livemodels_wire_limit_115200", wire, "units/s", 0);
+    Bench::print("livemodels_ratio_to_wire_limit",
+                 Bench::ratios(rate, std::vector<double>(rate.size(), wire)), "", 2);
+    Bench::print("livemodels_gui_thread_cpu", cpu, "% of one core", 1);
+    Bench::print("livemodels_view_paints_per_second", paints, "paints/s", 1);
+    return true;
 }
 
-// Bytes the history table takes per row, with `changed` of the 500
-// parameters changing between rows; the room its vectors keep for growing
-// counts too.
-void bytesPerRow(int changed)
+QDateTime simulatedNow;
+
+QDateTime simulatedClock()
 {
-    LiveClock::setClock(noon);
+    return simulatedNow;
+}
+
+// Heap in use: the arena's blocks and those large enough to be mapped alone.
+size_t heapInUse()
+{
+    const struct mallinfo2 info = mallinfo2();
+    return info.uordblks + info.hblkhd;
+}
+
+double heapMiB(size_t before)
+{
+    return double(heapInUse() - before) / (1024.0 * 1024.0);
+}
+
+// The live history table of `count` parameters fed poll by poll as a
+// watcher polls them over a 115200-baud line, every register changing in
+// every poll, each poll one stamp; the clock is simulated, so that minutes of
+// polling take seconds. Prints the heap the table holds after 1 and 10
+// minutes, the rows it keeps then and its heap per kept row.
+void reportGrowth(int count)
+{
+    LiveClock::setClock(simulatedClock);
+    const QDateTime start(QDate(2024, 3, 5), QTime(8, 0));
+    simulatedNow = start;
     HWUnit unit;
-    fillUnit(unit);
-    const int rows = 10000;
+    fillUnit(unit, count);
+    const ModbusWatcher::Requests requests =
+        ModbusWatcher::groupRequests(holdingCells(count, 1));
+    malloc_trim(0);
+    const size_t before = heapInUse();
     {
-        malloc_trim(0);
-        const size_t before = mallinfo2().uordblks;
         ParamItemModelH history(unit.valuePointers());
+        const std::string name = "paramitemmodelh_" + std::to_string(count) + "_parameters_";
+        double elapsed = 0;
         quint16 n = 0;
-        for (int r = 0; r < rows; ++r) {
-            const QTime t = QTime(11, 0).addMSecs(r + 1);
-            for (int i = 0; i < changed; ++i, ++n)
-                history.ParamUpadate(
-                    TransferUnit(QByteArray{char(n & 0xff), char(n >> 8)}, n % parameters), t);
+        for (int minutes : {1, 10}) {
+            while (elapsed < minutes * 60.0) {
+                for (const auto &request : requests) {
+                    elapsed += transactionSeconds(request->count(), baud, 0.010);
+                    simulatedNow = start.addMSecs(qint64(elapsed * 1000));
+                    const QTime stamp = simulatedNow.time();
+                    for (qint32 address : request.cellAddresses) {
+                        ++n;
+                        history.ParamUpadate(TransferUnit(registerBytes(n), quint16(address)),
+                                             stamp);
+                    }
+                }
+            }
+            const std::string after = name + "after_" + std::to_string(minutes) + "_min";
+            const double mib = heapMiB(before);
+            Bench::printValue(after, mib, "MiB", 2);
+            Bench::printValue(after + "_rows", history.rowCount(), "rows", 0);
+            Bench::printValue(after + "_per_row", mib * 1024 * 1024 / history.rowCount(), "bytes",
+                              0);
         }
-        const size_t after = mallinfo2().uordblks;
-        std::printf("paramitemmodelh_bytes_per_history_row_%d_of_%d_changed: %.0f bytes\n", changed,
-                    parameters, double(after - before) / history.rowCount());
+        Bench::printValue(name + "row_limit", history.rowLimit(), "rows", 0);
     }
     LiveClock::setClock(nullptr);
 }
+
+const char usage[] = "usage: bench_livemodels\n"
+                     "  feeds the live tables of a device window of 500 parameters at the pace a\n"
+                     "  worker can, in rounds, beside what a 115200-baud line delivers; then the\n"
+                     "  live history table alone for 1 and 10 minutes of simulated polling\n";
 
 } // namespace
 
 int main(int argc, char **argv)
 {
+    const Bench::Arguments arguments(argc, argv, usage);
     initLocalTimeZone();
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     qRegisterMetaType<TransferUnit>("TransferUnit");
-    absorb(5);
-    bytesPerRow(1);
-    bytesPerRow(parameters);
+    Bench::printValue("rounds", Bench::defaultRounds, "", 0);
+    if (!reportAbsorb())
+        return 1;
+    reportGrowth(parameters);
+    reportGrowth(startupModelParameters);
     return 0;
 }
