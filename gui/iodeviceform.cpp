@@ -5,12 +5,13 @@
 #include "gui/hwunitwidget.h"
 #include "gui/modelpaths.h"
 #include "gui/testwidget.h"
+#include "platform/boundedfile.h"
 #include "platform/portenumerator.h"
 #include "platform/serialline.h"
 #include "ui_iodeviceform.h"
 
+#include <QBuffer>
 #include <QEvent>
-#include <QFile>
 #include <QMessageBox>
 #include <QTabWidget>
 
@@ -114,10 +115,15 @@ void IODeviceForm::createDevice(int mode)
     if (!port)
         return;
     emit IODeviceCreated(port);
-    QFile file(currentModelPath);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
+    // A model is read whole before it is parsed, and only from a plain file
+    // of a sane size: a FIFO or a device would hold the window for good.
+    QByteArray contents;
+    QString error;
+    QBuffer file(&contents);
+    if (!readBoundedFile(currentModelPath, maxTextInputBytes, &contents, &error) ||
+        !file.open(QIODevice::ReadOnly | QIODevice::Text)) {
         QMessageBox::warning(this, tr("Device File"),
-                             tr("Cannot read file %1:\n%2.").arg(currentModelPath, file.errorString()));
+                             tr("Cannot read file %1:\n%2.").arg(currentModelPath, error));
         return;
     }
     buildDevice(file, port, mode);
@@ -147,7 +153,7 @@ void IODeviceForm::openPort()
     port = line.release();
 }
 
-void IODeviceForm::buildDevice(QFile &file, SerialLine *line, int mode)
+void IODeviceForm::buildDevice(QIODevice &file, SerialLine *line, int mode)
 {
     auto *unit = new HWUnitWidget(this, &file);
     unit->hardwareAddress = hardwareAddress;

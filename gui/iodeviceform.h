@@ -11,7 +11,6 @@ class ioDeviceForm;
 }
 class HWUnitWidget;
 class QComboBox;
-class QFile;
 class QIODevice;
 class QTabWidget;
 class SerialLine;
@@ -62,7 +61,7 @@ protected:
 private:
     void createDevice(int mode);
     void openPort();
-    void buildDevice(QFile &file, SerialLine *line, int mode);
+    void buildDevice(QIODevice &file, SerialLine *line, int mode);
     void addUnit(HWUnitWidget *unit, QWidget *view, int position, const QString &title);
 
     Ui::ioDeviceForm *ui;

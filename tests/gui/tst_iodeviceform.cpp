@@ -6,6 +6,7 @@
 #include "tests/support/guitestmain.h"
 #include "tests/support/ptypair.h"
 #include "tests/support/dialoganswerer.h"
+#include "tests/support/textinputs.h"
 #include "tests/support/widgetlookup.h"
 
 #include <QComboBox>
@@ -31,7 +32,8 @@ private slots:
     void speedReachesLine();
     void refusesPort_data();
     void refusesPort();
-    void missingModel();
+    void refusedModel_data();
+    void refusedModel();
     void modelThatDoesNotLoad();
     void closeWithoutDevice();
     void retranslates();
@@ -157,18 +159,35 @@ void TestIODeviceForm::refusesPort()
              qPrintable(answerer.seen.first()));
 }
 
-void TestIODeviceForm::missingModel()
+void TestIODeviceForm::refusedModel_data()
 {
-    currentModelPath = QStringLiteral("/nonexistent/model.xml");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("missing") << "/nonexistent/model.xml" << "No such file or directory";
+    for (const auto &input : unreadableInputs())
+        QTest::newRow(input.first.toLatin1().constData())
+            << input.first << QString::fromLatin1(input.second);
+}
+
+// A model file that is not there, or that is no plain file of a sane size
+// (a FIFO without writer, /dev/zero behind a link, a huge file), is refused
+// with its reason at once; the window never waits on it.
+void TestIODeviceForm::refusedModel()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, reason);
+    QTemporaryDir dir;
+    QVERIFY(makeUnreadableInputs(dir.path()));
+    currentModelPath = name.startsWith('/') ? name : dir.filePath(name);
     DialogAnswerer answerer;
     IODeviceForm form;
     form.portList()->setCurrentIndex(form.portNames().indexOf(m_pty->slavePath()));
     QSignalSpy created(&form, &IODeviceForm::IODeviceCreated);
     form.create_device_editing();
     QCOMPARE(created.count(), 1);
-    QCOMPARE(answerer.seen,
-             QStringList("box: Device File: Cannot read file /nonexistent/model.xml:\n"
-                         "No such file or directory."));
+    QCOMPARE(answerer.seen, QStringList("box: Device File: Cannot read file " + currentModelPath +
+                                        ":\n" + reason + "."));
+    QCOMPARE(form.deviceWidgets().size(), 1);
     // The port stays set up and closed; the next opening or a close ends it.
     QVERIFY(form.device());
     QVERIFY(!form.device()->isOpen());
