@@ -10,6 +10,7 @@
 #include "gui/editableparammodel.h"
 #include "gui/hexspinbox.h"
 #include "gui/paireditwidget.h"
+#include "platform/checkedsave.h"
 
 #include <QAction>
 #include <QDir>
@@ -148,9 +149,16 @@ void TestWidget::saveXmlDeviceSlot()
         nameEdit->setFocus();
         return;
     }
-    const QString path = QFileDialog::getSaveFileName(
-        this, tr("Save Device File"), QDir::currentPath() + QStringLiteral("/название_устройства"),
-        QStringLiteral("XML files (*.xml);;Other files (*.*);;"));
+    // A name typed without an extension gets ".xml", so that the open
+    // dialog's filter shows the model; the dialog asks before it replaces a
+    // file of the name with the extension.
+    QFileDialog dialog(this, tr("Save Device File"),
+                       QDir::currentPath() + QStringLiteral("/название_устройства"),
+                       QStringLiteral("XML files (*.xml);;Other files (*.*);;"));
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setDefaultSuffix(QStringLiteral("xml"));
+    const QString path = dialog.exec() == QDialog::Accepted ? dialog.selectedFiles().value(0)
+                                                            : QString();
     QString error;
     if (path.isEmpty() || saveDevice(path, &error))
         return;
@@ -175,9 +183,10 @@ bool TestWidget::saveDevice(const QString &path, QString *error)
         p->setHardwareAddress(addressBox->value());
     QXmlStreamWriter writer(&file);
     writeDeviceXml(writer, hwUnit);
-    if (!writer.hasError() && file.commit())
+    if (!writer.hasError() && commitCheckedSave(file, error))
         return true;
-    *error = file.errorString();
+    if (writer.hasError())
+        *error = file.errorString();
     hwUnit->unitName = oldName;
     if (p)
         p->setHardwareAddress(oldAddress);

@@ -48,6 +48,8 @@ private slots:
     void editView();
     void editingWhileValuesArrive();
     void saveFailuresChangeNothing();
+    void savedNameGetsExtension_data();
+    void savedNameGetsExtension();
     void newDevice();
     void withoutProtocols();
     void descriptorTable();
@@ -531,6 +533,32 @@ void TestTestWidget::saveFailuresChangeNothing()
     QCOMPARE(d.unit()->name(), QString("Телеметрическая система ДЛВ-2"));
     QCOMPARE(d.protocol()->hardwareAddress(), 1);
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList({"not-a-folder"}));
+}
+
+void TestTestWidget::savedNameGetsExtension_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("saved");
+    QTest::newRow("no extension") << "скважина 14" << "скважина 14.xml";
+    QTest::newRow("xml") << "pump.xml" << "pump.xml";
+    QTest::newRow("another extension") << "pump.model" << "pump.model";
+}
+
+// A name typed without an extension is saved with ".xml", so that the
+// open dialog's filter shows it.
+void TestTestWidget::savedNameGetsExtension()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, saved);
+    OpenedDevice d;
+    QVERIFY(d.open(dlv2, line, 2));
+    QTemporaryDir dir;
+    DialogAnswerer answerer;
+    answerer.answerFile(dir.filePath(typed));
+    button(d.view, "Сохранить в XML")->click();
+    QCOMPARE(answerer.seen, QStringList({"file dialog: Save Device File"}));
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList({saved}));
+    QCOMPARE(readFile(dir.filePath(saved)), writeDocument(*d.unit()));
 }
 
 void TestTestWidget::newDevice()
