@@ -13,12 +13,16 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSettings>
+#include <QStatusBar>
 #include <QWhatsThis>
 
 namespace {
 
 const char version[] = "Valtor Tervane 1.00.8153";
 const char modelFolder[] = ":/xml/device_models";
+// A first start opens at this size: both tool bars whole, and room for the
+// frame and a task bar on a 1024x768 screen.
+const QSize firstStartSize(960, 640);
 
 // Windows placed at the screen's very edge (or off it) come back inside.
 int onScreen(int coordinate)
@@ -167,6 +171,11 @@ void MainWindow::buildLineToolBar()
     // One way only: the tool bar sets the form.
     connect(portBox, QOverload<int>::of(&QComboBox::currentIndexChanged), form->portList(),
             &QComboBox::setCurrentIndex);
+    // A port chosen answers the word that the saved one is missing.
+    connect(portBox, QOverload<int>::of(&QComboBox::currentIndexChanged), this, [this](int index) {
+        if (index >= 0 && !portMissing.isEmpty() && statusBar()->currentMessage() == portMissing)
+            statusBar()->clearMessage();
+    });
     connect(speedBox, QOverload<int>::of(&QComboBox::currentIndexChanged), form->speedList(),
             &QComboBox::setCurrentIndex);
 }
@@ -177,16 +186,36 @@ void MainWindow::readSettings()
     IODeviceForm *form = ui->io_dev_form;
     form->speedList()->setCurrentIndex(settings.value(QStringLiteral("BaudRate")).toInt());
     speedBox->setCurrentIndex(settings.value(QStringLiteral("BaudRate")).toInt());
-    form->portList()->setCurrentIndex(settings.value(QStringLiteral("Port")).toInt());
-    portBox->setCurrentIndex(settings.value(QStringLiteral("Port")).toInt());
+    const int port = storedPort(settings);
+    form->portList()->setCurrentIndex(port);
+    portBox->setCurrentIndex(port);
+    if (port < 0 && settings.contains(QStringLiteral("PortName"))) {
+        portMissing = QString::fromUtf8("Порт %1 не найден, выберите порт")
+                          .arg(settings.value(QStringLiteral("PortName")).toString());
+        statusBar()->showMessage(portMissing);
+    }
     ui->xml_files_box->setCurrentIndex(settings.value(QStringLiteral("Device")).toInt());
     const int x = onScreen(settings.value(QStringLiteral("WindowPosX")).toInt());
     const int y = onScreen(settings.value(QStringLiteral("WindowPosY")).toInt());
-    const int height = settings.value(QStringLiteral("WindowHeight")).toInt();
-    const int width = settings.value(QStringLiteral("WindowWidth")).toInt();
-    setGeometry(x, y, width, height);
+    QSize size(settings.value(QStringLiteral("WindowWidth")).toInt(),
+               settings.value(QStringLiteral("WindowHeight")).toInt());
+    if (!settings.contains(QStringLiteral("WindowWidth")) ||
+        !settings.contains(QStringLiteral("WindowHeight")))
+        size = firstStartSize;
+    setGeometry(x, y, size.width(), size.height());
     if (settings.value(QStringLiteral("WindowMaximized")).toBool())
         setWindowState(windowState() | Qt::WindowMaximized);
+}
+
+// The port by the name it was saved with: the position in the list moves
+// as adapters come and go, and another port there is another device. Only
+// settings without a name fall back on the position.
+int MainWindow::storedPort(const QSettings &settings) const
+{
+    const int index = settings.value(QStringLiteral("Port")).toInt();
+    if (!settings.contains(QStringLiteral("PortName")))
+        return index;
+    return ui->io_dev_form->portNames().indexOf(settings.value(QStringLiteral("PortName")).toString());
 }
 
 void MainWindow::writeSettings()
@@ -195,6 +224,9 @@ void MainWindow::writeSettings()
     IODeviceForm *form = ui->io_dev_form;
     settings.setValue(QStringLiteral("BaudRate"), form->speedList()->currentIndex());
     settings.setValue(QStringLiteral("Port"), form->portList()->currentIndex());
+    // Without a port chosen the name stays, for when its adapter is back.
+    if (form->portList()->currentIndex() >= 0)
+        settings.setValue(QStringLiteral("PortName"), form->portList()->currentData().toString());
     settings.setValue(QStringLiteral("Device"), ui->xml_files_box->currentIndex());
     if (!isMaximized()) {
         const QRect g = geometry();

@@ -16,6 +16,7 @@ class IODeviceForm;
 class QComboBox;
 class QIODevice;
 class QMessageBox;
+class QSettings;
 
 // The communication GUI's window: the device model list and the buttons
 // that open, poll, edit and close a device on one tool bar, port, device
@@ -25,7 +26,10 @@ class QMessageBox;
 // GUI thread only. The device form it hosts does the device work; the tool
 // bar drives the form's lists one way. The chosen speed, port, model and the
 // window's geometry are kept in QSettings ("Valtor", "Tervane"), read by the
-// constructor and written when the window closes.
+// constructor and written when the window closes. The port is found again by
+// its name ("PortName", beside the position "Port"); a saved port that is
+// not there leaves none chosen and says so in the status bar. A first start
+// opens at a size that shows both tool bars and fits a 1024x768 screen.
 class MainWindow : public QMainWindow
 {
     Q_OBJECT
@@ -68,6 +72,7 @@ private:
     void buildAboutBox();
     void buildLineToolBar();
     void readSettings();
+    int storedPort(const QSettings &settings) const;
     void writeSettings();
     void launch(const QStringList &arguments, bool console);
     void runScript(const QString &path);
@@ -81,6 +86,8 @@ private:
     QComboBox *speedBox = nullptr;
     AddressSpinBox *addressBox = nullptr;
     QComboBox *portBox = nullptr;
+    // The status bar's word that the saved port is not there; empty when it is.
+    QString portMissing;
 };
 
 #endif

@@ -39,6 +39,7 @@ private slots:
     void pollEditClose();
     void pollTwiceKeepsOneDevice();
     void openedShowsOnlyWhatWasRead();
+    void firstStartShowsBothToolBars();
     void addressReachesDevice_data();
     void addressReachesDevice();
 
@@ -228,6 +229,26 @@ void TestDeviceWindow::openedShowsOnlyWhatWasRead()
     tableView->clearSelection();
     QVERIFY(!saveScreenshot(&window, "mainwindow_opened_one_read").isEmpty());
     QVERIFY(answerer.seen.isEmpty());
+}
+
+// Without stored settings the window opens where both tool bars show whole,
+// within a 1024x768 screen.
+void TestDeviceWindow::firstStartShowsBothToolBars()
+{
+    QSettings(QStringLiteral("Valtor"), QStringLiteral("Tervane")).clear();
+    QString model = dlv2;
+    MainWindow window(nullptr, {}, &model);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QVERIFY(QRect(0, 0, 1024, 768).contains(window.frameGeometry()));
+    for (QToolBar *bar : window.findChildren<QToolBar *>()) {
+        QVERIFY(bar->isVisible());
+        for (QAction *a : bar->actions())
+            if (QWidget *w = bar->widgetForAction(a))
+                QVERIFY2(w->isVisible() && bar->rect().contains(w->geometry()),
+                         qPrintable(bar->objectName() + ": " + w->metaObject()->className()));
+    }
+    QVERIFY(!saveScreenshot(&window, "mainwindow_first_start").isEmpty());
 }
 
 void TestDeviceWindow::addressReachesDevice_data()

@@ -16,6 +16,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSettings>
+#include <QStatusBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QToolBar>
@@ -40,6 +41,7 @@ private slots:
     void otherDeviceStoredOpensDialogFirst();
     void settings_data();
     void settings();
+    void choosingPortClearsMissingPortWord();
     void maximizedKeepsGeometry();
     void toolBarDrivesFormOneWay();
     void addressBoxSkipsBroadcast_data();
@@ -344,39 +346,58 @@ void TestMainWindow::settings_data()
 {
     QTest::addColumn<QVariantMap>("before");
     QTest::addColumn<int>("speed");
-    QTest::addColumn<int>("port");
+    // The port chosen, by name (none: no current item).
+    QTest::addColumn<QString>("port");
     QTest::addColumn<int>("device");
     QTest::addColumn<QString>("model");
     QTest::addColumn<QPoint>("position");
-    QTest::addColumn<QSize>("size"); // empty: the smallest the layout allows
+    QTest::addColumn<QSize>("size");
+    // The name written beside the position (none: no key) and the status bar.
+    QTest::addColumn<QString>("portName");
+    QTest::addColumn<QString>("status");
 
-    QTest::newRow("first start") << QVariantMap() << 0 << 0 << 0 << startModel << QPoint(10, 10)
-                                 << QSize();
+    const QString b = QStringLiteral("/dev/tervane-test-b");
+    const QString first = IODeviceForm().portNames().value(0);
+    QTest::newRow("first start") << QVariantMap() << 0 << first << 0 << startModel
+                                 << QPoint(10, 10) << QSize(960, 640) << first << "";
     QTest::newRow("stored") << QVariantMap{{"BaudRate", 4},       {"Port", 1},
-                                           {"Device", 3},         {"WindowPosX", 120},
-                                           {"WindowPosY", 80},    {"WindowHeight", 560},
-                                           {"WindowWidth", 940},  {"WindowMaximized", false}}
-                            << 4 << 1 << 3 << ":/xml/device_models/norvel.xml" << QPoint(120, 80)
-                            << QSize(940, 560);
+                                           {"PortName", b},       {"Device", 3},
+                                           {"WindowPosX", 120},   {"WindowPosY", 80},
+                                           {"WindowHeight", 560}, {"WindowWidth", 940},
+                                           {"WindowMaximized", false}}
+                            << 4 << b << 3 << ":/xml/device_models/norvel.xml" << QPoint(120, 80)
+                            << QSize(940, 560) << b << "";
+    // A small size stored by an earlier start stays what it was.
     QTest::newRow("edge of the screen")
-        << QVariantMap{{"WindowPosX", 0}, {"WindowPosY", -30}, {"WindowHeight", 560}, {"WindowWidth", 940}}
-        << 0 << 0 << 0 << startModel << QPoint(10, 10) << QSize(940, 560);
+        << QVariantMap{{"WindowPosX", 0}, {"WindowPosY", -30}, {"WindowHeight", 300}, {"WindowWidth", 400}}
+        << 0 << first << 0 << startModel << QPoint(10, 10) << QSize(400, 300) << first << "";
     // Indexes the lists do not have leave them without a current item; the
     // model stays the start-up model.
     QTest::newRow("indexes the lists lack")
-        << QVariantMap{{"BaudRate", 7}, {"Port", 9}, {"Device", 40}} << -1 << -1 << -1 << startModel
-        << QPoint(10, 10) << QSize();
+        << QVariantMap{{"BaudRate", 7}, {"Port", 9}, {"Device", 40}} << -1 << "" << -1 << startModel
+        << QPoint(10, 10) << QSize(960, 640) << "" << "";
+    // The port is found by its name wherever the list now has it.
+    QTest::newRow("port moved in the list")
+        << QVariantMap{{"Port", 0}, {"PortName", b}} << 0 << b << 0 << startModel
+        << QPoint(10, 10) << QSize(960, 640) << b << "";
+    // A port that is not there is not replaced by the one at its position;
+    // its name stays for the next start.
+    QTest::newRow("port gone")
+        << QVariantMap{{"Port", 1}, {"PortName", "/dev/ttyUSB7"}} << 0 << "" << 0 << startModel
+        << QPoint(10, 10) << QSize(960, 640) << "/dev/ttyUSB7"
+        << QString::fromUtf8("Порт /dev/ttyUSB7 не найден, выберите порт");
 }
 
 void TestMainWindow::settings()
 {
     QFETCH(QVariantMap, before);
     QFETCH(int, speed);
-    QFETCH(int, port);
+    QFETCH(QString, port);
     QFETCH(int, device);
     QFETCH(QString, model);
     QFETCH(QPoint, position);
     QFETCH(QSize, size);
+    QFETCH(QString, portName);
     store(before);
     QString path = startModel;
     MainWindow window(nullptr, {}, &path);
@@ -384,24 +405,41 @@ void TestMainWindow::settings()
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     QCOMPARE(window.deviceForm()->speedList()->currentIndex(), speed);
     QCOMPARE(toolBarBox(window, 1)->currentIndex(), speed);
-    QCOMPARE(window.deviceForm()->portList()->currentIndex(), port);
-    QCOMPARE(toolBarBox(window, 0)->currentIndex(), port);
+    const int portIndex = port.isEmpty() ? -1 : window.deviceForm()->portNames().indexOf(port);
+    QVERIFY(port.isEmpty() || portIndex >= 0);
+    QCOMPARE(window.deviceForm()->portList()->currentIndex(), portIndex);
+    QCOMPARE(toolBarBox(window, 0)->currentIndex(), portIndex);
+    QTEST(window.statusBar()->currentMessage(), "status");
     QCOMPARE(window.findChild<QComboBox *>("xml_files_box")->currentIndex(), device);
     QCOMPARE(path, model);
     QCOMPARE(window.geometry().topLeft(), position);
     const QSize shown = window.geometry().size();
-    QCOMPARE(shown, size.isEmpty() ? window.minimumSize() : size);
+    QCOMPARE(shown, size);
     QVERIFY(!window.isMaximized());
 
     QVERIFY(window.close());
-    const QVariantMap after{{"BaudRate", speed},         {"Port", port},
-                            {"Device", device},          {"WindowPosX", position.x()},
-                            {"WindowPosY", position.y()}, {"WindowHeight", shown.height()},
-                            {"WindowWidth", shown.width()}, {"WindowMaximized", false}};
+    QVariantMap after{{"BaudRate", speed},         {"Port", portIndex},
+                      {"Device", device},          {"WindowPosX", position.x()},
+                      {"WindowPosY", position.y()}, {"WindowHeight", shown.height()},
+                      {"WindowWidth", shown.width()}, {"WindowMaximized", false}};
+    if (!portName.isEmpty())
+        after["PortName"] = portName;
     const QVariantMap written = stored();
     QCOMPARE(written.keys(), after.keys());
     for (const QString &key : after.keys())
         QCOMPARE(written.value(key).toString(), after.value(key).toString());
+}
+
+// Choosing a port answers the word that the saved one is missing.
+void TestMainWindow::choosingPortClearsMissingPortWord()
+{
+    store({{"PortName", "/dev/ttyUSB7"}});
+    QString path = startModel;
+    MainWindow window(nullptr, {}, &path);
+    QVERIFY(!window.statusBar()->currentMessage().isEmpty());
+    toolBarBox(window, 0)->setCurrentIndex(1);
+    QCOMPARE(window.deviceForm()->portList()->currentIndex(), 1);
+    QVERIFY(window.statusBar()->currentMessage().isEmpty());
 }
 
 void TestMainWindow::maximizedKeepsGeometry()
