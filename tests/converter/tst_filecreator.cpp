@@ -1,6 +1,7 @@
 #include "converter/filecreator.h"
 #include "converter/historydatabase.h"
 #include "exportfixture.h"
+#include "tests/support/fulldisk.h"
 
 #include <QDir>
 #include <QSignalSpy>
@@ -19,6 +20,8 @@ private slots:
     void noFile_data();
     void noFile();
     void unwritableFolder();
+    void fullDiskKeepsEarlierExport_data();
+    void fullDiskKeepsEarlierExport();
     void percentOnlyOnChange();
     void statement_data();
     void statement();
@@ -195,6 +198,44 @@ void TestFileCreator::unwritableFolder()
                             QDateTime(), '.'));
     QVERIFY(!logs.isEmpty());
     QCOMPARE(logs.last().at(0).toString(), QString("[!!]Не удаётся записать в файл"));
+}
+
+// The small export fits in the file's write buffer, so that only the
+// commit can find out that the disk took none of it.
+void TestFileCreator::fullDiskKeepsEarlierExport_data()
+{
+    QTest::addColumn<QString>("fixture");
+    QTest::newRow("smaller than the write buffer") << "three.sql";
+    QTest::newRow("larger than the write buffer") << "recent.sql";
+}
+
+void TestFileCreator::fullDiskKeepsEarlierExport()
+{
+    QFETCH(QString, fixture);
+    FullDisk disk;
+    QString why;
+    if (!disk.mounted(&why))
+        QSKIP(qPrintable(why));
+    FixtureConnection db(fixture);
+    QVERIFY2(db.error().isEmpty(), qPrintable(db.error()));
+    const QTime interval(0, 1); // the large export is some 70 kB then
+    FileCreator first;
+    QVERIFY(first.create(disk.path(), false, false, interval, QDateTime(), QDateTime(), '.'));
+    const QString name = first.fileName();
+    const QByteArray earlier = "an earlier export\r\n";
+    QFile file(name);
+    QVERIFY(file.open(QIODevice::WriteOnly) && file.write(earlier) == earlier.size());
+    file.close();
+    QVERIFY(disk.fill());
+
+    FileCreator creator;
+    QSignalSpy logs(&creator, &FileCreator::log);
+    QVERIFY(!creator.create(disk.path(), false, false, interval, QDateTime(), QDateTime(), '.'));
+    QVERIFY(!logs.isEmpty());
+    QCOMPARE(logs.last().at(0).toString(), QString("[!!]Не удаётся записать в файл"));
+    QCOMPARE(readFile(name), earlier);
+    disk.release();
+    QCOMPARE(QDir(disk.path()).entryList(QDir::Files), QStringList{QFileInfo(name).fileName()});
 }
 
 void TestFileCreator::percentOnlyOnChange()

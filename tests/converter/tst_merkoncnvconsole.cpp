@@ -1,4 +1,5 @@
 #include "exportfixture.h"
+#include "tests/support/fulldisk.h"
 #include "tests/support/limitedprocess.h"
 
 #include <QDir>
@@ -206,60 +207,100 @@ void TestMerkoncnvConsole::undecodableNameFailsRun()
     QCOMPARE(query.value(0).toInt(), decodedRowCount(dir.path()));
 }
 
+namespace {
+
+enum Failure { FileSizeLimit, FullDiskFailure, Killed };
+
+// The fixture's first rows only, in a database small enough for the full
+// disk.
+QString trimDatabase(const QString &path, int rows)
+{
+    QString error;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "trim");
+        db.setDatabaseName(path);
+        if (!db.open() || !QSqlQuery(db).exec(QString("delete from data where rowid > %1").arg(rows)) ||
+            !QSqlQuery(db).exec("vacuum"))
+            error = "cannot trim the fixture database";
+        db.close();
+    }
+    QSqlDatabase::removeDatabase("trim");
+    return error;
+}
+
+} // namespace
+
 void TestMerkoncnvConsole::failedExportKeepsEarlierFile_data()
 {
-    QTest::addColumn<bool>("kill");
-    QTest::newRow("disk full") << false;
-    QTest::newRow("killed while writing") << true;
+    QTest::addColumn<int>("failure");
+    QTest::addColumn<int>("rows"); // of the fixture's data kept; 0: all
+    QTest::newRow("file size limit") << int(FileSizeLimit) << 20000;
+    // The small export fits in the file's write buffer: only its commit can
+    // find out that the disk took none of it.
+    QTest::newRow("full disk, small export") << int(FullDiskFailure) << 200;
+    QTest::newRow("full disk, large export") << int(FullDiskFailure) << 1500;
+    QTest::newRow("killed while writing") << int(Killed) << 0;
 }
 
 // An export that does not end leaves an earlier export of the same name as
 // it was, and nothing unfinished under that name.
 void TestMerkoncnvConsole::failedExportKeepsEarlierFile()
 {
-    QFETCH(bool, kill);
-    QTemporaryDir dir;
-    const QString database = dir.filePath("history.sqlite");
-    const QString error = buildFixtureDatabase(database, "recent.sql");
-    QVERIFY2(error.isEmpty(), qPrintable(error));
-    if (!kill) {
-        // A full disk meets the export, not the sorting of a large query.
-        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "trim");
-        db.setDatabaseName(database);
-        QVERIFY(db.open() && QSqlQuery(db).exec("delete from data where rowid > 20000"));
-        db.close();
+    QFETCH(int, failure);
+    QFETCH(int, rows);
+    FullDisk disk;
+    QTemporaryDir temporary;
+    QString folder = temporary.path();
+    if (failure == FullDiskFailure) {
+        QString why;
+        if (!disk.mounted(&why))
+            QSKIP(qPrintable(why));
+        folder = disk.path();
     }
-    QSqlDatabase::removeDatabase("trim");
+    QTemporaryDir building;
+    const QString built = building.filePath("history.sqlite");
+    QString error = buildFixtureDatabase(built, "recent.sql");
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+    // A full disk meets the export, not the sorting of a large query.
+    if (rows > 0)
+        error = trimDatabase(built, rows);
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+    QVERIFY(QFile::copy(built, QDir(folder).filePath("history.sqlite")));
     LimitedProcess p;
     p.setProcessEnvironment(withoutDisplay());
-    const QStringList arguments{"Merkoncnv", dir.path(), "-ih", "-fs"};
+    const QStringList arguments{"Merkoncnv", folder, "-ih", "-fs"};
     p.start(TERVANE_BIN, arguments);
-    QVERIFY(p.waitForFinished(60000) && p.exitCode() == 0);
-    const QStringList exports = QDir(dir.path()).entryList({"История*"}, QDir::Files);
+    QVERIFY(p.waitForFinished(60000));
+    QVERIFY2(p.exitCode() == 0, p.readAllStandardOutput().right(3000).constData());
+    const QStringList exports = QDir(folder).entryList({"История*"}, QDir::Files);
     QCOMPARE(exports.size(), 1);
     const QByteArray earlier = "an earlier export\r\n";
-    QFile file(dir.filePath(exports.first()));
+    QFile file(QDir(folder).filePath(exports.first()));
     QVERIFY(file.open(QIODevice::WriteOnly) && file.write(earlier) == earlier.size());
     file.close();
 
-    p.fileSizeLimit = kill ? RLIM_INFINITY : 64 * 1024;
+    if (failure == FileSizeLimit)
+        p.fileSizeLimit = 64 * 1024;
+    if (failure == FullDiskFailure)
+        QVERIFY(disk.fill());
     p.start(TERVANE_BIN, arguments);
     QVERIFY(p.waitForStarted());
-    if (kill) {
-        QVERIFY(waitForOpenFile(p.processId(), dir.path() + "/"));
+    if (failure == Killed) {
+        QVERIFY(waitForOpenFile(p.processId(), folder + "/"));
         p.kill();
     }
     QVERIFY(p.waitForFinished(60000));
     const QByteArray out = p.readAllStandardOutput();
-    if (kill && p.exitStatus() == QProcess::NormalExit)
+    if (failure == Killed && p.exitStatus() == QProcess::NormalExit)
         QSKIP("the export ended before it could be killed");
-    if (!kill) {
+    if (failure != Killed) {
         QCOMPARE(p.exitCode(), 1);
         QVERIFY2(out.contains("Can not write to file \r\n"), out);
     }
     QVERIFY(file.open(QIODevice::ReadOnly));
     QCOMPARE(file.readAll(), earlier);
-    QCOMPARE(QDir(dir.path()).entryList({"История*"}, QDir::Files), exports);
+    disk.release();
+    QCOMPARE(QDir(folder).entryList({"История*"}, QDir::Files), exports);
 }
 
 QTEST_GUILESS_MAIN(TestMerkoncnvConsole)
