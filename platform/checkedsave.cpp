@@ -1,7 +1,10 @@
 #include "platform/checkedsave.h"
 
+#include <QFile>
+
 #include <cerrno>
 #include <cstring>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -13,6 +16,19 @@ bool syncedOrUnsupported(int fd, QString *error)
     if (fd < 0 || ::fsync(fd) == 0 || errno == EINVAL || errno == EROFS || errno == ENOTSUP)
         return true;
     *error = QString::fromLocal8Bit(std::strerror(errno));
+    return false;
+}
+
+// A save only ever replaces a plain file (or makes a new one): renamed over
+// a device, a FIFO or a socket, the new file would take the node's place,
+// which root may do in /dev.
+bool replacesPlainFile(const QString &path, QString *error)
+{
+    struct stat info;
+    if (::stat(QFile::encodeName(path).constData(), &info) != 0 || S_ISREG(info.st_mode))
+        return true;
+    *error = S_ISDIR(info.st_mode) ? QString::fromLocal8Bit(std::strerror(EISDIR))
+                                   : QStringLiteral("not a plain file");
     return false;
 }
 
@@ -28,7 +44,7 @@ bool commitCheckedSave(QSaveFile &file, QString *error)
     if (!whole)
         *error = file.errorString();
     else
-        whole = syncedOrUnsupported(file.handle(), error);
+        whole = syncedOrUnsupported(file.handle(), error) && replacesPlainFile(file.fileName(), error);
     if (!whole) {
         file.cancelWriting();
         file.commit(); // closes and removes the temporary file
@@ -43,6 +59,8 @@ bool commitCheckedSave(QSaveFile &file, QString *error)
 
 bool saveWholeFile(const QString &path, const QByteArray &bytes, QString *error)
 {
+    if (!replacesPlainFile(path, error))
+        return false;
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly)) {
         *error = file.errorString();

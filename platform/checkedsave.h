@@ -10,7 +10,8 @@
 // than that buffer "succeeds" on a full disk and renames an empty file over
 // the earlier one. This flushes and checks the buffer, syncs, and renames
 // only a file that is whole; on any failure the temporary file is dropped,
-// the earlier file stays byte for byte and the reason is in *error.
+// the earlier file stays byte for byte and the reason is in *error. Only a
+// plain file is replaced: a device or a FIFO at the name is refused.
 // Callers that wrote through a QTextStream flush the stream first.
 bool commitCheckedSave(QSaveFile &file, QString *error);
 

@@ -4,8 +4,12 @@
 #include "tests/support/textinputs.h"
 
 #include <QDataStream>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 
 class TestSavesAndInputs : public QObject
 {
@@ -14,6 +18,8 @@ private slots:
     void saveReplacesWholeFile();
     void fullDiskKeepsEarlierFile_data();
     void fullDiskKeepsEarlierFile();
+    void onlyPlainFilesReplaced_data();
+    void onlyPlainFilesReplaced();
     void refusedInputs_data();
     void refusedInputs();
     void boundedRead();
@@ -84,6 +90,49 @@ void TestSavesAndInputs::fullDiskKeepsEarlierFile()
     QCOMPARE(fileBytes(path), earlier);
     disk.release();
     QCOMPARE(QDir(disk.path()).entryList(QDir::Files), QStringList{"model.xml"});
+}
+
+// Renamed over a device or a FIFO, a save would put a plain file in the
+// node's place (root may, even in /dev; a save follows a link). The nodes
+// are the test's own, so that not even a failing save touches /dev.
+void TestSavesAndInputs::onlyPlainFilesReplaced_data()
+{
+    QTest::addColumn<bool>("stream");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("reason");
+    for (bool stream : {false, true}) {
+        const QByteArray how = stream ? "stream, " : "whole bytes, ";
+        QTest::newRow(how + "a device") << stream << "null" << "not a plain file";
+        QTest::newRow(how + "a link to a device") << stream << "null.txt" << "not a plain file";
+        QTest::newRow(how + "a FIFO") << stream << "fifo.txt" << "not a plain file";
+    }
+    QTest::newRow("whole bytes, a folder") << false << "folder" << "Is a directory";
+}
+
+void TestSavesAndInputs::onlyPlainFilesReplaced()
+{
+    QFETCH(bool, stream);
+    QFETCH(QString, name);
+    QFETCH(QString, reason);
+    QTemporaryDir dir;
+    const QByteArray null = QFile::encodeName(dir.filePath("null"));
+    if (::mknod(null.constData(), S_IFCHR | 0666, makedev(1, 3)) != 0)
+        QSKIP("cannot make a device node (needs root)");
+    QVERIFY(QFile::link(dir.filePath("null"), dir.filePath("null.txt")));
+    QVERIFY(::mkfifo(QFile::encodeName(dir.filePath("fifo.txt")).constData(), 0600) == 0);
+    QVERIFY(QDir(dir.path()).mkdir("folder"));
+    const QString path = dir.filePath(name);
+    QString error;
+    QVERIFY(!(stream ? saveThroughStream(path, "later", &error)
+                     : saveWholeFile(path, "later", &error)));
+    QCOMPARE(error, reason);
+    struct stat info;
+    QVERIFY(::stat(null.constData(), &info) == 0 && S_ISCHR(info.st_mode));
+    QVERIFY(::lstat(QFile::encodeName(dir.filePath("null.txt")).constData(), &info) == 0 &&
+            S_ISLNK(info.st_mode));
+    QVERIFY(::stat(QFile::encodeName(dir.filePath("fifo.txt")).constData(), &info) == 0 &&
+            S_ISFIFO(info.st_mode));
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::System | QDir::Hidden).size(), 3);
 }
 
 void TestSavesAndInputs::refusedInputs_data()
