@@ -1,14 +1,14 @@
 #include "converter/copytableview.h"
 
+#include "platform/checkedsave.h"
+
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
-#include <QFile>
 #include <QFileDialog>
 #include <QKeyEvent>
 #include <QMessageBox>
 #include <QTextCodec>
-#include <QTextStream>
 
 #include <algorithm>
 
@@ -34,6 +34,7 @@ void CopyTableView::copySlot()
         QApplication::clipboard()->setText(text, QClipboard::Clipboard);
 }
 
+// The copy replaces a file of that name only once it is written whole.
 void CopyTableView::copyToFileSlot()
 {
     const QString text = selectionText();
@@ -43,19 +44,9 @@ void CopyTableView::copyToFileSlot()
     const QString name = QFileDialog::getSaveFileName(this, title);
     if (name.isEmpty())
         return;
-    QFile file(name);
-    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        QTextStream stream(&file);
-        stream.setCodec(QTextCodec::codecForName("Windows-1251"));
-        stream << text;
-        stream.flush();
-        if (stream.status() == QTextStream::Ok && file.error() == QFileDevice::NoError) {
-            file.close();
-            if (file.error() == QFileDevice::NoError)
-                return;
-        }
-    }
-    QMessageBox::warning(this, title, file.errorString());
+    QString error;
+    if (!saveWholeFile(name, QTextCodec::codecForName("Windows-1251")->fromUnicode(text), &error))
+        QMessageBox::warning(this, title, error);
 }
 
 void CopyTableView::keyPressEvent(QKeyEvent *event)

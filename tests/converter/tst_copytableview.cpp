@@ -1,5 +1,6 @@
 #include "converter/copytableview.h"
 #include "tests/support/dialoganswerer.h"
+#include "tests/support/fulldisk.h"
 #include "tests/support/guitestmain.h"
 
 #include <QAction>
@@ -8,6 +9,9 @@
 #include <QStandardItemModel>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 
 // The history table's copying view on a small model shaped like the
 // history table: times in seconds in column 0, row headers with the time.
@@ -23,6 +27,7 @@ private slots:
     void keys();
     void nothingSelected();
     void fileIsWindows1251AndReplaced();
+    void fileThatCannotBeWritten_data();
     void fileThatCannotBeWritten();
 
 private:
@@ -172,14 +177,51 @@ void TestCopyTableView::fileIsWindows1251AndReplaced()
                  "\tP1\tP 2\n1. 01.02.2012 10:00:00\t1328086800\t0.1\t0.2");
 }
 
+void TestCopyTableView::fileThatCannotBeWritten_data()
+{
+    QTest::addColumn<bool>("device"); // else a file on a full disk
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("a device that takes no byte") << true << "not a plain file";
+    QTest::newRow("a full disk") << false << "No space left on device";
+}
+
+// The failure is shown, and whatever stood at the name stays as it was. The
+// device is the test's own copy of /dev/full.
 void TestCopyTableView::fileThatCannotBeWritten()
 {
+    QFETCH(bool, device);
+    QFETCH(QString, reason);
+    FullDisk disk;
+    QString why;
+    if (!disk.mounted(&why))
+        QSKIP(qPrintable(why));
+    const QString path = disk.filePath(device ? "full" : "copy.txt");
+    const QByteArray earlier(5000, 'e');
+    if (device) {
+        QVERIFY(::mknod(QFile::encodeName(path).constData(), S_IFCHR | 0666, makedev(1, 7)) == 0);
+    } else {
+        QFile old(path);
+        QVERIFY(old.open(QIODevice::WriteOnly) && old.write(earlier) == earlier.size());
+        old.close();
+        QVERIFY(disk.fill());
+    }
     select({{1, 0}});
-    DialogAnswerer answerer("/dev/full"); // opens, but takes no byte
+    DialogAnswerer answerer(path);
     m_view->copyToFileSlot();
     QCOMPARE(answerer.seen.size(), 3);
     QVERIFY2(answerer.seen[1].contains("already exists"), qPrintable(answerer.seen[1]));
-    QVERIFY2(answerer.seen[2].contains("space", Qt::CaseInsensitive), qPrintable(answerer.seen[2]));
+    QCOMPARE(answerer.seen[2], "box: Сохранить в файл...: " + reason);
+    struct stat info;
+    QVERIFY(::stat(QFile::encodeName(path).constData(), &info) == 0);
+    if (device) {
+        QVERIFY(S_ISCHR(info.st_mode));
+    } else {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), earlier);
+    }
+    disk.release();
+    QCOMPARE(QDir(disk.path()).entryList(QDir::Files | QDir::System).size(), 1);
 }
 
 TERVANE_GUITEST_MAIN(TestCopyTableView)
