@@ -13,6 +13,7 @@
 #include "tests/support/timing.h"
 #include "tests/support/dialoganswerer.h"
 #include "tests/support/dlv2slave.h"
+#include "tests/support/fulldisk.h"
 #include "tests/support/screenshot.h"
 #include "tests/support/stallmeter.h"
 
@@ -50,6 +51,8 @@ private slots:
     void saveFailuresChangeNothing();
     void savedNameGetsExtension_data();
     void savedNameGetsExtension();
+    void fullDiskKeepsEarlierModel_data();
+    void fullDiskKeepsEarlierModel();
     void newDevice();
     void withoutProtocols();
     void descriptorTable();
@@ -559,6 +562,47 @@ void TestTestWidget::savedNameGetsExtension()
     QCOMPARE(answerer.seen, QStringList({"file dialog: Save Device File"}));
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList({saved}));
     QCOMPARE(readFile(dir.filePath(saved)), writeDocument(*d.unit()));
+}
+
+void TestTestWidget::fullDiskKeepsEarlierModel_data()
+{
+    QTest::addColumn<bool>("earlier");
+    QTest::newRow("over an earlier model") << true;
+    QTest::newRow("a new model") << false;
+}
+
+// The model fits in the file's write buffer: only a checked commit finds
+// out that the disk took none of it. The failure is shown; the earlier file,
+// the device's name and its address stay as they were.
+void TestTestWidget::fullDiskKeepsEarlierModel()
+{
+    QFETCH(bool, earlier);
+    FullDisk disk;
+    QString why;
+    if (!disk.mounted(&why))
+        QSKIP(qPrintable(why));
+    const QString path = disk.filePath("dlv2.xml");
+    const QByteArray earlierBytes = "<an earlier model/>\n";
+    if (earlier)
+        QVERIFY(writeFile(path, earlierBytes));
+    QVERIFY(disk.fill());
+    OpenedDevice d;
+    QVERIFY(d.open(dlv2, line, 2));
+    d.view->findChild<QLineEdit *>()->setText("Другое имя");
+    d.view->findChild<QSpinBox *>()->setValue(9);
+    DialogAnswerer answerer;
+    answerer.answerFile(path);
+    button(d.view, "Сохранить в XML")->click();
+    QCOMPARE(answerer.seen.size(), earlier ? 3 : 2);
+    QCOMPARE(answerer.seen.last(), "box: Save Device File: Файл " + path +
+                                       " не сохранён:\nNo space left on device");
+    QCOMPARE(d.unit()->name(), QString("Телеметрическая система ДЛВ-2"));
+    QCOMPARE(d.protocol()->hardwareAddress(), 1);
+    if (earlier)
+        QCOMPARE(readFile(path), earlierBytes);
+    disk.release();
+    QCOMPARE(QDir(disk.path()).entryList(QDir::Files),
+             earlier ? QStringList{"dlv2.xml"} : QStringList());
 }
 
 void TestTestWidget::newDevice()
