@@ -1,5 +1,7 @@
 #include "vur/testplan.h"
 
+#include "platform/checkedsave.h"
+
 #include <QDataStream>
 #include <QFile>
 #include <QSaveFile>
@@ -204,8 +206,9 @@ bool TestPlan::write(const QString &fileName, QString *error) const
         else if (const QList<RegRange> *list = ranges(code))
             out << *list;
     }
-    if (!file.commit()) {
-        *error = QStringLiteral("не удалось записать файл: ") + file.errorString();
+    QString reason;
+    if (!commitCheckedSave(file, &reason)) {
+        *error = QStringLiteral("не удалось записать файл: ") + reason;
         return false;
     }
     return true;

@@ -1,21 +1,22 @@
 #include "vur/vursettings.h"
 
+#include "platform/boundedfile.h"
+#include "platform/checkedsave.h"
+
 #include <QDataStream>
-#include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
 
 bool VurSettings::read(const QString &path, QString *error)
 {
-    QFile file(path);
-    if (!file.exists())
+    if (!QFileInfo::exists(path))
         return true;
-    if (!file.open(QIODevice::ReadOnly)) {
-        *error = file.errorString();
+    QByteArray bytes;
+    if (!readBoundedFile(path, maxFileBytes, &bytes, error))
         return false;
-    }
-    if (file.size() == 0)
+    if (bytes.isEmpty())
         return true;
-    QDataStream in(&file);
+    QDataStream in(bytes);
     VurSettings read;
     in >> read.address >> read.port >> read.baudRate >> read.parity >> read.dataBits >>
         read.stopBits;
@@ -36,9 +37,5 @@ bool VurSettings::write(const QString &path, QString *error) const
     }
     QDataStream out(&file);
     out << address << port << baudRate << parity << dataBits << stopBits;
-    if (!file.commit()) {
-        *error = file.errorString();
-        return false;
-    }
-    return true;
+    return commitCheckedSave(file, error);
 }

@@ -12,6 +12,9 @@
 struct VurSettings
 {
     static constexpr const char *fileName = "settings.ini";
+    // The six fields take well under a hundred bytes with the texts the
+    // window offers; a larger file (or a FIFO, a device) is none of ours.
+    static constexpr qint64 maxFileBytes = 4096;
 
     qint32 address = 1;
     QString port = QStringLiteral("COM1");
@@ -21,9 +24,11 @@ struct VurSettings
     QString stopBits = QStringLiteral("1");
 
     // A missing or empty file leaves the defaults and is no failure. A file
-    // that cannot be opened or is cut short leaves them too, and says why.
+    // that cannot be read, is cut short, or is no plain file of at most
+    // maxFileBytes leaves them too, and says why.
     bool read(const QString &path, QString *error);
-    // Replaces the file only once everything is written.
+    // Replaces the file only once everything is written and has reached the
+    // disk; a failure leaves the earlier file as it was.
     bool write(const QString &path, QString *error) const;
 };
 

@@ -1,4 +1,5 @@
 #include "tests/support/dialoganswerer.h"
+#include "tests/support/fulldisk.h"
 #include "tests/support/screenshot.h"
 #include "tests/support/testfiles.h"
 #include "tests/support/widgetlookup.h"
@@ -31,6 +32,7 @@ private slots:
     void refusesEntries();
     void savesThroughFileNameDialog();
     void savesTwiceAlike();
+    void reportsFailedSave_data();
     void reportsFailedSave();
 };
 
@@ -236,18 +238,41 @@ void TestPlanDialogs::savesTwiceAlike()
     QCOMPARE(readFile("second.tpl"), readFile("first.tpl"));
 }
 
+void TestPlanDialogs::reportsFailedSave_data()
+{
+    QTest::addColumn<bool>("fullDisk"); // else a folder that does not exist
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("no such folder") << false << "";
+    QTest::newRow("a full disk") << true << "No space left on device";
+}
+
+// A plan that could not be saved is said so; "savedcpd" is not written and
+// an earlier plan of that name stays as it was.
 void TestPlanDialogs::reportsFailedSave()
 {
+    QFETCH(bool, fullDisk);
+    QFETCH(QString, reason);
+    FullDisk disk;
+    QString why;
+    if (fullDisk && !disk.mounted(&why))
+        QSKIP(qPrintable(why));
+    const QString name = fullDisk ? disk.filePath("plan") : QString("no-such-folder/plan");
+    const QByteArray earlier = QByteArray::fromHex("0000000100000000");
+    if (fullDisk)
+        QVERIFY(writeFile(name + ".tpl", earlier) && disk.fill());
     CreatePlanDialog dialog(nullptr);
     addEntry(dialog, "03", 0, 9);
     DebugCapture debug;
     DialogAnswerer answerer;
-    dialog.saveFile("no-such-folder/plan");
+    dialog.saveFile(name);
     QCOMPARE(answerer.seen.size(), 1);
     QVERIFY2(answerer.seen.first().startsWith(QString::fromUtf8(
-                 "box: Создание плана: План no-such-folder/plan.tpl не сохранён: ")),
+                 "box: Создание плана: План %1.tpl не сохранён: ").arg(name)),
              qPrintable(answerer.seen.first()));
+    QVERIFY2(answerer.seen.first().endsWith(reason), qPrintable(answerer.seen.first()));
     QCOMPARE(debug.lines(), QStringList());
+    if (fullDisk)
+        QCOMPARE(readFile(name + ".tpl"), earlier);
 }
 
 QTEST_MAIN(TestPlanDialogs)

@@ -1,6 +1,7 @@
 #include "gui/customdelegate.h"
 #include "gui/editableparammodel.h"
 #include "tests/support/dialoganswerer.h"
+#include "tests/support/fulldisk.h"
 #include "tests/support/screenshot.h"
 #include "tests/support/simulatedmodbusslave.h"
 #include "tests/support/testfiles.h"
@@ -27,7 +28,12 @@
 #include <QVBoxLayout>
 #include <QtTest>
 
+#include <fcntl.h>
 #include <memory>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <thread>
+#include <unistd.h>
 
 // The bench window, on a private X server: its form, "settings.ini", loading
 // plans, and runs against the simulated slave through the window.
@@ -44,6 +50,9 @@ private slots:
     void keepsDefaultsForBrokenSettings();
     void storedTextOutsideTheList();
     void reportsUnwritableSettings();
+    void refusedSettingsFile_data();
+    void refusedSettingsFile();
+    void fullDiskKeepsEarlierSettings();
     void loadsPlan();
     void refusesPlan_data();
     void refusesPlan();
@@ -91,6 +100,7 @@ void TestVurWindow::init()
 {
     QFile::remove("settings.ini");
     QDir("settings.ini").removeRecursively();
+    QFile::remove("zero");
 }
 
 void TestVurWindow::form()
@@ -268,6 +278,105 @@ void TestVurWindow::reportsUnwritableSettings()
     QVERIFY2(answerer.seen.first().startsWith(
                  QString::fromUtf8("box: ZODE: Настройки не сохранены в settings.ini: ")),
              qPrintable(answerer.seen.first()));
+}
+
+namespace {
+
+enum SettingsNode { Fifo, LinkToDevice, Oversized };
+
+// A reader that opened a FIFO waits for a writer: one comes after a while,
+// writes nothing and goes, so that a window that waits fails its test
+// instead of holding it. Nothing comes when no one opened the FIFO.
+struct LateWriter
+{
+    std::thread thread{[] {
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+        const int fd = ::open("settings.ini", O_WRONLY | O_NONBLOCK);
+        if (fd >= 0)
+            ::close(fd);
+    }};
+    ~LateWriter() { thread.join(); }
+};
+
+} // namespace
+
+// What is not a plain file of at most 4 KiB is not read: the window comes
+// up with the defaults and says why; a node it cannot replace stays, and
+// the close says so.
+void TestVurWindow::refusedSettingsFile_data()
+{
+    QTest::addColumn<int>("node");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("a FIFO") << int(Fifo) << "not a plain file";
+    QTest::newRow("a link to a device") << int(LinkToDevice) << "not a plain file";
+    QTest::newRow("larger than its bound") << int(Oversized) << "larger than 4 KiB";
+}
+
+void TestVurWindow::refusedSettingsFile()
+{
+    QFETCH(int, node);
+    QFETCH(QString, reason);
+    const QByteArray oversized = settingsBytes(5, {"COM2", QString(2100, '9'), "Odd", "7", "2"});
+    switch (node) {
+    case Fifo:
+        QVERIFY(::mkfifo("settings.ini", 0600) == 0);
+        break;
+    case LinkToDevice: // the test's own /dev/zero
+        QVERIFY(::mknod("zero", S_IFCHR | 0666, makedev(1, 5)) == 0);
+        QVERIFY(QFile::link("zero", "settings.ini"));
+        break;
+    default:
+        QVERIFY(oversized.size() > 4096 && writeFile("settings.ini", oversized));
+    }
+    std::unique_ptr<LateWriter> writer(node == Fifo ? new LateWriter : nullptr);
+    DialogAnswerer answerer;
+    {
+        vur_MainWindow window;
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QCOMPARE(comboTexts(&window), defaults);
+        QCOMPARE(window.statusBar()->currentMessage(),
+                 QString::fromUtf8("settings.ini не прочитан, настройки по умолчанию: ") + reason);
+        window.close();
+    }
+    struct stat info;
+    QVERIFY(::stat("settings.ini", &info) == 0);
+    if (node == Oversized) {
+        QCOMPARE(answerer.seen, QStringList());
+        QCOMPARE(readFile("settings.ini"), settingsBytes(1, defaults));
+        return;
+    }
+    QCOMPARE(answerer.seen,
+             QStringList(QString::fromUtf8(
+                 "box: ZODE: Настройки не сохранены в settings.ini: not a plain file")));
+    QVERIFY(node == Fifo ? S_ISFIFO(info.st_mode) : S_ISCHR(info.st_mode));
+}
+
+// The settings fit in the file's write buffer: only a checked commit finds
+// out that the disk took none of them.
+void TestVurWindow::fullDiskKeepsEarlierSettings()
+{
+    FullDisk disk;
+    QString why;
+    if (!disk.mounted(&why))
+        QSKIP(qPrintable(why));
+    const QString previous = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(disk.path()));
+    const QByteArray earlier = settingsBytes(5, {"COM2", "9600", "Odd", "7", "2"});
+    QVERIFY(writeFile("settings.ini", earlier) && disk.fill());
+    DialogAnswerer answerer;
+    {
+        vur_MainWindow window;
+        QCOMPARE(child<QSpinBox>(&window, "deviceID")->value(), 5);
+        child<QSpinBox>(&window, "deviceID")->setValue(17);
+        window.close();
+    }
+    const QByteArray after = readFile("settings.ini");
+    QVERIFY(QDir::setCurrent(previous));
+    QCOMPARE(answerer.seen, QStringList(QString::fromUtf8(
+                                "box: ZODE: Настройки не сохранены в settings.ini: "
+                                "No space left on device")));
+    QCOMPARE(after, earlier);
 }
 
 void TestVurWindow::loadsPlan()
