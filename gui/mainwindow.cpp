@@ -4,6 +4,7 @@
 #include "gui/childlauncher.h"
 #include "gui/iodeviceform.h"
 #include "gui/modelpaths.h"
+#include "platform/inisettings.h"
 #include "ui_mainwindow.h"
 
 #include <QCloseEvent>
@@ -218,24 +219,35 @@ int MainWindow::storedPort(const QSettings &settings) const
     return ui->io_dev_form->portNames().indexOf(settings.value(QStringLiteral("PortName")).toString());
 }
 
+// The store is written whole through the checked save (QSettings' own save
+// can leave it empty on a full disk); keys this window does not write, such
+// as the geometry of a maximized window, keep their stored values.
 void MainWindow::writeSettings()
 {
-    QSettings settings(QStringLiteral("Valtor"), QStringLiteral("Tervane"));
+    const QSettings settings(QStringLiteral("Valtor"), QStringLiteral("Tervane"));
+    QVariantMap values;
+    for (const QString &key : settings.allKeys())
+        values.insert(key, settings.value(key));
     IODeviceForm *form = ui->io_dev_form;
-    settings.setValue(QStringLiteral("BaudRate"), form->speedList()->currentIndex());
-    settings.setValue(QStringLiteral("Port"), form->portList()->currentIndex());
+    values.insert(QStringLiteral("BaudRate"), form->speedList()->currentIndex());
+    values.insert(QStringLiteral("Port"), form->portList()->currentIndex());
     // Without a port chosen the name stays, for when its adapter is back.
     if (form->portList()->currentIndex() >= 0)
-        settings.setValue(QStringLiteral("PortName"), form->portList()->currentData().toString());
-    settings.setValue(QStringLiteral("Device"), ui->xml_files_box->currentIndex());
+        values.insert(QStringLiteral("PortName"), form->portList()->currentData().toString());
+    values.insert(QStringLiteral("Device"), ui->xml_files_box->currentIndex());
     if (!isMaximized()) {
         const QRect g = geometry();
-        settings.setValue(QStringLiteral("WindowHeight"), g.height());
-        settings.setValue(QStringLiteral("WindowWidth"), g.width());
-        settings.setValue(QStringLiteral("WindowPosX"), g.x());
-        settings.setValue(QStringLiteral("WindowPosY"), g.y());
+        values.insert(QStringLiteral("WindowHeight"), g.height());
+        values.insert(QStringLiteral("WindowWidth"), g.width());
+        values.insert(QStringLiteral("WindowPosX"), g.x());
+        values.insert(QStringLiteral("WindowPosY"), g.y());
     }
-    settings.setValue(QStringLiteral("WindowMaximized"), isMaximized());
+    values.insert(QStringLiteral("WindowMaximized"), isMaximized());
+    QString error;
+    if (!saveIniSettings(settings.fileName(), values, &error))
+        QMessageBox::warning(this, windowTitle(),
+                             QString::fromUtf8("Настройки не сохранены в %1:\n%2")
+                                 .arg(settings.fileName(), error));
 }
 
 void MainWindow::closeEvent(QCloseEvent *event)

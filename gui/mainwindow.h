@@ -25,11 +25,13 @@ class QSettings;
 //
 // GUI thread only. The device form it hosts does the device work; the tool
 // bar drives the form's lists one way. The chosen speed, port, model and the
-// window's geometry are kept in QSettings ("Valtor", "Tervane"), read by the
-// constructor and written when the window closes. The port is found again by
-// its name ("PortName", beside the position "Port"); a saved port that is
-// not there leaves none chosen and says so in the status bar. A first start
-// opens at a size that shows both tool bars and fits a 1024x768 screen.
+// window's geometry are kept in QSettings' store ("Valtor", "Tervane"), read
+// by the constructor and written whole through the checked save when the
+// window closes (a failure is shown, the earlier store stays). The port is
+// found again by its name ("PortName", beside the position "Port"); a saved
+// port that is not there leaves none chosen and says so in the status bar. A
+// first start opens at a size that shows both tool bars and fits a 1024x768
+// screen.
 class MainWindow : public QMainWindow
 {
     Q_OBJECT

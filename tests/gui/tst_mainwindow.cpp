@@ -3,6 +3,7 @@
 #include "gui/iodeviceform.h"
 #include "gui/mainwindow.h"
 #include "tests/support/dialoganswerer.h"
+#include "tests/support/fulldisk.h"
 #include "tests/support/guitestmain.h"
 #include "tests/support/testfiles.h"
 #include "tests/support/widgetlookup.h"
@@ -43,6 +44,7 @@ private slots:
     void settings();
     void choosingPortClearsMissingPortWord();
     void maximizedKeepsGeometry();
+    void fullDiskKeepsEarlierSettings();
     void toolBarDrivesFormOneWay();
     void addressBoxSkipsBroadcast_data();
     void addressBoxSkipsBroadcast();
@@ -457,6 +459,36 @@ void TestMainWindow::maximizedKeepsGeometry()
     QCOMPARE(written.value("WindowHeight").toInt(), 500);
     QCOMPARE(written.value("WindowWidth").toInt(), 800);
     QCOMPARE(written.value("WindowMaximized").toBool(), true);
+}
+
+// The store fits in a write buffer: only a checked commit finds out that
+// the disk took none of it. The failure is shown and the store stays.
+void TestMainWindow::fullDiskKeepsEarlierSettings()
+{
+    FullDisk disk;
+    QString why;
+    if (!disk.mounted(&why))
+        QSKIP(qPrintable(why));
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, disk.path());
+    store({{"BaudRate", 4}, {"Port", 1}, {"WindowMaximized", false}});
+    const QString file = QSettings(QStringLiteral("Valtor"), QStringLiteral("Tervane")).fileName();
+    const QByteArray earlier = readFile(file);
+    QVERIFY(disk.fill());
+    DialogAnswerer answerer;
+    {
+        QString path = startModel;
+        MainWindow window(nullptr, {}, &path);
+        toolBarBox(window, 1)->setCurrentIndex(2);
+        QVERIFY(window.close());
+    }
+    const QByteArray after = readFile(file);
+    disk.release();
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_dir.path());
+    QCOMPARE(answerer.seen.size(), 1);
+    QVERIFY2(answerer.seen.first().endsWith(QString::fromUtf8("Настройки не сохранены в ") + file +
+                                            ":\nNo space left on device"),
+             qPrintable(answerer.seen.first()));
+    QCOMPARE(after, earlier);
 }
 
 void TestMainWindow::toolBarDrivesFormOneWay()
