@@ -2,9 +2,14 @@
 
 #include "converter/archivetime.h"
 #include "converter/parameterreader.h"
+#include "platform/boundedfile.h"
+#include "platform/checkedsave.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QThread>
+
+#include <algorithm>
 
 namespace {
 
@@ -19,19 +24,20 @@ quint32 dayOf(quint32 timeWord)
     return timeWord >> 17;
 }
 
-// The template "header.dat" of the working directory; empty when it is
-// missing, cannot be read whole, or is shorter than the header: such a
-// template would put the records behind a gap of zeros, where the station's
-// program does not look for them.
-QByteArray readTemplate()
+// The template "header.dat" of the working directory, read whole: only a
+// plain file of at most maxFileBytes (a FIFO would hold the export for
+// ever, a link to /dev/zero flood it) and at least the header, since a
+// shorter one would put the records behind a gap of zeros, where the
+// station's program does not look for them.
+bool readTemplate(QByteArray *bytes, QString *reason)
 {
-    QFile file{QLatin1String(templateName)};
-    if (!file.open(QIODevice::ReadOnly))
-        return QByteArray();
-    const QByteArray bytes = file.readAll();
-    if (bytes.size() < manager_sorvat::recordsStart || bytes.size() != file.size())
-        return QByteArray();
-    return bytes;
+    if (!readBoundedFile(QLatin1String(templateName), manager_sorvat::maxFileBytes, bytes, reason))
+        return false;
+    if (bytes->size() >= manager_sorvat::recordsStart)
+        return true;
+    bytes->clear();
+    *reason = QStringLiteral("shorter than its header of %1 bytes").arg(manager_sorvat::recordsStart);
+    return false;
 }
 
 // The next sample that names a parameter; false at the end of the folder,
@@ -48,20 +54,6 @@ bool nextParameter(ParameterReader &reader, ParameterSample &sample, const QThre
         if (reader.descriptionFailed())
             return false;
     }
-}
-
-// Writes the bytes whole. A write cut short (a full disk, a size limit) is
-// tried again for the rest, so that the file learns the reason why it fails.
-bool writeWhole(QFile &file, const char *data, qint64 size)
-{
-    while (size > 0) {
-        const qint64 written = file.write(data, size);
-        if (written <= 0)
-            return false;
-        data += written;
-        size -= written;
-    }
-    return true;
 }
 
 } // namespace
@@ -86,7 +78,7 @@ bool manager_sorvat::process(const QString &folder)
     listEarlierContinuations();
     const bool converted = convert();
     const bool closed = closeTarget();
-    return converted && closed;
+    return converted && closed && removeStaleContinuations();
 }
 
 bool manager_sorvat::convert()
@@ -170,26 +162,29 @@ bool manager_sorvat::closeTarget()
     if (!m_target.isOpen())
         return true;
     m_days.insert(m_day, {m_continuation, recordsEnd()});
-    // The file's records are written here: a full disk shows now, and its
-    // reason is taken before the file is closed.
-    const bool written = writeWhole(m_target, m_records.data(), qint64(m_records.size()));
+    QByteArray content = m_content;
+    if (content.size() < recordsEnd())
+        content.resize(int(recordsEnd()));
+    std::copy(m_records.begin(), m_records.end(), content.begin() + m_recordsFrom);
     m_records.clear();
-    if (!written) {
-        reportWriteFailure();
-        m_target.close();
-        return false;
+    m_content.clear();
+    QString reason;
+    if (m_target.write(content) != content.size()) {
+        reason = m_target.errorString();
+        m_target.cancelWriting();
+        m_target.commit(); // drops what was written beside the file
+        return reportWriteFailure(reason);
     }
-    m_target.close();
-    if (m_target.error() != QFileDevice::NoError)
-        return reportWriteFailure();
+    if (!commitCheckedSave(m_target, &reason))
+        return reportWriteFailure(reason);
     return true;
 }
 
-bool manager_sorvat::reportWriteFailure()
+bool manager_sorvat::reportWriteFailure(const QString &reason)
 {
     writeConsole(QStringLiteral("unable to write target file"));
     emit log(tr("[!!]Не удаётся записать файл %1: %2")
-                 .arg(QDir::toNativeSeparators(m_target.fileName()), m_target.errorString()));
+                 .arg(QDir::toNativeSeparators(m_target.fileName()), reason));
     return false;
 }
 
@@ -210,7 +205,7 @@ QString manager_sorvat::fileName(quint32 day, int continuation)
 }
 
 // A day met again in this run (the device clock was set back) goes on where
-// it stopped: replacing its file would throw away what this run wrote.
+// it stopped: starting it afresh would throw away what this run wrote.
 bool manager_sorvat::openDay(quint32 day)
 {
     if (!closeTarget())
@@ -227,7 +222,7 @@ bool manager_sorvat::openDay(quint32 day)
         return reopenTarget(name, written->position);
     }
     m_continuation = 0;
-    return openTarget(fileName(day, 0)) && removeContinuations(day);
+    return openTarget(fileName(day, 0));
 }
 
 bool manager_sorvat::openContinuation()
@@ -243,50 +238,45 @@ bool manager_sorvat::openTarget(const QString &name)
     emit log(tr("Генерация файла: ") + name);
     // Read when the run begins its first file: every file of a run starts
     // as the same copy.
-    if (m_template.isEmpty())
-        m_template = readTemplate();
-    if (m_template.isEmpty()) {
-        writeConsole(QStringLiteral("unable to open template file"));
-        emit log(tr("Неудаётся открыть файл шаблона"));
+    QString reason;
+    if (m_template.isEmpty() && !readTemplate(&m_template, &reason)) {
+        writeConsole(QStringLiteral("unable to open template file: ") + reason);
+        emit log(tr("Неудаётся открыть файл шаблона") + QStringLiteral(": ") + reason);
         return false;
     }
-    // The copy is made by hand: QFile::copy would carry over a read-only
-    // template's permissions and wait for every copy to reach the disk,
-    // which made an export take several times as long as its reading. A new
-    // file in place of the old one also never writes through a link that
-    // stands at the name.
-    const QString path = m_folder + QLatin1Char('/') + name;
-    QFile::remove(path);
-    m_target.setFileName(path);
-    if (!m_target.open(QIODevice::ReadWrite | QIODevice::NewOnly | QIODevice::Unbuffered)) {
-        writeConsole(QStringLiteral("unable to open target file"));
-        emit log(tr("Не удаётся открыть файл для записи истории"));
-        return false;
-    }
-    if (m_target.write(m_template) != m_template.size() || !m_target.seek(recordsStart)) {
-        m_target.close();
-        writeConsole(QStringLiteral("unable to copy template file"));
-        emit log(tr("[!!]Не удаётся скопировать файл шаблона в %1")
-                     .arg(QDir::toNativeSeparators(path)));
-        return false;
-    }
+    m_content = m_template;
     m_recordsFrom = recordsStart;
-    return true;
+    return startTarget(m_folder + QLatin1Char('/') + name);
 }
 
-// Opens the named file of the folder as it is, without truncating it, for
-// records from the position on.
+// Goes on with the named file as this run wrote it, for records from the
+// position on.
 bool manager_sorvat::reopenTarget(const QString &name, qint64 position)
 {
-    m_target.setFileName(m_folder + QLatin1Char('/') + name);
-    if (!m_target.open(QIODevice::ReadWrite | QIODevice::Unbuffered) ||
-        !m_target.seek(position)) {
-        m_target.close();
+    const QString path = m_folder + QLatin1Char('/') + name;
+    QString reason;
+    if (!readBoundedFile(path, maxFileBytes, &m_content, &reason) || m_content.size() < position) {
         writeConsole(QStringLiteral("unable to open target file"));
         emit log(tr("Не удаётся открыть файл для записи истории"));
         return false;
     }
     m_recordsFrom = position;
+    return startTarget(path);
+}
+
+// The new content is written beside the file and renamed over it when it is
+// closed. A link that stands at the name is replaced itself, never written
+// through.
+bool manager_sorvat::startTarget(const QString &path)
+{
+    if (QFileInfo(path).isSymLink())
+        QFile::remove(path);
+    m_target.setFileName(path);
+    if (!m_target.open(QIODevice::WriteOnly)) {
+        writeConsole(QStringLiteral("unable to open target file"));
+        emit log(tr("Не удаётся открыть файл для записи истории"));
+        return false;
+    }
     return true;
 }
 
@@ -305,17 +295,23 @@ void manager_sorvat::listEarlierContinuations()
     }
 }
 
-// The continuations an earlier run left for a day would stand beside the
-// day's new records and show again as part of that day.
-bool manager_sorvat::removeContinuations(quint32 day)
+// The continuations an earlier run left beyond a day's new ones would stand
+// beside the day's new records and show again as part of that day. They go
+// once the run has written every file whole; a failed run leaves them.
+bool manager_sorvat::removeStaleContinuations()
 {
     QDir folder(m_folder);
-    for (const QString &name : m_earlier.take(dayName(day))) {
-        if (folder.remove(name) || !folder.exists(name))
-            continue;
-        emit log(tr("[!!]Не удаётся удалить файл %1")
-                     .arg(QDir::toNativeSeparators(folder.filePath(name))));
-        return false;
+    for (auto day = m_days.constBegin(); day != m_days.constEnd(); ++day) {
+        for (const QString &name : m_earlier.value(dayName(day.key()))) {
+            const int mark = name.lastIndexOf(QLatin1Char('_'));
+            if (name.mid(mark + 1, name.size() - mark - 5).toInt() <= day->continuation)
+                continue; // replaced by this run's own file
+            if (folder.remove(name) || !folder.exists(name))
+                continue;
+            emit log(tr("[!!]Не удаётся удалить файл %1")
+                         .arg(QDir::toNativeSeparators(folder.filePath(name))));
+            return false;
+        }
     }
     return true;
 }

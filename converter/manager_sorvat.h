@@ -4,8 +4,8 @@
 #include "converter/conversionworker.h"
 #include "converter/sorvatrecord.h"
 
-#include <QFile>
 #include <QHash>
+#include <QSaveFile>
 #include <QString>
 #include <QStringList>
 
@@ -26,10 +26,17 @@ struct ParameterSample;
 // inside the hour a zone skips keeps its 02:30, and a day is what the device
 // wrote.
 //
+// A file is only ever replaced whole: its new content is written beside it
+// and renamed over it through the checked save when the file is closed (at
+// the end of its day, when it is full, at the end of the run), so a failed
+// run leaves every file as an earlier run left it or as this run completed
+// it. A day written earlier in the same run goes on from what this run
+// wrote; a day first written by this run replaces its file, and a run that
+// ends well also removes the continuations an earlier run left beyond the
+// day's new ones.
+//
 // Runs in the calling thread (the export's worker, or the console) and
-// speaks through the signals of a ConversionWorker. A day written earlier in the same run is
-// appended to, never replaced; a day first written by this run replaces its
-// file and the continuations an earlier run left. A thread interruption
+// speaks through the signals of a ConversionWorker. A thread interruption
 // request ends the export between two samples, with whole records only.
 class manager_sorvat : public ConversionWorker
 {
@@ -37,6 +44,10 @@ class manager_sorvat : public ConversionWorker
 public:
     static constexpr qint64 recordsStart = 2504; // byte of a daily file's first record
     static constexpr qint64 fileLimit = 63728;   // a file past this goes on in the next one
+    // The template (and a daily file read back) may take at most this much: a
+    // daily file's records end by byte 63784, and the station's header takes
+    // a few kB.
+    static constexpr qint64 maxFileBytes = 64 * 1024;
 
     explicit manager_sorvat(QObject *parent = nullptr);
 
@@ -48,13 +59,14 @@ public:
     bool process(const QString &folder);
     bool convert();
     // Starts the named file of the folder afresh from the template, ready for
-    // its first record.
+    // its first record; the file on disk is replaced when it is closed.
     bool openTarget(const QString &name);
     // The record's moment bytes from a sample's time word.
     void splitDateTime(SorvatRecord &record, quint32 timeWord);
     // Appends the record to those of the current file, which reach the file
     // when it is closed.
     void writeRecord(const SorvatRecord &record);
+    // Replaces the current file by its whole new content.
     bool closeTarget();
 
 public slots:
@@ -72,18 +84,21 @@ private:
     bool openDay(quint32 day);
     bool openContinuation();
     bool reopenTarget(const QString &name, qint64 position);
+    bool startTarget(const QString &path);
     void listEarlierContinuations();
-    bool removeContinuations(quint32 day);
+    bool removeStaleContinuations();
     qint64 recordsEnd() const { return m_recordsFrom + qint64(m_records.size()); }
-    bool reportWriteFailure();
+    bool reportWriteFailure(const QString &reason);
     static QString dayName(quint32 day);
     static QString fileName(quint32 day, int continuation);
 
     QString m_folder;
     QByteArray m_template; // "header.dat" as this run read it
-    QFile m_target; // unbuffered: its records are gathered in m_records
-    // The records of m_target not yet written, which go in at m_recordsFrom:
-    // one write per file instead of one per record.
+    // The current file's new content, written beside it until it is closed:
+    // m_content (the template, or what this run wrote of the file before)
+    // with the records of m_records laid over it from m_recordsFrom on.
+    QSaveFile m_target;
+    QByteArray m_content;
     std::vector<char> m_records;
     qint64 m_recordsFrom = 0;
     int m_continuation = 0;

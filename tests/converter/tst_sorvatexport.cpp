@@ -1,8 +1,10 @@
 #include "converter/consoletext.h"
 #include "converter/manager_sorvat.h"
 #include "tests/support/archivefolder.h"
+#include "tests/support/fulldisk.h"
 #include "tests/support/limitedprocess.h"
 #include "tests/support/stdcapture.h"
+#include "tests/support/textinputs.h"
 
 #include <QDir>
 #include <QFile>
@@ -11,6 +13,7 @@
 #include <QtTest>
 
 #include <functional>
+#include <memory>
 
 using namespace ArchiveFolder;
 
@@ -35,6 +38,8 @@ private slots:
     void unreadableArchiveFile();
     void stopBetweenSamples();
     void writeFailure();
+    void failedRunKeepsEarlierFiles_data();
+    void failedRunKeepsEarlierFiles();
     void console_data();
     void console();
 };
@@ -151,6 +156,7 @@ void compareFiles(const QMap<QString, QByteArray> &actual, const QMap<QString, Q
 // own in the working directory.
 void TestSorvatExport::init()
 {
+    QFile::remove(templateName);
     QDir().rmdir(templateName);
     QVERIFY(writeFile(templateName, templateBytes()));
 }
@@ -281,23 +287,40 @@ void TestSorvatExport::recordLayout()
     QCOMPARE(result.log, QStringList({"Обработка файла: 0000.arc", "Генерация файла: " + name}));
 }
 
+namespace {
+
+enum TemplateNode { Missing = -1, Folder = -2, Fifo = -3, LinkToZero = -4 };
+
+} // namespace
+
+// Only a plain file of 2504 bytes to 64 KiB is a template; anything else is
+// refused with the reason before a byte is read (a FIFO would hold the
+// export for ever, /dev/zero flood it).
 void TestSorvatExport::templateFile_data()
 {
-    QTest::addColumn<int>("size"); // -1: no template, -2: a folder of that name
-    QTest::addColumn<bool>("accepted");
-    QTest::newRow("missing") << -1 << false;
-    QTest::newRow("a folder of that name") << -2 << false;
-    QTest::newRow("shorter than the header") << 2503 << false;
-    QTest::newRow("just the header") << 2504 << true;
+    QTest::addColumn<int>("size"); // or a TemplateNode
+    QTest::addColumn<QString>("reason"); // empty: accepted
+    QTest::newRow("missing") << int(Missing) << "No such file or directory";
+    QTest::newRow("a folder of that name") << int(Folder) << "Is a directory";
+    QTest::newRow("a FIFO") << int(Fifo) << "not a plain file";
+    QTest::newRow("a link to /dev/zero") << int(LinkToZero) << "not a plain file";
+    QTest::newRow("shorter than the header") << 2503 << "shorter than its header of 2504 bytes";
+    QTest::newRow("just the header") << 2504 << "";
+    QTest::newRow("64 KiB") << 65536 << "";
+    QTest::newRow("larger than 64 KiB") << 65537 << "larger than 64 KiB";
 }
 
 void TestSorvatExport::templateFile()
 {
     QFETCH(int, size);
-    QFETCH(bool, accepted);
+    QFETCH(QString, reason);
     QFile::remove(templateName);
-    if (size == -2)
+    if (size == Folder)
         QVERIFY(QDir().mkdir(templateName));
+    else if (size == Fifo)
+        QVERIFY(mkfifo(templateName, 0600) == 0);
+    else if (size == LinkToZero)
+        QVERIFY(QFile::link("/dev/zero", templateName));
     else if (size >= 0)
         QVERIFY(writeFile(templateName, templateBytes(size)));
 
@@ -306,17 +329,20 @@ void TestSorvatExport::templateFile()
     const QMap<QString, QByteArray> before{{"15.06.20.sva", earlierRun("15.06.20.sva")}};
     QVERIFY(writeFile(dir.filePath("15.06.20.sva"), before.first()));
 
+    // An export that waits on the FIFO fails instead of holding the test.
+    std::unique_ptr<LateFifoWriter> writer(size == Fifo ? new LateFifoWriter(templateName) : nullptr);
     const Export result = exportFolder(dir.path());
-    QCOMPARE(result.ok, accepted);
-    if (accepted) {
-        QCOMPARE(dailyFiles(dir.path()).value("15.06.20.sva").size(), 2504 + 3 * 56);
+    QCOMPARE(result.ok, reason.isEmpty());
+    if (reason.isEmpty()) {
+        QCOMPARE(dailyFiles(dir.path()).value("15.06.20.sva").size(), qMax(size, 2504 + 3 * 56));
         return;
     }
     // Nothing is written, and the earlier file stays.
     QCOMPARE(dailyFiles(dir.path()), before);
-    QVERIFY2(result.out.endsWith("unable to open template file"), result.out.constData());
+    QVERIFY2(result.out.endsWith("unable to open template file: " + reason.toUtf8()),
+             result.out.constData());
     QCOMPARE(result.log.mid(1), QStringList({"Генерация файла: 15.06.20.sva",
-                                             "Неудаётся открыть файл шаблона"}));
+                                             "Неудаётся открыть файл шаблона: " + reason}));
 }
 
 void TestSorvatExport::frameTable_data()
@@ -407,7 +433,8 @@ void TestSorvatExport::stopBetweenSamples()
 }
 
 // A file that cannot grow (a full disk, a size limit) ends the export with
-// errors; what was written before stays, and no later day is begun.
+// errors; the days written before stay, the day that could not be written
+// is not there at all (no part of it), and no later day is begun.
 void TestSorvatExport::writeFailure()
 {
     QTemporaryDir dir;
@@ -427,9 +454,81 @@ void TestSorvatExport::writeFailure()
     QVERIFY2(out.endsWith("unable to write target file"), out.constData());
 
     const QMap<QString, QByteArray> actual = dailyFiles(dir.path());
-    QCOMPARE(actual.keys(), QStringList({"15.06.20.sva", "16.06.20.sva"}));
+    QCOMPARE(actual.keys(), QStringList({"15.06.20.sva"}));
     QCOMPARE(actual["15.06.20.sva"], expected["15.06.20.sva"]);
-    QCOMPARE(actual["16.06.20.sva"], expected["16.06.20.sva"].left(limit));
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files).size(), 2); // and the archive
+}
+
+namespace {
+
+enum RunFailure { LaterDayIsFolder, DiskFull, DiskFullWhenDayComesBack };
+
+} // namespace
+
+// A day's file is only ever replaced by a whole new one: a run that fails
+// leaves each file as an earlier run wrote it or as this run completed it,
+// a day it came back to included (the device clock set back over midnight),
+// and nothing half written beside them.
+void TestSorvatExport::failedRunKeepsEarlierFiles_data()
+{
+    QTest::addColumn<int>("failure");
+    QTest::addColumn<QStringList>("completed"); // files this run replaced whole
+    QTest::newRow("a later day's name is a folder")
+        << int(LaterDayIsFolder) << QStringList{"15.06.20.sva", "16.06.20.sva"};
+    QTest::newRow("a full disk") << int(DiskFull) << QStringList();
+    // The day's records from its first visit stay whole; those of its
+    // second visit would need a new page of the disk.
+    QTest::newRow("the disk fills when a day comes back")
+        << int(DiskFullWhenDayComesBack) << QStringList{"15.06.20.sva", "16.06.20.sva"};
+}
+
+void TestSorvatExport::failedRunKeepsEarlierFiles()
+{
+    QFETCH(int, failure);
+    QFETCH(QStringList, completed);
+    FullDisk disk;
+    QTemporaryDir temporary;
+    QString folder = temporary.path();
+    if (failure != LaterDayIsFolder) {
+        QString why;
+        if (!disk.mounted(&why))
+            QSKIP(qPrintable(why));
+        folder = disk.path();
+    }
+    // The first visit of the first day leaves its file 32 bytes short of
+    // two pages of the disk.
+    const QByteArray firstVisit = vibrations(june15, QTime(10, 0), 101);
+    QVERIFY(writeArchive(folder, {firstVisit + vibrations(june16, QTime(10, 0), 3) +
+                                  vibrations(june15, QTime(11, 0), 3) +
+                                  vibrations(june17, QTime(10, 0), 3)}));
+    QMap<QString, QByteArray> expected = expectedFiles(folder);
+    QTemporaryDir firstVisitOnly;
+    QVERIFY(writeArchive(firstVisitOnly.path(), {firstVisit}));
+    if (failure == DiskFullWhenDayComesBack)
+        expected.insert("15.06.20.sva", expectedFiles(firstVisitOnly.path()).value("15.06.20.sva"));
+    QMap<QString, QByteArray> earlier;
+    for (const QString &name : QStringList{"15.06.20.sva", "16.06.20.sva"}) {
+        earlier.insert(name, "written by an earlier run: " + name.toLatin1());
+        QVERIFY(writeFile(QDir(folder).filePath(name), earlier[name]));
+    }
+    if (failure == DiskFull)
+        QVERIFY(disk.fill());
+    if (failure == LaterDayIsFolder)
+        QVERIFY(QDir(folder).mkdir("17.06.20.sva"));
+
+    int visits = 0;
+    const Export result = exportFolder(folder, [&](const QString &text) {
+        if (failure == DiskFullWhenDayComesBack && text == "Генерация файла: 15.06.20.sva" &&
+            ++visits == 2)
+            QVERIFY(disk.fill());
+    });
+    QVERIFY(!result.ok);
+    disk.release();
+    QMap<QString, QByteArray> after = earlier;
+    for (const QString &name : completed)
+        after.insert(name, expected.value(name));
+    compareFiles(dailyFiles(folder), after);
+    QCOMPARE(QDir(folder).entryList(QDir::Files).size(), after.size() + 1); // and the archive
 }
 
 void TestSorvatExport::console_data()
@@ -444,8 +543,10 @@ void TestSorvatExport::console_data()
                                << QByteArray("No patch to history folder") << QByteArray();
     QTest::newRow("a folder") << true << true << true << 0 << QByteArray("No more cadres\r\n")
                               << QByteArray();
-    QTest::newRow("no template") << true << true << false << 1
-                                 << QByteArray("\r\nunable to open template file") << QByteArray();
+    QTest::newRow("no template")
+        << true << true << false << 1
+        << QByteArray("\r\nunable to open template file: No such file or directory")
+        << QByteArray();
     QTest::newRow("no archive files") << true << false << true << 1 << QByteArray()
                                       << QByteArray("No archive files in ");
 }

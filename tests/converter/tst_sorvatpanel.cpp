@@ -5,6 +5,7 @@
 #include "tests/support/archivefolder.h"
 #include "tests/support/guitestmain.h"
 #include "tests/support/screenshot.h"
+#include "tests/support/textinputs.h"
 #include "tests/support/widgetlookup.h"
 
 #include <QCheckBox>
@@ -17,6 +18,8 @@
 #include <QTemporaryDir>
 #include <QTextEdit>
 #include <QtTest>
+
+#include <memory>
 
 using namespace ArchiveFolder;
 
@@ -56,34 +59,56 @@ QStringList logLines(text_converter_widget *panel)
 
 void TestSorvatPanel::init()
 {
+    QFile::remove(templateName);
     QVERIFY(writeFile(templateName, QByteArray(headerSize, 'H')));
 }
 
+namespace {
+
+enum Template { Present, Missing, Fifo };
+
+} // namespace
+
 void TestSorvatPanel::exportFromWindow_data()
 {
-    QTest::addColumn<bool>("withTemplate");
+    QTest::addColumn<int>("templateFile");
     QTest::addColumn<QStringList>("log");
     QTest::addColumn<QStringList>("files");
-    QTest::newRow("done") << true
+    QTest::newRow("done") << int(Present)
                           << QStringList{"Обработка файла: 0000.arc",
                                          "Генерация файла: 15.06.20.sva",
                                          "Генерация файла: 16.06.20.sva", "Готово"}
                           << QStringList{"15.06.20.sva", "16.06.20.sva"};
-    QTest::newRow("no template") << false
+    QTest::newRow("no template") << int(Missing)
                                  << QStringList{"Обработка файла: 0000.arc",
                                                 "Генерация файла: 15.06.20.sva",
-                                                "Неудаётся открыть файл шаблона",
+                                                "Неудаётся открыть файл шаблона: No such file or "
+                                                "directory",
                                                 "Завершено с ошибками"}
                                  << QStringList();
+    // Opened to be read, a FIFO would hold the export, and the window's
+    // close that waits for it, for ever.
+    QTest::newRow("a FIFO template") << int(Fifo)
+                                     << QStringList{"Обработка файла: 0000.arc",
+                                                    "Генерация файла: 15.06.20.sva",
+                                                    "Неудаётся открыть файл шаблона: not a plain file",
+                                                    "Завершено с ошибками"}
+                                     << QStringList();
 }
 
 void TestSorvatPanel::exportFromWindow()
 {
-    QFETCH(bool, withTemplate);
+    QFETCH(int, templateFile);
     QFETCH(QStringList, log);
     QFETCH(QStringList, files);
+    const bool withTemplate = templateFile == Present;
     if (!withTemplate)
         QVERIFY(QFile::remove(templateName));
+    if (templateFile == Fifo)
+        QVERIFY(mkfifo(templateName, 0600) == 0);
+    // An export that waits on the FIFO fails instead of holding the test.
+    std::unique_ptr<LateFifoWriter> writer(templateFile == Fifo ? new LateFifoWriter(templateName)
+                                                                : nullptr);
     QTemporaryDir dir;
     const QDateTime evening(QDate(2020, 6, 15), QTime(23, 59, 58));
     QByteArray frames;

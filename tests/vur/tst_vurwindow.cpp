@@ -5,6 +5,7 @@
 #include "tests/support/screenshot.h"
 #include "tests/support/simulatedmodbusslave.h"
 #include "tests/support/testfiles.h"
+#include "tests/support/textinputs.h"
 #include "tests/support/widgetlookup.h"
 #include "tests/vur/benchtestsupport.h"
 #include "vur/openfiledialog.h"
@@ -28,12 +29,9 @@
 #include <QVBoxLayout>
 #include <QtTest>
 
-#include <fcntl.h>
 #include <memory>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
-#include <thread>
-#include <unistd.h>
 
 // The bench window, on a private X server: its form, "settings.ini", loading
 // plans, and runs against the simulated slave through the window.
@@ -284,20 +282,6 @@ namespace {
 
 enum SettingsNode { Fifo, LinkToDevice, Oversized };
 
-// A reader that opened a FIFO waits for a writer: one comes after a while,
-// writes nothing and goes, so that a window that waits fails its test
-// instead of holding it. Nothing comes when no one opened the FIFO.
-struct LateWriter
-{
-    std::thread thread{[] {
-        std::this_thread::sleep_for(std::chrono::seconds(1));
-        const int fd = ::open("settings.ini", O_WRONLY | O_NONBLOCK);
-        if (fd >= 0)
-            ::close(fd);
-    }};
-    ~LateWriter() { thread.join(); }
-};
-
 } // namespace
 
 // What is not a plain file of at most 4 KiB is not read: the window comes
@@ -328,7 +312,8 @@ void TestVurWindow::refusedSettingsFile()
     default:
         QVERIFY(oversized.size() > 4096 && writeFile("settings.ini", oversized));
     }
-    std::unique_ptr<LateWriter> writer(node == Fifo ? new LateWriter : nullptr);
+    // A window that waits on the FIFO fails instead of holding the test.
+    std::unique_ptr<LateFifoWriter> writer(node == Fifo ? new LateFifoWriter("settings.ini") : nullptr);
     DialogAnswerer answerer;
     {
         vur_MainWindow window;
