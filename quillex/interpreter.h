@@ -46,9 +46,13 @@ public:
     void setSleep(std::function<void(int ms)> sleep) { m_sleep = std::move(sleep); }
     void setStreams(FILE *in, FILE *out, FILE *err);
     // How long a line may talk without falling silent before a drain ("wet")
-    // or one port of a search ends anyway, in ms.
+    // or one port of a search ends anyway, in ms; and how long a wait for an
+    // answer ("wait", "waithex") may last at most, unless its own silent
+    // periods take longer.
     void setChatterLimitMs(long ms) { m_chatterLimitMs = ms; }
     static constexpr long defaultChatterLimitMs = 10000;
+    // A line's read of one byte gives up after this long: one silent period.
+    static constexpr long byteWaitMs = 100;
     // Calls that may wait for their "ret" at once; one more ends the script.
     static constexpr long maxCallDepth = 1000;
     // The longest option string a line is given.
@@ -109,6 +113,7 @@ private:
     bool waitFor(long misses, const std::string &expected, bool reportSteps);
     void drain(IOline *l);
     bool talkedTooLong(std::chrono::steady_clock::time_point since) const;
+    static bool passed(std::chrono::steady_clock::time_point since, long ms);
     int setEcho(void (IOline::*set)(int mode));
 
     // The commands, in table order.

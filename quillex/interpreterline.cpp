@@ -3,6 +3,8 @@
 
 #include "quillex/ioline.h"
 
+#include <algorithm>
+#include <climits>
 #include <cstring>
 
 namespace {
@@ -70,20 +72,25 @@ bool Interpreter::readHexList(std::string *bytes, bool lineEnds)
 }
 
 // Matches the bytes as they arrive; a byte that breaks a partial match starts
-// it again without being compared with the first byte. Only silence counts
-// towards the limit: each byte that arrives clears it. A line that talks
-// without falling silent is left after the chatter limit, as a drain is.
+// it again without being compared with the first byte. Silence counts towards
+// the limit of misses: each byte that arrives clears it. A line that never
+// falls silent for that long (one that talks without end, or sends another
+// byte now and then) is left as the script runner leaves it: at the chatter
+// limit counted from the wait's start, or after the wait's own silent
+// periods when those take longer.
 bool Interpreter::waitFor(long misses, const std::string &expected, bool reportSteps)
 {
     if (misses < 1)
         misses = 1;
+    const long silentMs = misses > LONG_MAX / byteWaitMs ? LONG_MAX : misses * byteWaitMs;
+    const long limitMs = std::max(m_chatterLimitMs, silentMs);
+    const auto since = std::chrono::steady_clock::now();
     size_t at = 0;
     long missed = 0;
-    auto talking = std::chrono::steady_clock::now();
     while (!m_stop) {
         if (at == expected.size())
             return true;
-        if (talkedTooLong(talking))
+        if (passed(since, limitMs))
             return false;
         char byte = 0;
         if (readOneByte(&byte) == 1) {
@@ -97,8 +104,6 @@ bool Interpreter::waitFor(long misses, const std::string &expected, bool reportS
             }
         } else if (++missed >= misses) {
             return false;
-        } else {
-            talking = std::chrono::steady_clock::now();
         }
     }
     return false;
@@ -116,7 +121,12 @@ void Interpreter::drain(IOline *l)
 
 bool Interpreter::talkedTooLong(std::chrono::steady_clock::time_point since) const
 {
-    return std::chrono::steady_clock::now() - since > std::chrono::milliseconds(m_chatterLimitMs);
+    return passed(since, m_chatterLimitMs);
+}
+
+bool Interpreter::passed(std::chrono::steady_clock::time_point since, long ms)
+{
+    return std::chrono::steady_clock::now() - since > std::chrono::milliseconds(ms);
 }
 
 int Interpreter::cmdSend()

@@ -12,8 +12,9 @@ namespace {
 
 // A line on a port map of fakes: com1 has a device that streams 'x' without
 // end, com2 one that answers '>' to what it is sent, com3 one that takes
-// each byte only after 5 ms though the line's speed would take it at once;
-// every other port is missing.
+// each byte only after 5 ms though the line's speed would take it at once,
+// com4 one that sends an 'x' at every other read, each time before a wait's
+// two silent periods have passed; every other port is missing.
 class FakeLine : public IOline
 {
 public:
@@ -21,7 +22,7 @@ public:
     {
         const std::string o = options;
         m_port = 0;
-        for (int port = 1; port <= 3; ++port)
+        for (int port = 1; port <= 4; ++port)
             if (o.find("com" + std::to_string(port) + " ") != std::string::npos)
                 m_port = port;
         if (!m_port)
@@ -41,7 +42,7 @@ public:
     int read(char *buffer, int count) override
     {
         for (int i = 0; i < count; ++i) {
-            if (m_port == 1) {
+            if (m_port == 1 || (m_port == 4 && (m_reads++ & 1))) {
                 buffer[i] = 'x';
             } else if (m_answer) {
                 buffer[i] = '>';
@@ -57,6 +58,7 @@ public:
 private:
     int m_port = 0;
     bool m_answer = false;
+    long m_reads = 0;
 };
 
 FILE *fileWith(const QByteArray &bytes)
@@ -81,9 +83,9 @@ QByteArray contents(FILE *f)
 
 } // namespace
 
-// A device that talks without end holds neither a port search, a drain nor
-// a wait for ever: past the chatter limit the search tries the next port,
-// the drain ends and the wait fails. A line that takes a file far slower
+// A device that talks without end, or now and then, holds neither a port
+// search, a drain nor a wait for ever: past the chatter limit the search
+// tries the next port, the drain ends and the wait fails. A line that takes a file far slower
 // than its speed fails the send.
 class TestInterpreterChatter : public QObject
 {
@@ -106,6 +108,10 @@ void TestInterpreterChatter::talkingLineEnds_data()
     const QByteArray judged = "\n-jmpbad> bad\n-print seen\n-jmp> end\n@bad -print none\n@end\n";
     QTest::newRow("wait on a talking line")
         << "-iopatch COM -p com1 \n-wait 3 \"OK\"" + judged << QByteArray("none\n");
+    QTest::newRow("wait on a line that talks now and then")
+        << "-iopatch COM -p com4 \n-wait 2 \"OK\"" + judged << QByteArray("none\n");
+    QTest::newRow("waithex on a line that talks now and then")
+        << "-iopatch COM -p com4 \n-waithex 2 \"4f 4b\"" + judged << QByteArray("none\n");
     QTest::newRow("waithex on a talking line")
         << "-iopatch COM -p com1 \n-waithex 3 \"4f 4b\"" + judged << QByteArray("none\n");
     QTest::newRow("sendfile to a line that takes it slowly")

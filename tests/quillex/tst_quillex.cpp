@@ -436,32 +436,37 @@ void TestQuillex::commandsWithoutEnd_data()
     QTest::addColumn<QByteArray>("out");
     QTest::addColumn<QByteArray>("err");
     QTest::addColumn<int>("exitCode");
-    QTest::addColumn<bool>("talks"); // the device talks for ever, else it takes nothing
+    QTest::addColumn<int>("chatterMs"); // the device talks: at once, or a byte so often;
+                                        // -1: it takes everything and says nothing
     // The chatter limit is 10 s.
     QTest::newRow("wait on a line that talks without end")
         << openCom1 + "-wait 3 \"OK\"" + report() << QByteArray("bad\n") << QByteArray() << 0
-        << true;
+        << 0;
+    // Each byte clears the misses before 15 silent periods pass.
+    QTest::newRow("wait on a line that sends a byte every 0.9 s")
+        << openCom1 + "-wait \"OK\"" + report() << QByteArray("bad\n") << QByteArray() << 0
+        << 900;
     QTest::newRow("sendfile to a peer that stops reading")
         << openCom1 + "-errors off\n-sendfile \"big.bin\"" + report() << QByteArray("bad\n")
-        << QByteArray() << 0 << false;
+        << QByteArray() << 0 << -1;
     QTest::newRow("calls without ret")
         << QByteArray("-print start\n@loop\n-call< loop\n-print never\n") << QByteArray("start\n")
         << QByteArray("\nReturn stack full: 1000 calls without -ret; the script ends\n") << 1
-        << false;
+        << -1;
 }
 
 void TestQuillex::commandsWithoutEnd()
 {
     QFETCH(QByteArray, script);
-    QFETCH(bool, talks);
+    QFETCH(int, chatterMs);
     PtyPair deaf;
     ScriptPeer chatter;
-    chatter.setChatter("x");
-    if (talks)
+    chatter.setChatter("x", chatterMs);
+    if (chatterMs >= 0)
         chatter.start();
     QElapsedTimer timer;
     timer.start();
-    const Result result = run(script, {talks ? chatter.portPath() : deaf.slavePath()});
+    const Result result = run(script, {chatterMs >= 0 ? chatter.portPath() : deaf.slavePath()});
     QVERIFY2(timer.elapsed() < 20000, qPrintable(QString::number(timer.elapsed())));
     QTEST(result.out, "out");
     QTEST(result.err, "err");

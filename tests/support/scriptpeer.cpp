@@ -18,10 +18,12 @@ void ScriptPeer::setBootloader(int blockSize, char ack)
     m_ack = ack;
 }
 
-void ScriptPeer::onIdle(long long, long long)
+void ScriptPeer::onIdle(long long nowNs, long long)
 {
-    if (!m_chatter.isEmpty())
-        send(m_chatter);
+    if (m_chatter.isEmpty() || nowNs - m_lastChatterNs < m_chatterIntervalNs)
+        return;
+    m_lastChatterNs = nowNs;
+    send(m_chatter);
 }
 
 void ScriptPeer::onByte(char c)

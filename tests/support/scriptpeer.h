@@ -27,8 +27,13 @@ public:
     void setBootloader(int blockSize, char ack);
     // Goes away (see SimulatedPeer::hangUp) once it has received these bytes.
     void setHangUpAfter(const QByteArray &request) { m_hangUpAfter = request; }
-    // Talks without end: sends these bytes again whenever it has nothing to do.
-    void setChatter(const QByteArray &bytes) { m_chatter = bytes; }
+    // Talks without end: sends these bytes again whenever it has nothing to
+    // do, or, with an interval, once every intervalMs (a trickle).
+    void setChatter(const QByteArray &bytes, int intervalMs = 0)
+    {
+        m_chatter = bytes;
+        m_chatterIntervalNs = intervalMs * 1000000LL;
+    }
 
 protected:
     void onByte(char c) override;
@@ -43,6 +48,8 @@ private:
     QByteArray m_sinceAnswer;
     QByteArray m_hangUpAfter;
     QByteArray m_chatter;
+    long long m_chatterIntervalNs = 0;
+    long long m_lastChatterNs = 0;
     QByteArray m_received;
 };
 
