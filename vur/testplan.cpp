@@ -1,9 +1,9 @@
 #include "vur/testplan.h"
 
+#include "platform/boundedfile.h"
 #include "platform/checkedsave.h"
 
 #include <QDataStream>
-#include <QFile>
 #include <QSaveFile>
 
 namespace {
@@ -216,12 +216,13 @@ bool TestPlan::write(const QString &fileName, QString *error) const
 
 bool TestPlan::read(const QString &fileName, QString *error)
 {
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly)) {
-        *error = QStringLiteral("не удалось открыть файл: ") + file.errorString();
+    QByteArray bytes;
+    QString reason;
+    if (!readBoundedFile(fileName, maxFileBytes, &bytes, &reason)) {
+        *error = QStringLiteral("не удалось открыть файл: ") + reason;
         return false;
     }
-    QDataStream in(&file);
+    QDataStream in(bytes);
     TestPlan plan;
     in >> plan.requestCount;
     if (in.status() != QDataStream::Ok) {

@@ -22,14 +22,17 @@
 // address outside 0-65535, a range whose first register lies beyond its last,
 // or a range longer than one request carries (125 registers for 03 and 04,
 // 123 for 16) refuses the whole file, and so does a list of more than
-// maxEntries entries, which no writer makes either. Not thread-aware; plain
-// data.
+// maxEntries entries, which no writer makes either. A file is read only when
+// it is a plain file of at most maxFileBytes (a FIFO would hold the window
+// for ever). Not thread-aware; plain data.
 struct TestPlan
 {
     static constexpr const char *extension = ".tpl";
     // Entries one list may hold: far more than a test sends, and few enough
     // that the largest plan loads at once and takes a few megabytes.
     static constexpr int maxEntries = 65536;
+    // The largest plan a writer makes, maxEntries in each list, takes 1.8 MB.
+    static constexpr qint64 maxFileBytes = 2 * 1024 * 1024;
 
     qint32 requestCount = 1;
     QList<int> funcList;

@@ -1,10 +1,13 @@
 #include "tests/support/testfiles.h"
+#include "tests/support/textinputs.h"
 #include "vur/testplan.h"
 
 #include <QDataStream>
 #include <QDir>
 #include <QFile>
 #include <QtTest>
+
+#include <memory>
 
 Q_DECLARE_METATYPE(RegRange)
 
@@ -22,6 +25,8 @@ private slots:
     void refuses_data();
     void refuses();
     void refusesMissingFile();
+    void refusesUnreadableFiles_data();
+    void refusesUnreadableFiles();
     void refusesUnwritablePath();
     void rangeLimits_data();
     void rangeLimits();
@@ -226,6 +231,32 @@ void TestTestPlan::refusesMissingFile()
     QString error;
     QVERIFY(!plan.read("no-such-plan.tpl", &error));
     QVERIFY2(error.contains("No such file"), qPrintable(error));
+    QCOMPARE(plan.regs06, QList<int>{32});
+}
+
+// Read in the window's own thread, a plan is taken only from a plain file
+// of at most 2 MiB: a FIFO would hold the window for ever, /dev/zero flood
+// it.
+void TestTestPlan::refusesUnreadableFiles_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("a link to /dev/zero") << "zero.txt" << "not a plain file";
+    QTest::newRow("a FIFO") << "fifo.txt" << "not a plain file";
+    QTest::newRow("larger than 2 MiB") << "huge.txt" << "larger than 2 MiB";
+}
+
+void TestTestPlan::refusesUnreadableFiles()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, reason);
+    QVERIFY(makeUnreadableInputs(QDir::currentPath()));
+    // A read that waits on the FIFO fails instead of holding the test.
+    std::unique_ptr<LateFifoWriter> writer(name == "fifo.txt" ? new LateFifoWriter(name) : nullptr);
+    TestPlan plan = examplePlan();
+    QString error;
+    QVERIFY(!plan.read(name, &error));
+    QCOMPARE(error, QString::fromUtf8("не удалось открыть файл: ") + reason);
     QCOMPARE(plan.regs06, QList<int>{32});
 }
 
