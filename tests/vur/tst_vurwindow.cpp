@@ -322,6 +322,8 @@ void TestVurWindow::refusedSettingsFile()
         QCOMPARE(comboTexts(&window), defaults);
         QCOMPARE(window.statusBar()->currentMessage(),
                  QString::fromUtf8("settings.ini не прочитан, настройки по умолчанию: ") + reason);
+        if (node == Fifo)
+            saveScreenshot(&window, "vur_mainwindow_settings_refused");
         window.close();
     }
     struct stat info;
