@@ -27,8 +27,16 @@ public:
     static int defaultUpdatingTime();
 
     // The 4 data bytes of a single-write request for writeCode 5 or 6:
-    // register address, then value, each low byte first.
+    // register address, then value, each low byte first. The register's
+    // bytes that the value does not fill are taken from data.
     QByteArray writeRequestData(const QByteArray &value, int writeCode) const;
+    // Whether a parameter value of valueSize bytes fills both bytes of the
+    // register; otherwise a write keeps the register's other byte, which
+    // must be read from the device first.
+    bool fillsRegister(int valueSize) const
+    {
+        return transferUnitOffset == 0 && valueSize - paramOffset >= 2;
+    }
 };
 
 #endif

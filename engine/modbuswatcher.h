@@ -76,6 +76,9 @@ public:
 
 public slots:
     // Queues the value for the worker: one single write per writable cell.
+    // A value that fills only part of a register is merged into the
+    // register as read just before the write; when that read fails, the
+    // write is not sent and fails with the reason.
     void SetSettings(int paramId, QByteArray value);
 
 signals:
@@ -103,6 +106,7 @@ private:
     bool workPending() const;
     void serveWrites();
     QString writeValue(int paramId, const QByteArray &value);
+    QString readRegister(GenericModbusDevice &device, ModbusTransferUnit &cell);
     void failWrites(const QList<PendingWrite> &writes, const QString &reason);
     void serveUpdate(GenericModbusDevice *device);
     void pollRequest(const PolledRequest &request, GenericModbusDevice *device);

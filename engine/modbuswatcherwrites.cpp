@@ -1,6 +1,7 @@
 #include "engine/modbuswatcher.h"
 
 #include "engine/genericmodbusdevice.h"
+#include "engine/rawnumber.h"
 
 // The single writes of edited values: queued by the GUI thread, sent by the
 // worker between its polls.
@@ -51,22 +52,47 @@ void ModbusWatcher::serveWrites()
 QString ModbusWatcher::writeValue(int paramId, const QByteArray &value)
 {
     QString failure;
-    for (const ModbusTransferUnit &cell : cellsOf({paramId})) {
+    for (ModbusTransferUnit cell : cellsOf({paramId})) {
         const int code = cell.writeFunctionCode();
         if (code != 5 && code != 6)
             continue;
         GenericModbusDevice device(line(), quint8(hardwareAddress() & 0xff));
         openOnLine(device);
-        const QByteArray data = cell.writeRequestData(value, code);
-        qCDebug(lcModbus).noquote() << "writing" << ('"' + data.toHex() + '"') << "//";
-        ModbusData write(nullptr, quint8(code), cell.registerAddress(), data, ModbusData::WriteMode,
-                         -1);
-        write.poll(&device);
-        if (!write.lastPollSucceeded() && failure.isEmpty())
-            failure = write.lastError();
+        // A value that fills part of a register is merged into what the
+        // device holds now, read under the same hold of the line as the
+        // write: the bytes of the last poll may be stale or missing (a
+        // device opened without polling), and writing them would change
+        // the register's other setting.
+        std::lock_guard<std::recursive_mutex> lineLock(device.lineLock());
+        QString reason =
+            code == 6 && !cell.fillsRegister(value.size()) ? readRegister(device, cell) : QString();
+        if (reason.isEmpty()) {
+            const QByteArray data = cell.writeRequestData(value, code);
+            qCDebug(lcModbus).noquote() << "writing" << ('"' + data.toHex() + '"') << "//";
+            ModbusData write(nullptr, quint8(code), cell.registerAddress(), data,
+                             ModbusData::WriteMode, -1);
+            write.poll(&device);
+            if (!write.lastPollSucceeded())
+                reason = write.lastError();
+        }
+        if (failure.isEmpty())
+            failure = reason;
         device.close();
     }
     return failure;
+}
+
+// The cell's register as the device holds it, into the cell's data; the
+// reason when it cannot be read.
+QString ModbusWatcher::readRegister(GenericModbusDevice &device, ModbusTransferUnit &cell)
+{
+    ModbusData read(nullptr, quint8(cell.requestFunctionCode()), cell.registerAddress(), 1,
+                    ModbusData::ReadMode, onDemandPeriodMs);
+    read.poll(&device);
+    if (!read.lastPollSucceeded())
+        return QStringLiteral("Register not read before the write: ") + read.lastError();
+    cell.data = littleEndianBytes(quint64(read.registerValue(cell.registerAddress())), 2);
+    return QString();
 }
 
 void ModbusWatcher::failWrites(const QList<PendingWrite> &writes, const QString &reason)

@@ -33,6 +33,8 @@ private slots:
     void pollFailuresTellTheirCause_data();
     void pollFailuresTellTheirCause();
     void lineGoneStopsPolling();
+    void partOfARegisterKeepsTheRest_data();
+    void partOfARegisterKeepsTheRest();
 };
 
 namespace {
@@ -634,6 +636,67 @@ void TestModbusWatcher::lineGoneStopsPolling()
     QVERIFY(!rig.watcher.isRunning());
     QTest::qWait(100);
     QCOMPARE(rig.receiver.linesLost.size(), 1);
+}
+
+// Two settings share holding register 0x105, the low and the high byte. A
+// write of one, without any poll before it, reads the register first and
+// keeps the other; a read that fails refuses the write.
+void TestModbusWatcher::partOfARegisterKeepsTheRest_data()
+{
+    QTest::addColumn<int>("paramId");
+    QTest::addColumn<QByteArray>("value");
+    QTest::addColumn<int>("fault");
+    QTest::addColumn<QStringList>("requests");
+    QTest::addColumn<quint16>("register105");
+    QTest::addColumn<QString>("failure");
+    QTest::newRow("low byte") << 105 << QByteArray::fromHex("05") << 0
+                              << QStringList{"0301050001", "0601050a05"} << quint16(0x0a05)
+                              << QString();
+    QTest::newRow("high byte") << 106 << QByteArray::fromHex("0b") << 0
+                               << QStringList{"0301050001", "0601050b03"} << quint16(0x0b03)
+                               << QString();
+    QTest::newRow("whole register, nothing to keep")
+        << 107 << QByteArray::fromHex("3412") << 0 << QStringList{"0601051234"} << quint16(0x1234)
+        << QString();
+    QTest::newRow("the read fails: no write")
+        << 105 << QByteArray::fromHex("05") << int(SimulatedModbusSlave::Silence)
+        << QStringList{"0301050001", "0301050001"} << quint16(0x0a03)
+        << "Register not read before the write: No answer";
+}
+
+void TestModbusWatcher::partOfARegisterKeepsTheRest()
+{
+    QFETCH(int, paramId);
+    QFETCH(int, fault);
+    Rig rig;
+    rig.slave.setHoldingRegister(0x105, 0x0a03);
+    rig.slave.setFault(fault, 1);
+    QVERIFY(rig.open());
+    // The one-byte settings, as the device model gives them; and a
+    // two-byte one on the same register.
+    rig.watcher.appendCell(modbusCell(0x30105, 105));
+    ModbusTransferUnit high = modbusCell(0x30105, 106);
+    high.transferUnitOffset = 1;
+    high.offsetBit = 8;
+    rig.watcher.appendCell(high);
+    rig.watcher.appendCell(modbusCell(0x30105, 107));
+    rig.watcher.setCyclic(false);
+    rig.watcher.start();
+    QFETCH(QByteArray, value);
+    rig.watcher.SetSettings(paramId, value);
+    QFETCH(QStringList, requests);
+    QVERIFY(rig.slave.waitForRequests(requests.size(), 5000));
+    QTest::qWait(100);
+    QStringList seen;
+    for (const QByteArray &r : rig.slave.requests())
+        seen << r.mid(1, 5).toHex();
+    QCOMPARE(seen, requests);
+    QTEST(rig.slave.holdingRegister(0x105), "register105");
+    QFETCH(QString, failure);
+    if (failure.isEmpty())
+        QVERIFY(rig.receiver.failures.isEmpty());
+    else
+        QCOMPARE(rig.receiver.failures, (QList<QPair<int, QString>>{{paramId, failure}}));
 }
 
 QTEST_GUILESS_MAIN(TestModbusWatcher)

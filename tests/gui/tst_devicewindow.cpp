@@ -9,6 +9,7 @@
 #include "tests/support/dialoganswerer.h"
 #include "tests/support/dlv2slave.h"
 #include "tests/support/guitestmain.h"
+#include "tests/support/rtuframe.h"
 #include "tests/support/screenshot.h"
 
 #include <QAbstractItemModelTester>
@@ -42,6 +43,7 @@ private slots:
     void firstStartShowsBothToolBars();
     void addressReachesDevice_data();
     void addressReachesDevice();
+    void openEditKeepsSharedRegister();
 
 private:
     QTemporaryDir m_dir;
@@ -54,7 +56,7 @@ namespace {
 const QString dlv2 = QStringLiteral(":/xml/device_models/valtor_dlv2.xml");
 const QString deviceName = QString::fromUtf8("Телеметрическая система ДЛВ-2");
 // Rows of the model's test table.
-enum { RowPressure = 0, RowArchive = 20 };
+enum { RowPressure = 0, RowArchive = 20, RowStartAttempts = 21 };
 
 QPushButton *button(MainWindow &window, const char *text)
 {
@@ -277,6 +279,29 @@ void TestDeviceWindow::addressReachesDevice()
                  QString::fromUtf8("253.4 атм"));
     for (const QByteArray &request : m_slave.requests())
         QCOMPARE(int(quint8(request.at(0))), slave);
+    QVERIFY(answerer.seen.isEmpty());
+}
+
+// "Открыть" reads nothing; an edited setting that shares its register with
+// another reaches the device merged into the register's other byte.
+void TestDeviceWindow::openEditKeepsSharedRegister()
+{
+    DialogAnswerer answerer;
+    QString model = dlv2;
+    MainWindow window(nullptr, {}, &model);
+    window.show();
+    choosePort(window, m_slave.portPath(), "115200");
+    QTest::mouseClick(button(window, "Открыть"), Qt::LeftButton);
+    auto tabs = window.findChild<QTabWidget *>("tabWidget");
+    QAbstractItemModel *table = testTable(tabs);
+    QVERIFY(table);
+    QCOMPARE(table->index(RowStartAttempts, 0).data().toString(),
+             QString::fromUtf8("Число попыток пуска"));
+    QVERIFY(table->setData(table->index(RowStartAttempts, TestModel::ValueColumn), 5));
+    QTRY_COMPARE(m_slave.holdingRegister(0x0105), quint16(0x0a05));
+    const QList<QByteArray> requests = m_slave.requests();
+    QVERIFY(requests.contains(RtuFrame::withCrc(QByteArray::fromHex("010601050a05"))));
+    QVERIFY(!requests.contains(RtuFrame::withCrc(QByteArray::fromHex("010601050005"))));
     QVERIFY(answerer.seen.isEmpty());
 }
 

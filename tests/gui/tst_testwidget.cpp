@@ -302,7 +302,8 @@ void TestTestWidget::silentDeviceRefusesEdits()
     QVERIFY2(shown.startsWith("Устройство не приняло значения:\n"
                               "Уставка минимального давления: No answer\n"),
              qPrintable(shown));
-    QVERIFY(shown.contains("Адрес Modbus: No answer"));
+    // A one-byte setting is merged into its register, which is read first.
+    QVERIFY(shown.contains("Адрес Modbus: Register not read before the write: No answer"));
     QCOMPARE(slave->holdingRegister(0x0104), quint16(600));
     QVERIFY(!saveScreenArea(d.view, "testwidget_write_failure").isEmpty());
     // The device's own values come back once it answers again.
