@@ -4,6 +4,7 @@
 #include "engine/protocol.h"
 #include "gui/paramitemmodel.h"
 #include "gui/testwidget.h"
+#include "platform/serialline.h"
 #include "ui_hwunitwidget.h"
 
 #include <QEvent>
@@ -180,8 +181,29 @@ QTableView *HWUnitWidget::connectProtocol(QIODevice *line, int mode)
     setRowHeights(view);
     itemViews << view;
     addView(view, unit->protocols[chosen]->protocolName());
+    auto *serial = qobject_cast<SerialLine *>(line);
+    const QString port = serial ? serial->portName() : line->objectName();
+    connect(unit->protocols[chosen], &Protocol::lineLost, this,
+            [this, port](const QString &reason) { warnLineLost(port, reason); });
     unit->connectProtocol(chosen, line, mode, hardwareAddress);
     return view;
+}
+
+// Once: the worker reports the loss as its run ends, and no protocol of the
+// device is started again.
+void HWUnitWidget::warnLineLost(const QString &port, const QString &reason)
+{
+    if (lineLostBox)
+        return;
+    lineLostBox = new QMessageBox(
+        QMessageBox::Warning, tr("Communication port"),
+        tr("The connection through port %1 is lost:\n%2\nPolling of the device has stopped.")
+            .arg(port, reason),
+        QMessageBox::Ok, this);
+    lineLostBox->setTextFormat(Qt::PlainText);
+    lineLostBox->setAttribute(Qt::WA_DeleteOnClose);
+    lineLostBox->setWindowModality(Qt::NonModal);
+    lineLostBox->show();
 }
 
 void HWUnitWidget::setRowHeights(QTableView *view)

@@ -9,6 +9,7 @@
 
 class HWUnit;
 class QIODevice;
+class QMessageBox;
 class QTableView;
 class TestWidget;
 
@@ -40,8 +41,11 @@ class HWUnitWidget;
 //     line.close();  // the line only after the threads that use it
 //
 // A view that outlives the widget loses its models and turns inert rather
-// than touching freed data. Modes: 0 test view, 1 test view polling from
-// the start, 2 edit view of the device model.
+// than touching freed data. When the started protocol loses its line (the
+// adapter pulled out), one warning box that does not block names the port
+// and the reason; the protocol's entry loses its tick as its thread ends.
+// Modes: 0 test view, 1 test view polling from the start, 2 edit view of
+// the device model.
 class HWUnitWidget : public QWidget
 {
     Q_OBJECT
@@ -84,12 +88,14 @@ private:
     void adopt();
     int chooseProtocol() const;
     bool openLine(QIODevice *line);
+    void warnLineLost(const QString &port, const QString &reason);
     void releaseUnit();
 
     std::unique_ptr<Ui::HWUnitWidget> ui;
     std::unique_ptr<HWUnit> unit;
     QList<QPointer<QWidget>> views;
     QList<QTableView *> itemViews;
+    QPointer<QMessageBox> lineLostBox;
 };
 
 #endif

@@ -11,6 +11,7 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
@@ -42,7 +43,9 @@ TestWidget::TestWidget(HWUnit *unit, int mode, QWidget *parent)
         buildEditView(buttons, grid);
     else
         tableView->setModel(tableModel);
-    grid->addWidget(tableView, 1, 0);
+    if (failureNotice)
+        grid->addWidget(failureNotice, 1, 0);
+    grid->addWidget(tableView, failureNotice ? 2 : 1, 0);
     tableView->resizeColumnsToContents();
     tableView->resizeRowsToContents();
     if (tableModel)
@@ -53,6 +56,7 @@ void TestWidget::buildTestView(QHBoxLayout *buttons, bool polling)
 {
     tableModel = hwUnit->testModel;
     tableView->setModel(tableModel);
+    failureNotice = makeFailureNotice();
     pollButton = new QPushButton(QString::fromUtf8(startText), this);
     pollButton->setCheckable(true);
     buttons->addWidget(pollButton);
@@ -109,7 +113,7 @@ ParamDescriptor *TestWidget::descriptorOfRow(int row) const
 }
 
 // Follows the thread of the protocol the table is bound to, and shows the
-// writes it reports as failed.
+// writes and polls it reports as failed and the loss of its line.
 void TestWidget::watchProtocol()
 {
     for (const QMetaObject::Connection &c : protocolConnections)
@@ -118,9 +122,13 @@ void TestWidget::watchProtocol()
     if (Protocol *p = protocol()) {
         protocolConnections << connect(p, &QThread::started, this, &TestWidget::showPollingState);
         protocolConnections << connect(p, &QThread::finished, this, &TestWidget::showPollingState);
-        if (auto *modbus = qobject_cast<ModbusWatcher *>(p))
+        protocolConnections << connect(p, &Protocol::lineLost, this, &TestWidget::showLineLost);
+        if (auto *modbus = qobject_cast<ModbusWatcher *>(p)) {
             protocolConnections << connect(modbus, &ModbusWatcher::SetSettingsFailed, this,
                                            &TestWidget::showWriteFailure);
+            protocolConnections << connect(modbus, &ModbusWatcher::pollFailures, this,
+                                           &TestWidget::showPollFailures);
+        }
     }
     showPollingState();
 }

@@ -8,6 +8,8 @@
 #include <QWidget>
 
 class HexSpinBox;
+class QDateTime;
+class QLabel;
 class HWUnit;
 class PairEditWidget;
 class ParamDescriptor;
@@ -43,7 +45,9 @@ class QXmlStreamWriter;
 // protocol) the toggle and the one-time reads are disabled and nothing shows
 // polling; without a protocol the address field is disabled and a save keeps
 // the protocols as they are. Writes the device refused are listed in one
-// warning box that does not block.
+// warning box that does not block. When polls fail several times in a row,
+// a notice above the table tells why and when the device last answered,
+// until it answers again; when the line goes away, the notice says so.
 //
 // GUI thread only. Owns neither the record nor its models: when the table's
 // model goes (the device widget freed the device) the view turns inert and
@@ -81,6 +85,9 @@ private:
     void watchProtocol();
     void showPollingState();
     void showWriteFailure(int paramId, const QString &reason);
+    QLabel *makeFailureNotice();
+    void showPollFailures(int inARow, const QString &reason, const QDateTime &lastAnswer);
+    void showLineLost(const QString &reason);
     void deviceGone();
     void widenValueColumn();
     ParamModel *paramModel() const;
@@ -94,6 +101,7 @@ private:
     QTableView *tableView;
     QMenu *contextMenu;
     QPushButton *pollButton = nullptr;
+    QLabel *failureNotice = nullptr;
     HexSpinBox *addressBox = nullptr;
     QLineEdit *nameEdit = nullptr;
     QPointer<PairEditWidget> pairDialog;

@@ -21,6 +21,14 @@
 %1</translation>
     </message>
     <message>
+        <source>The connection through port %1 is lost:
+%2
+Polling of the device has stopped.</source>
+        <translation>Связь через порт %1 потеряна:
+%2
+Опрос устройства остановлен.</translation>
+    </message>
+    <message>
         <source>Device File</source>
         <translation>Файл устройства</translation>
     </message>

@@ -6,14 +6,20 @@
 #include "gui/testmodel.h"
 #include "gui/testwidget.h"
 #include "platform/serialline.h"
+#include "tests/gui/devicefixture.h"
 #include "tests/support/dialoganswerer.h"
 #include "tests/support/dlv2slave.h"
 #include "tests/support/guitestmain.h"
 #include "tests/support/rtuframe.h"
 #include "tests/support/screenshot.h"
+#include "tests/support/stallmeter.h"
+#include "tests/support/timing.h"
 
 #include <QAbstractItemModelTester>
 #include <QComboBox>
+#include <QLabel>
+#include <QMenu>
+#include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
 #include <QSettings>
@@ -44,6 +50,9 @@ private slots:
     void addressReachesDevice_data();
     void addressReachesDevice();
     void openEditKeepsSharedRegister();
+    void failuresShownOnTheTab_data();
+    void failuresShownOnTheTab();
+    void lineGoneStopsPolling();
 
 private:
     QTemporaryDir m_dir;
@@ -86,6 +95,22 @@ void choosePort(MainWindow &window, const QString &port, const QString &speed)
     ports->setCurrentIndex(ports->findText(port));
     QComboBox *speeds = toolBarBox(window, 1);
     speeds->setCurrentIndex(speeds->findText(speed));
+}
+
+QLabel *failureNotice(QTabWidget *tabs)
+{
+    return tabs->widget(0) ? tabs->widget(0)->findChild<QLabel *>("failureNotice") : nullptr;
+}
+
+// The warning boxes that are up and do not block, by their texts.
+QStringList warningsShown()
+{
+    QStringList out;
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (auto *box = qobject_cast<QMessageBox *>(w))
+            if (box->isVisible())
+                out << box->windowTitle() + ": " + box->text();
+    return out;
 }
 
 } // namespace
@@ -303,6 +328,129 @@ void TestDeviceWindow::openEditKeepsSharedRegister()
     QVERIFY(requests.contains(RtuFrame::withCrc(QByteArray::fromHex("010601050a05"))));
     QVERIFY(!requests.contains(RtuFrame::withCrc(QByteArray::fromHex("010601050005"))));
     QVERIFY(answerer.seen.isEmpty());
+}
+
+void TestDeviceWindow::failuresShownOnTheTab_data()
+{
+    QTest::addColumn<int>("fault");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("late") << int(SimulatedModbusSlave::LateAnswer) << "Answer too late";
+    QTest::newRow("another address")
+        << int(SimulatedModbusSlave::OtherAddress) << "Answer from another slave address (2)";
+    QTest::newRow("exception") << int(SimulatedModbusSlave::ExceptionAnswer)
+                               << "Exception 04: slave device failure";
+    QTest::newRow("silent") << int(SimulatedModbusSlave::Silence) << "No answer";
+}
+
+// A device that keeps failing: the tab says why and when it last answered,
+// until it answers again; the GUI thread never waits for the line meanwhile.
+void TestDeviceWindow::failuresShownOnTheTab()
+{
+    QFETCH(int, fault);
+    QFETCH(QString, reason);
+    m_slave.setExceptionCode(4);
+    DialogAnswerer answerer;
+    QString model = dlv2;
+    MainWindow window(nullptr, {}, &model);
+    window.resize(1100, 700);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    choosePort(window, m_slave.portPath(), "115200");
+    QTest::mouseClick(button(window, "Начать опрос"), Qt::LeftButton);
+    auto tabs = window.findChild<QTabWidget *>("tabWidget");
+    const QModelIndex pressure = testTable(tabs)->index(RowPressure, TestModel::ValueColumn);
+    QTRY_COMPARE(pressure.data().toString(), QString::fromUtf8("253.4 атм"));
+    QLabel *notice = failureNotice(tabs);
+    QVERIFY(notice);
+    QVERIFY(!notice->isVisible());
+    bool pictured = false;
+    const qint64 stall = bestOf(3, 99, [&]() -> qint64 {
+        StallMeter meter;
+        m_slave.setFault(fault);
+        if (!QTest::qWaitFor([&] { return notice->isVisible(); }, 20000))
+            return -1;
+        const QString text = notice->text();
+        const QRegularExpression lastAnswer(
+            QString::fromUtf8("Последний верный ответ: \\d\\d:\\d\\d:\\d\\d\\."));
+        if (!text.contains(reason) || !lastAnswer.match(text).hasMatch()) {
+            qWarning("%s", qPrintable(text));
+            return -1;
+        }
+        const QString picture = QString(QTest::currentDataTag()).replace(' ', '_');
+        if (!pictured)
+            pictured = !saveScreenshot(&window, "mainwindow_failing_" + picture).isEmpty();
+        m_slave.setFault(SimulatedModbusSlave::NoFault);
+        if (!QTest::qWaitFor([&] { return !notice->isVisible(); }, 20000))
+            return -1;
+        qInfo("longest stall of the GUI thread: %lld ms", meter.longestMs());
+        return meter.longestMs();
+    });
+    QVERIFY2(stall >= 0 && stall < 100, qPrintable(QString::number(stall)));
+    QVERIFY(pictured);
+    QCOMPARE(pressure.data().toString(), QString::fromUtf8("253.4 атм"));
+    QVERIFY(answerer.seen.isEmpty());
+    QVERIFY(warningsShown().isEmpty());
+}
+
+// The line goes away while polling: polling stops, the toggle and the menu
+// tick show it, and one warning names the port and the reason.
+void TestDeviceWindow::lineGoneStopsPolling()
+{
+    // A slave of its own: it is gone afterwards.
+    SimulatedModbusSlave slave(1);
+    loadDlv2Registers(slave);
+    QVERIFY(slave.start());
+    const QByteArray ports = qgetenv("TERVANE_COM_PORTS");
+    qputenv("TERVANE_COM_PORTS", ports + ':' + slave.portPath().toLocal8Bit());
+    DialogAnswerer answerer;
+    QString model = dlv2;
+    MainWindow window(nullptr, {}, &model);
+    qputenv("TERVANE_COM_PORTS", ports);
+    window.resize(1100, 700);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    choosePort(window, slave.portPath(), "115200");
+    QTest::mouseClick(button(window, "Начать опрос"), Qt::LeftButton);
+    auto tabs = window.findChild<QTabWidget *>("tabWidget");
+    auto view = qobject_cast<TestWidget *>(tabs->widget(0));
+    QVERIFY(view);
+    QTRY_COMPARE(testTable(tabs)->index(RowPressure, TestModel::ValueColumn).data().toString(),
+                 QString::fromUtf8("253.4 атм"));
+    HWUnitWidget *unit = window.deviceForm()->deviceWidgets().last();
+    Protocol *protocol = unit->record()->protocols.first();
+    QAction *tick = nullptr;
+    for (QAction *a : unit->findChild<QPushButton *>()->menu()->actions())
+        if (a->text() == protocol->protocolName())
+            tick = a;
+    QVERIFY(tick && tick->isChecked());
+    QVERIFY(pollingState(view).checked);
+
+    StallMeter meter;
+    slave.setFault(SimulatedModbusSlave::HangUp);
+    QTRY_VERIFY_WITH_TIMEOUT(!warningsShown().isEmpty(), 10000);
+    const qint64 stall = meter.longestMs();
+    QTRY_VERIFY(!protocol->isRunning());
+    const PollingState state = pollingState(view);
+    QVERIFY(!state.checked && !state.enabled);
+    QCOMPARE(state.text, QString::fromUtf8("Начать опрос устройства"));
+    QVERIFY(!tick->isChecked());
+    const QString reason = QString("the port %1 went away").arg(slave.portPath());
+    QCOMPARE(warningsShown(), QStringList(QString::fromUtf8("Порт связи: Связь через порт %1 "
+                                                            "потеряна:\n%2\nОпрос устройства "
+                                                            "остановлен.")
+                                              .arg(slave.portPath(), reason)));
+    QLabel *notice = failureNotice(tabs);
+    QVERIFY(notice->isVisible());
+    QVERIFY(notice->text().contains(reason));
+    QVERIFY(!saveScreenArea(&window, "mainwindow_line_lost").isEmpty());
+    QTest::qWait(300);
+    QCOMPARE(warningsShown().size(), 1);
+    QVERIFY(answerer.seen.isEmpty());
+    qInfo("longest stall of the GUI thread: %lld ms", stall);
+    QVERIFY2(stall < 100, qPrintable(QString::number(stall)));
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (qobject_cast<QMessageBox *>(w))
+            w->close();
 }
 
 TERVANE_GUITEST_MAIN(TestDeviceWindow)

@@ -1,4 +1,5 @@
 #include "engine/devicemodelreader.h"
+#include "engine/modbuswatcher.h"
 #include "engine/transferunitwatcher.h"
 #include "gui/customdelegate.h"
 #include "gui/editableparammodel.h"
@@ -9,13 +10,13 @@
 #include "tests/engine/devicemodeldump.h"
 #include "tests/gui/devicefixture.h"
 #include "tests/gui/editorprobe.h"
-#include "tests/support/testfiles.h"
-#include "tests/support/timing.h"
 #include "tests/support/dialoganswerer.h"
 #include "tests/support/dlv2slave.h"
 #include "tests/support/fulldisk.h"
 #include "tests/support/screenshot.h"
 #include "tests/support/stallmeter.h"
+#include "tests/support/testfiles.h"
+#include "tests/support/timing.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -45,6 +46,8 @@ private slots:
     void silentDeviceRefusesEdits();
     void refusedEditShowsDeviceValue_data();
     void refusedEditShowsDeviceValue();
+    void failureNotice_data();
+    void failureNotice();
     void secondProtocolChosen();
     void editView();
     void editingWhileValuesArrive();
@@ -358,6 +361,51 @@ void TestTestWidget::refusedEditShowsDeviceValue()
              qPrintable(boxesShown().first()));
     QTRY_COMPARE(cell.data().toString(), shown);
     QCOMPARE(slave->holdingRegister(0x0104), quint16(600));
+}
+
+void TestTestWidget::failureNotice_data()
+{
+    QTest::addColumn<QList<int>>("inARow");
+    QTest::addColumn<QDateTime>("lastAnswer");
+    QTest::addColumn<bool>("lineLost");
+    QTest::addColumn<QString>("notice");
+    const QDateTime today(QDate::currentDate(), QTime(10, 15, 30));
+    const QDateTime before(QDate(2024, 3, 1), QTime(23, 59, 58));
+    const QString failing = "Опрос не удаётся: No answer (неудачных запросов подряд: %1). "
+                            "Последний верный ответ: %2.";
+    QTest::newRow("two failures pass") << QList<int>{1, 2} << today << false << QString();
+    QTest::newRow("the third tells why and when")
+        << QList<int>{1, 2, 3} << today << false << failing.arg(3).arg("10:15:30");
+    QTest::newRow("the count goes on")
+        << QList<int>{1, 2, 3, 4} << today << false << failing.arg(4).arg("10:15:30");
+    QTest::newRow("an answer of another day")
+        << QList<int>{3} << before << false << failing.arg(3).arg("01.03.2024 23:59:58");
+    QTest::newRow("never answered")
+        << QList<int>{3} << QDateTime() << false << failing.arg(3).arg("ответов не было");
+    QTest::newRow("an answer clears it") << QList<int>{1, 2, 3, 0} << today << false << QString();
+    QTest::newRow("the line lost") << QList<int>{1} << today << true
+                                   << "Опрос остановлен, связь потеряна: the port went away.";
+}
+
+// What the worker reports of its polls, as the test view shows it.
+void TestTestWidget::failureNotice()
+{
+    QFETCH(QList<int>, inARow);
+    QFETCH(QDateTime, lastAnswer);
+    QFETCH(bool, lineLost);
+    OpenedDevice d;
+    QVERIFY(d.open(dlv2, line, 0));
+    d.view->resize(1000, 300);
+    d.view->show();
+    auto *modbus = qobject_cast<ModbusWatcher *>(d.protocol());
+    QVERIFY(modbus);
+    for (int n : inARow)
+        emit modbus->pollFailures(n, n ? QString("No answer") : QString(), lastAnswer);
+    if (lineLost)
+        emit modbus->lineLost("the port went away");
+    auto *label = d.view->findChild<QLabel *>("failureNotice");
+    QVERIFY(label);
+    QTEST(label->isVisible() ? label->text() : QString(), "notice");
 }
 
 // The toggle and the one-time reads act on the protocol the user chose.
