@@ -97,6 +97,20 @@ void choosePort(MainWindow &window, const QString &port, const QString &speed)
     speeds->setCurrentIndex(speeds->findText(speed));
 }
 
+// The window on the screen, the port and the speed chosen, a button of the
+// first tool bar pressed: its tab widget, null when the window never showed.
+QTabWidget *pressOnScreen(MainWindow &window, const QString &port, const QString &speed,
+                          const char *text)
+{
+    window.resize(1100, 700);
+    window.show();
+    if (!QTest::qWaitForWindowExposed(&window))
+        return nullptr;
+    choosePort(window, port, speed);
+    QTest::mouseClick(button(window, text), Qt::LeftButton);
+    return window.findChild<QTabWidget *>("tabWidget");
+}
+
 QLabel *failureNotice(QTabWidget *tabs)
 {
     return tabs->widget(0) ? tabs->widget(0)->findChild<QLabel *>("failureNotice") : nullptr;
@@ -145,13 +159,8 @@ void TestDeviceWindow::pollEditClose()
     DialogAnswerer answerer;
     QString model = dlv2;
     MainWindow window(nullptr, {}, &model);
-    window.resize(1100, 700);
-    window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
-    choosePort(window, m_slave.portPath(), "38400");
-    QTest::mouseClick(button(window, "Начать опрос"), Qt::LeftButton);
-
-    auto tabs = window.findChild<QTabWidget *>("tabWidget");
+    QTabWidget *tabs = pressOnScreen(window, m_slave.portPath(), "38400", "Начать опрос");
+    QVERIFY(tabs);
     QCOMPARE(tabs->count(), 1);
     QCOMPARE(tabs->tabText(0), deviceName + QString::fromUtf8(" тест"));
     auto line = qobject_cast<SerialLine *>(window.deviceForm()->device());
@@ -352,12 +361,8 @@ void TestDeviceWindow::failuresShownOnTheTab()
     DialogAnswerer answerer;
     QString model = dlv2;
     MainWindow window(nullptr, {}, &model);
-    window.resize(1100, 700);
-    window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
-    choosePort(window, m_slave.portPath(), "115200");
-    QTest::mouseClick(button(window, "Начать опрос"), Qt::LeftButton);
-    auto tabs = window.findChild<QTabWidget *>("tabWidget");
+    QTabWidget *tabs = pressOnScreen(window, m_slave.portPath(), "115200", "Начать опрос");
+    QVERIFY(tabs);
     const QModelIndex pressure = testTable(tabs)->index(RowPressure, TestModel::ValueColumn);
     QTRY_COMPARE(pressure.data().toString(), QString::fromUtf8("253.4 атм"));
     QLabel *notice = failureNotice(tabs);
@@ -406,12 +411,8 @@ void TestDeviceWindow::lineGoneStopsPolling()
     QString model = dlv2;
     MainWindow window(nullptr, {}, &model);
     qputenv("TERVANE_COM_PORTS", ports);
-    window.resize(1100, 700);
-    window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
-    choosePort(window, slave.portPath(), "115200");
-    QTest::mouseClick(button(window, "Начать опрос"), Qt::LeftButton);
-    auto tabs = window.findChild<QTabWidget *>("tabWidget");
+    QTabWidget *tabs = pressOnScreen(window, slave.portPath(), "115200", "Начать опрос");
+    QVERIFY(tabs);
     auto view = qobject_cast<TestWidget *>(tabs->widget(0));
     QVERIFY(view);
     QTRY_COMPARE(testTable(tabs)->index(RowPressure, TestModel::ValueColumn).data().toString(),
