@@ -191,9 +191,12 @@ void TestGenericModbusDevice::settle()
     rig.slave.setInputRegister(0x001, 0x2222);
     rig.slave.setInputRegister(0x100, 0x3333);
     rig.slave.setInputRegister(0x101, 0x4444);
-    rig.slave.setLateMs(300);
+    // The late answer comes after the 500 ms wait and, on a machine that
+    // holds the slave up for less than 400 ms, within the silence after it.
+    rig.slave.setLateMs(600);
     rig.slave.setFault(faults, 1);
     QVERIFY(rig.open());
+    rig.line.setReadTimeout(500);
     GenericModbusDevice device(&rig.line, 1);
     QVERIFY(device.open(QIODevice::ReadWrite | QIODevice::Unbuffered));
     device.setStopCheck([stop] { return stop; });

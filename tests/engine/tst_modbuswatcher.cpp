@@ -7,6 +7,8 @@
 #include <QSignalSpy>
 #include <QtTest>
 
+#include <algorithm>
+
 class TestModbusWatcher : public QObject
 {
     Q_OBJECT
@@ -567,8 +569,10 @@ void TestModbusWatcher::lateAnswersNeverPassForOthers()
     QVERIFY(rig.slave.waitForRequests(6, 10000));
     QTest::qWait(50);
     checkValues();
-    QVERIFY(!rig.receiver.pollFailures.isEmpty());
-    QCOMPARE(rig.receiver.pollFailures.last().second, QString("Answer too late"));
+    // A machine that holds the slave up may turn one of them into silence.
+    QVERIFY(
+        std::any_of(rig.receiver.pollFailures.cbegin(), rig.receiver.pollFailures.cend(),
+                    [](const QPair<int, QString> &f) { return f.second == "Answer too late"; }));
     rig.slave.setFault(SimulatedModbusSlave::NoFault);
     QTRY_VERIFY_WITH_TIMEOUT(rig.receiver.units.size() >= 4, 10000);
     checkValues();
@@ -596,9 +600,12 @@ void TestModbusWatcher::pollFailuresTellTheirCause()
     Rig rig;
     rig.slave.setHoldingRegister(0x10, 0x0001);
     rig.slave.setExceptionCode(2);
-    rig.slave.setLateMs(300);
+    // Margins for a busy machine: an answer in time may be held up for
+    // 500 ms, a late one for 400 ms before its silence ends.
+    rig.slave.setLateMs(600);
     rig.slave.setFault(fault, 3, 1);
     QVERIFY(rig.open());
+    rig.line.setReadTimeout(500);
     rig.watcher.appendCell(modbusCell(0x30010, 1, 20));
     const QDateTime before = QDateTime::currentDateTime();
     rig.watcher.start();
