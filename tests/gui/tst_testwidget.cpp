@@ -642,7 +642,7 @@ void TestTestWidget::fullDiskKeepsEarlierModel()
     DialogAnswerer answerer;
     answerer.answerFile(path);
     button(d.view, "Сохранить в XML")->click();
-    QCOMPARE(answerer.seen.size(), earlier ? 3 : 2);
+    QVERIFY2(answerer.seen.size() == (earlier ? 3 : 2), qPrintable(answerer.seen.join(" | ")));
     QCOMPARE(answerer.seen.last(), "box: Save Device File: Файл " + path +
                                        " не сохранён:\nNo space left on device");
     QCOMPARE(d.unit()->name(), QString("Телеметрическая система ДЛВ-2"));

@@ -6,6 +6,8 @@
 #include <QLineEdit>
 #include <QMessageBox>
 
+#include <algorithm>
+
 DialogAnswerer::DialogAnswerer(const QString &path) : m_path(path)
 {
     connect(&m_timer, &QTimer::timeout, this, &DialogAnswerer::answer);
@@ -15,9 +17,13 @@ DialogAnswerer::DialogAnswerer(const QString &path) : m_path(path)
 void DialogAnswerer::answer()
 {
     QWidget *modal = QApplication::activeModalWidget();
-    if (!modal || modal == m_answered)
+    // A dialog stays the active modal widget for a moment after its answer
+    // while a box it opened closes (a file dialog's "replace?"), and a busy
+    // machine lets the timer in then: each dialog is answered once only.
+    if (!modal || m_answered.contains(modal))
         return;
-    m_answered = modal;
+    m_answered.erase(std::remove(m_answered.begin(), m_answered.end(), nullptr), m_answered.end());
+    m_answered << modal;
     // Answers are queued: an answer may open a dialog of its own, and this
     // timer must be free to answer that one too.
     if (auto *dialog = qobject_cast<QFileDialog *>(modal)) {

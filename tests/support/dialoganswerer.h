@@ -37,7 +37,7 @@ private:
     QStringList m_paths;
     QStringList m_buttons;
     QTimer m_timer;
-    QPointer<QWidget> m_answered;
+    QList<QPointer<QWidget>> m_answered;
 };
 
 #endif
