@@ -70,14 +70,22 @@ void PlanRun::requestStop()
     m_interrupter.stop();
 }
 
-int PlanRun::deadlineMs(int requestBytes, int answerBytes) const
+int PlanRun::lineMs(int bytes) const
 {
     if (m_line.baudRate <= 0)
-        return responseTimeoutMs;
-    const qint64 lineMs =
-        (qint64(requestBytes + answerBytes) * m_line.characterBits() * 1000 + m_line.baudRate - 1) /
-        m_line.baudRate;
-    return int(responseTimeoutMs + 2 * lineMs);
+        return 0;
+    return int((qint64(bytes) * m_line.characterBits() * 1000 + m_line.baudRate - 1) /
+               m_line.baudRate);
+}
+
+int PlanRun::answerWaitMs(int requestBytes, int answerBytes) const
+{
+    return responseTimeoutMs + lineMs(requestBytes + answerBytes);
+}
+
+int PlanRun::deadlineMs(int requestBytes, int answerBytes) const
+{
+    return responseTimeoutMs + 2 * lineMs(requestBytes + answerBytes);
 }
 
 void PlanRun::run()
@@ -111,6 +119,8 @@ PlanRun::Call PlanRun::call(int requestBytes, int answerBytes,
 {
     Call c;
     c.deadlineMs = deadlineMs(requestBytes, answerBytes);
+    const int waitMs = answerWaitMs(requestBytes, answerBytes);
+    modbus_set_response_timeout(m_ctx, uint32_t(waitMs / 1000), uint32_t(waitMs % 1000 * 1000));
     if (m_lineLost || !m_interrupter.begin(c.deadlineMs, stoppable))
         return c;
     c.made = true;

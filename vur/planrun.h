@@ -28,11 +28,15 @@ struct _modbus;
 // refused, no port, port busy) sends nothing and emits failed() with the
 // reason. The line is opened, claimed exclusively and closed within run().
 //
-// Every request has a deadline: the device's 500 ms and twice the time the
-// request and its longest answer take on the line; a device that answers
-// slower than that, byte by byte, fails the request when it passes. A line
-// that goes away (an adapter pulled out) ends the run at once, with one
-// pane line that says so.
+// The device has 500 ms to answer, counted from when its request has left
+// the line: the library's wait for the answer is 500 ms plus the time the
+// request and its longest answer take on the line, since the library starts
+// it when the request is handed to the driver, not when it is sent (a 16
+// write of 123 registers takes 2.1 s at 1200 baud). Every request also has a
+// deadline: the device's 500 ms and twice that line time; a device that
+// answers slower than that, byte by byte, fails the request when it passes.
+// A line that goes away (an adapter pulled out) ends the run at once, with
+// one pane line that says so.
 //
 // requestStop() may be called from any thread; the request under way ends
 // at once, between two bytes, except a 06 entry's write that puts the
@@ -80,6 +84,11 @@ private:
     // is reported and left out.
     bool usable(int function, const RegRange &range);
     QString reason(const Call &failed) const;
+    // The time bytes take on this run's line.
+    int lineMs(int bytes) const;
+    // How long the library waits for the answer to a request of
+    // requestBytes whose answer takes at most answerBytes.
+    int answerWaitMs(int requestBytes, int answerBytes) const;
     // Says why a request failed, unless a stop cut it short; false when the
     // run must end (stopped, or the line went away).
     bool requestFailed(int function, int address, const Call &failed);

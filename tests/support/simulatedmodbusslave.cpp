@@ -198,7 +198,9 @@ void SimulatedModbusSlave::handleFrame(const QByteArray &frame, long long startN
             sendWhole(out.mid(i, 1), monotonicNs() + (i + 1) * lateMs * msNs);
         return;
     }
-    send(out, (fault & LateAnswer) ? monotonicNs() + lateMs * msNs : 0);
+    // A paced request ends on the line after it has arrived here: a device's
+    // time to answer counts from its last byte.
+    send(out, (fault & LateAnswer) ? byteNs() + lateMs * msNs : 0);
 }
 
 QByteArray SimulatedModbusSlave::answerTo(const QByteArray &pdu)

@@ -42,7 +42,7 @@ public:
         OtherAddress = 4,    // answered with address + 1
         ExceptionAnswer = 8, // function | 0x80 and the exception code
         StrayByte = 16,      // one byte 0xFF in front of the answer
-        LateAnswer = 32,     // answer after lateMs()
+        LateAnswer = 32,     // answer lateMs() after the request's end on the line
         Trickle = 64,        // each byte of the answer lateMs() after the one before
         HangUp = 128         // the device goes away (its adapter pulled out) unanswered
     };

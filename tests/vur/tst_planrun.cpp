@@ -39,6 +39,8 @@ private slots:
     void stopsWhenLineGoes_data();
     void stopsWhenLineGoes();
     void restoresValueAfterStop();
+    void waitsWhileRequestIsOnLine_data();
+    void waitsWhileRequestIsOnLine();
 };
 
 namespace {
@@ -520,6 +522,53 @@ void TestPlanRun::restoresValueAfterStop()
     QVERIFY(run.wait(5000));
     QCOMPARE(described(slave.requests()), QStringList({"03 32 n1", "06 32 =1", "06 32 =9"}));
     QTRY_COMPARE(slave.holdingRegister(32), quint16(9));
+}
+
+void TestPlanRun::waitsWhileRequestIsOnLine_data()
+{
+    QTest::addColumn<TestPlan>("plan");
+    QTest::addColumn<int>("lateMs");
+    QTest::addColumn<QStringList>("pane");
+    QTest::addColumn<QStringList>("debug");
+    // The request takes 2.1 s to go out, four times the device's 500 ms.
+    TestPlan write16;
+    write16.ranges16 << RegRange{0, 122};
+    QTest::newRow("16 write of 123 registers")
+        << write16 << 0 << QStringList()
+        << QStringList{"Errorcode:  0", QStringLiteral("123  -  %1  16/ #").arg(pattern(3, 0))};
+    // 67 ms on the line, then 450 ms for the device: in time; the long
+    // answer leaves the wait room for a busy machine.
+    TestPlan read03;
+    read03.ranges03 << RegRange{1, 125};
+    QTest::newRow("03 read answered in 450 ms")
+        << read03 << 450 << QStringList{QString::number(pattern(3, 1))}
+        << QStringList{"Errorcode:  0", "3/ #"};
+}
+
+// At 1200 baud the device's time counts from when the request has left the
+// line, not from when it was handed to the driver.
+void TestPlanRun::waitsWhileRequestIsOnLine()
+{
+    QFETCH(TestPlan, plan);
+    QFETCH(int, lateMs);
+    QFETCH(QStringList, pane);
+    QFETCH(QStringList, debug);
+    SimulatedModbusSlave slave(17);
+    fill(slave);
+    slave.setBaudRate(1200);
+    QVERIFY(slave.start());
+    if (lateMs > 0) {
+        slave.setLateMs(lateMs);
+        slave.setFault(SimulatedModbusSlave::LateAnswer);
+    }
+    LineSettings line = lineTo(slave.portPath());
+    line.baudRate = 1200;
+    const RunResult result = runPlan(plan, 1, line);
+    QCOMPARE(result.failures, QStringList());
+    QCOMPARE(result.pane, pane);
+    QCOMPARE(withoutTimes(result.debug), debug);
+    for (int a = 0; a < 100; ++a)
+        QCOMPARE(slave.holdingRegister(a), pattern(3, a));
 }
 
 QTEST_GUILESS_MAIN(TestPlanRun)
