@@ -3,6 +3,7 @@
 #include "platform/baudrate.h"
 #include "platform/exclusiveline.h"
 #include "platform/portnames.h"
+#include "platform/termiosport.h"
 
 #include <modbus/modbus.h>
 
@@ -10,6 +11,8 @@
 
 #include <cerrno>
 #include <cstring>
+#include <poll.h>
+#include <unistd.h>
 
 int LineSettings::characterBits() const
 {
@@ -19,6 +22,39 @@ int LineSettings::characterBits() const
 QString libraryReason(int err)
 {
     return QString::fromLocal8Bit(modbus_strerror(err));
+}
+
+bool isExceptionAnswer(int err)
+{
+    return (err > MODBUS_ENOBASE && err < MODBUS_ENOBASE + MODBUS_EXCEPTION_MAX) ||
+           err == EMBBADEXC;
+}
+
+long dropUntilQuiet(int fd, int quietMs, bool *quiet)
+{
+    const long long quietNs = quietMs * 1000000LL;
+    long dropped = 0;
+    long long lastNs = monotonicNs();
+    char sink[256];
+    for (;;) {
+        const long long leftNs = lastNs + quietNs - monotonicNs();
+        if (leftNs <= 0) {
+            *quiet = true;
+            return dropped;
+        }
+        pollfd p = {fd, POLLIN, 0};
+        const int ready = ::poll(&p, 1, int((leftNs + 999999) / 1000000));
+        if (ready == 0)
+            continue;
+        const ssize_t got = ready > 0 ? ::read(fd, sink, sizeof sink) : -1;
+        if (got > 0) {
+            dropped += got;
+            lastNs = monotonicNs();
+        } else if (got == 0 || (errno != EINTR && errno != EAGAIN)) {
+            *quiet = false;
+            return dropped;
+        }
+    }
 }
 
 modbus_t *openBenchLine(const LineSettings &line, int responseTimeoutMs, std::string *path,

@@ -35,5 +35,15 @@ _modbus *openBenchLine(const LineSettings &line, int responseTimeoutMs, std::str
 void closeBenchLine(_modbus *ctx);
 // The library's text for an errno value or one of its own codes.
 QString libraryReason(int err);
+// True when the library's error is an exception answer: the device answered
+// the request whole, and nothing more of that answer is to come.
+bool isExceptionAnswer(int err);
+
+// Reads and throws away what arrives on fd until nothing has come for
+// quietMs; returns the number of bytes thrown away. quiet tells whether the
+// line did fall silent: it is false when the wait ended because the line
+// read end-of-file or failed (gone, or cut by a LineInterrupter, which ends
+// the wait at once). fd is the library's descriptor, opened non-blocking.
+long dropUntilQuiet(int fd, int quietMs, bool *quiet);
 
 #endif

@@ -6,6 +6,7 @@
 
 #include <QDebug>
 #include <QElapsedTimer>
+#include <QStringList>
 
 #include <cerrno>
 #include <vector>
@@ -119,6 +120,7 @@ PlanRun::Call PlanRun::call(int requestBytes, int answerBytes,
 {
     Call c;
     c.deadlineMs = deadlineMs(requestBytes, answerBytes);
+    c.quietMs = responseTimeoutMs + lineMs(answerBytes);
     const int waitMs = answerWaitMs(requestBytes, answerBytes);
     modbus_set_response_timeout(m_ctx, uint32_t(waitMs / 1000), uint32_t(waitMs % 1000 * 1000));
     if (m_lineLost || !m_interrupter.begin(c.deadlineMs, stoppable))
@@ -151,9 +153,32 @@ bool PlanRun::requestFailed(int function, int address, const Call &failed)
                       .arg(functionName(function))
                       .arg(address)
                       .arg(reason(failed)));
-    // An answer that comes after its time-out must not pass for the next one's.
-    modbus_flush(m_ctx);
+    letLateAnswerPass(function, address, failed);
     return true;
+}
+
+void PlanRun::letLateAnswerPass(int function, int address, const Call &failed)
+{
+    if (failed.outcome == LineInterrupter::Finished && isExceptionAnswer(failed.err))
+        return;
+    const int limitMs = 3 * failed.quietMs;
+    long dropped = 0;
+    bool quiet = true;
+    if (m_interrupter.begin(limitMs)) {
+        dropped = dropUntilQuiet(modbus_get_socket(m_ctx), failed.quietMs, &quiet);
+        m_interrupter.end();
+        modbus_flush(m_ctx);
+    }
+    QStringList said;
+    if (dropped > 0)
+        said << QStringLiteral("отброшено опоздавших байт: %1").arg(dropped);
+    if (!quiet && !stopped() && !lineHasGone(modbus_get_socket(m_ctx)))
+        said << QStringLiteral("линия не умолкла за %1 мс").arg(limitMs);
+    if (!said.isEmpty())
+        emit paneLine(QStringLiteral("Ошибка %1, адрес %2: %3")
+                          .arg(functionName(function))
+                          .arg(address)
+                          .arg(said.join(QStringLiteral("; "))));
 }
 
 bool PlanRun::usable(int function, const RegRange &range)
@@ -245,6 +270,7 @@ bool PlanRun::restore(int address, uint16_t saved)
                       .arg(address)
                       .arg(saved)
                       .arg(reason(c)));
+    letLateAnswerPass(6, address, c);
     return true;
 }
 

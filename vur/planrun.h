@@ -38,9 +38,18 @@ struct _modbus;
 // A line that goes away (an adapter pulled out) ends the run at once, with
 // one pane line that says so.
 //
-// requestStop() may be called from any thread; the request under way ends
-// at once, between two bytes, except a 06 entry's write that puts the
-// device's value back, which is still made within its deadline.
+// An answer names no request, so a late one would pass for the answer to the
+// next. After a request that failed (other than by an exception answer,
+// which is its whole answer) the line must fall silent for a whole answer
+// wait (the device's 500 ms and the answer's time on the line) before
+// anything else is sent: what comes meanwhile is thrown away, never shown,
+// and a second failure line says how much was dropped. A line that goes on
+// talking is left after three such waits.
+//
+// requestStop() may be called from any thread; the request under way, or
+// the wait for silence, ends at once, between two bytes, except a 06 entry's
+// write that puts the device's value back, which is still made within its
+// deadline.
 class PlanRun : public QThread
 {
     Q_OBJECT
@@ -71,6 +80,7 @@ private:
         int err = 0;
         LineInterrupter::Outcome outcome = LineInterrupter::Stopped;
         int deadlineMs = 0;
+        int quietMs = 0; // the silence that lets a late answer pass
         bool cancelled() const { return rc == -1 && outcome == LineInterrupter::Stopped; }
     };
 
@@ -84,6 +94,9 @@ private:
     // is reported and left out.
     bool usable(int function, const RegRange &range);
     QString reason(const Call &failed) const;
+    // After a failed call: the wait for silence, and a pane line when
+    // anything came meanwhile or the line went on talking.
+    void letLateAnswerPass(int function, int address, const Call &failed);
     // The time bytes take on this run's line.
     int lineMs(int bytes) const;
     // How long the library waits for the answer to a request of

@@ -9,6 +9,7 @@
 #include <QtTest>
 
 #include <algorithm>
+#include <atomic>
 #include <memory>
 
 Q_DECLARE_METATYPE(TestPlan)
@@ -39,6 +40,9 @@ private slots:
     void stopsWhenLineGoes_data();
     void stopsWhenLineGoes();
     void restoresValueAfterStop();
+    void stopsWaitForSilence();
+    void dropsLateAnswers_data();
+    void dropsLateAnswers();
     void waitsWhileRequestIsOnLine_data();
     void waitsWhileRequestIsOnLine();
 };
@@ -416,11 +420,23 @@ void TestPlanRun::endsTrickledAnswersAtDeadline()
     // 500 ms for the device, and twice the 263 bytes' time at 115200 baud.
     const int deadline = run.deadlineMs(8, 255);
     QCOMPARE(deadline, 500 + 2 * 23);
-    QCOMPARE(pane.size(), 2);
-    QCOMPARE(pane.first().first().toString(),
+    // After each failure the bytes that go on trickling in are thrown away,
+    // until the line has been given three answer waits to fall silent.
+    QStringList lines;
+    for (const QList<QVariant> &args : pane)
+        lines << args.first().toString();
+    QCOMPARE(lines.size(), 4);
+    QCOMPARE(lines.at(0),
              QString::fromUtf8("Ошибка 03, адрес 0: нет полного ответа за %1 мс").arg(deadline));
-    QVERIFY2(pane.last().first().toString().startsWith(QString::fromUtf8("Ошибка 03, адрес 0: ")),
-             qPrintable(pane.last().first().toString()));
+    for (int i : {1, 3}) {
+        const QRegularExpression dropped(
+            QString::fromUtf8("^Ошибка 03, адрес 0: отброшено опоздавших байт: \\d+; линия не "
+                              "умолкла за %1 мс$")
+                .arg(3 * (500 + 23)));
+        QVERIFY2(dropped.match(lines.at(i)).hasMatch(), qPrintable(lines.at(i)));
+    }
+    QVERIFY2(lines.at(2).startsWith(QString::fromUtf8("Ошибка 03, адрес 0: ")),
+             qPrintable(lines.at(2)));
     const QStringList times = debug.lines().mid(1);
     QCOMPARE(times.size(), 2);
     QVERIFY2(times.first().mid(3).toInt() >= deadline, qPrintable(times.first()));
@@ -522,6 +538,99 @@ void TestPlanRun::restoresValueAfterStop()
     QVERIFY(run.wait(5000));
     QCOMPARE(described(slave.requests()), QStringList({"03 32 n1", "06 32 =1", "06 32 =9"}));
     QTRY_COMPARE(slave.holdingRegister(32), quint16(9));
+}
+
+// After a failed request the run waits for the line to keep silent, 2.6 s
+// for the longest answer at 1200 baud; a stop does not wait for it.
+void TestPlanRun::stopsWaitForSilence()
+{
+    SimulatedModbusSlave slave(17);
+    QVERIFY(slave.start());
+    slave.setFault(SimulatedModbusSlave::Silence);
+    TestPlan plan;
+    plan.ranges03 << RegRange{0, 124};
+    LineSettings line = lineTo(slave.portPath());
+    line.baudRate = 1200;
+    DebugCapture quiet;
+    PlanRun run(plan, 500, line);
+    std::atomic<int> failures{0};
+    QObject::connect(&run, &PlanRun::paneLine, [&failures] { ++failures; });
+    run.start();
+    // The failure is said before the wait.
+    QTRY_VERIFY_WITH_TIMEOUT(failures > 0, 10000);
+    QElapsedTimer timer;
+    timer.start();
+    run.requestStop();
+    QVERIFY(run.wait(5000));
+    QVERIFY2(timer.elapsed() < 2000, qPrintable(QString::number(timer.elapsed())));
+    QCOMPARE(failures.load(), 1);
+    QCOMPARE(slave.requests().size(), 1);
+}
+
+void TestPlanRun::dropsLateAnswers_data()
+{
+    QTest::addColumn<TestPlan>("plan");
+    QTest::addColumn<int>("answerBytes");
+    QTest::addColumn<QStringList>("pane");
+    const auto failed = [](int function, int address) {
+        return QString::fromUtf8("Ошибка %1, адрес %2: ")
+            .arg(function, 2, 10, QLatin1Char('0'))
+            .arg(address);
+    };
+    const auto late = [&](int function, int address, int bytes) {
+        return QStringList{failed(function, address) + "Connection timed out",
+                           failed(function, address) +
+                               QString::fromUtf8("отброшено опоздавших байт: %1").arg(bytes)};
+    };
+    TestPlan read03;
+    read03.ranges03 << RegRange{10, 10} << RegRange{20, 20};
+    QTest::newRow("03 read") << read03 << 7
+                             << late(3, 10, 7) + QStringList{QString::number(pattern(3, 20))};
+    TestPlan read04;
+    read04.ranges04 << RegRange{5, 6} << RegRange{15, 16};
+    QTest::newRow("04 read") << read04 << 9
+                             << late(4, 5, 9) + QStringList{QStringLiteral("%1 %2 ")
+                                                                .arg(pattern(4, 15))
+                                                                .arg(pattern(4, 16))};
+    // Taken for the next read, the late answer would be written back there.
+    TestPlan write06;
+    write06.regs06 << 32 << 33;
+    QTest::newRow("06 write") << write06 << 7
+                              << late(3, 32, 7) + QStringList{QString::fromUtf8(
+                                                      "06, адрес 32: запись пропущена, прежнее "
+                                                      "значение не прочитано")};
+    TestPlan write16;
+    write16.ranges16 << RegRange{40, 41} << RegRange{50, 51};
+    QTest::newRow("16 write") << write16 << 9
+                              << late(3, 40, 9) + QStringList{QString::fromUtf8(
+                                                      "16, адрес 40: запись пропущена, значения "
+                                                      "не прочитаны")};
+}
+
+// The device answers its first request 760 ms after it, when the bench has
+// given up on it; the next request (another register, the same function and
+// size) must not take that answer for its own, show its value or write it
+// back: nothing goes out until the late answer has come and gone.
+void TestPlanRun::dropsLateAnswers()
+{
+    QFETCH(TestPlan, plan);
+    QFETCH(int, answerBytes);
+    QFETCH(QStringList, pane);
+    SimulatedModbusSlave slave(17);
+    fill(slave);
+    QVERIFY(slave.start());
+    slave.setLateMs(760);
+    slave.setFault(SimulatedModbusSlave::LateAnswer, 1);
+    const RunResult result = runPlan(plan, 1, lineTo(slave.portPath()));
+    // The late answer did go out, whole, after the request it answers.
+    const QList<SimulatedModbusSlave::Frame> log = slave.log();
+    QVERIFY(log.size() >= 3);
+    QVERIFY(log.at(0).fromMaster && !log.at(1).fromMaster && log.at(2).fromMaster);
+    QCOMPARE(log.at(1).bytes.size(), answerBytes);
+    for (int a = 0; a < 100; ++a)
+        QCOMPARE(slave.holdingRegister(a), pattern(3, a));
+    QCOMPARE(result.pane.mid(2), pane.mid(2));
+    QCOMPARE(result.pane, pane);
 }
 
 void TestPlanRun::waitsWhileRequestIsOnLine_data()
