@@ -57,6 +57,7 @@ bool LineInterrupter::attach(int fd, std::string *error)
     m_inCall = false;
     m_cut = Finished;
     m_quit = false;
+    m_watcherWakes = Clock::time_point::max();
     m_watcher = std::thread([this] { watch(); });
     return true;
 }
@@ -82,6 +83,7 @@ void LineInterrupter::detach()
 
 bool LineInterrupter::begin(int timeoutMs, bool stoppable)
 {
+    bool wake;
     {
         std::lock_guard<std::mutex> g(m_lock);
         if (m_stop && stoppable)
@@ -90,8 +92,12 @@ bool LineInterrupter::begin(int timeoutMs, bool stoppable)
         m_inCall = true;
         m_stoppable = stoppable;
         m_deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+        // A watcher that wakes before this deadline sees it then; waking it
+        // for every call of a quick exchange would cost a thread switch each.
+        wake = m_deadline < m_watcherWakes;
     }
-    m_changed.notify_all();
+    if (wake)
+        m_changed.notify_all();
     return true;
 }
 
@@ -136,12 +142,14 @@ void LineInterrupter::watch()
     std::unique_lock<std::mutex> g(m_lock);
     while (!m_quit) {
         if (!m_inCall || m_cut != Finished) {
+            m_watcherWakes = Clock::time_point::max();
             m_changed.wait(g);
         } else if (m_stop && m_stoppable) {
             cut(Stopped);
         } else if (Clock::now() >= m_deadline) {
             cut(DeadlinePassed);
         } else {
+            m_watcherWakes = m_deadline;
             m_changed.wait_until(g, m_deadline);
         }
     }

@@ -65,6 +65,8 @@ private:
     bool m_inCall = false;
     bool m_stoppable = true;
     Clock::time_point m_deadline;
+    // When the watcher wakes by itself next (max: only when told).
+    Clock::time_point m_watcherWakes = Clock::time_point::max();
     Outcome m_cut = Finished;
     bool m_stop = false;
     bool m_quit = false;

@@ -18,6 +18,8 @@ private slots:
     void endsCall_data();
     void endsCall();
     void refusesCallsAfterStop();
+    void endsEachCallAtItsDeadline_data();
+    void endsEachCallAtItsDeadline();
 };
 
 namespace {
@@ -43,6 +45,17 @@ int waitForByte(int fd, int timeoutMs)
     return int(read(fd, &c, 1));
 }
 
+// A pseudo-terminal whose program side, fd(), is watched by an interrupter.
+struct WatchedLine
+{
+    PtyPair pty;
+    LineInterrupter interrupter;
+    std::string error;
+
+    bool attach() { return pty.isValid() && interrupter.attach(pty.slaveFd(), &error); }
+    int fd() const { return pty.slaveFd(); }
+};
+
 } // namespace
 
 void TestLineInterrupter::endsCall_data()
@@ -67,12 +80,11 @@ void TestLineInterrupter::endsCall()
     QFETCH(bool, stoppable);
     QFETCH(int, outcome);
     QFETCH(int, result);
-    PtyPair pty;
-    QVERIFY(pty.isValid());
-    const int fd = pty.slaveFd();
-    LineInterrupter interrupter;
-    std::string error;
-    QVERIFY2(interrupter.attach(fd, &error), error.c_str());
+    WatchedLine line;
+    QVERIFY2(line.attach(), line.error.c_str());
+    PtyPair &pty = line.pty;
+    LineInterrupter &interrupter = line.interrupter;
+    const int fd = line.fd();
     std::thread other([&] {
         QThread::msleep(50);
         if (stopAfterMs >= 0)
@@ -103,10 +115,9 @@ void TestLineInterrupter::endsCall()
 
 void TestLineInterrupter::refusesCallsAfterStop()
 {
-    PtyPair pty;
-    LineInterrupter interrupter;
-    std::string error;
-    QVERIFY2(interrupter.attach(pty.slaveFd(), &error), error.c_str());
+    WatchedLine line;
+    QVERIFY2(line.attach(), line.error.c_str());
+    LineInterrupter &interrupter = line.interrupter;
     QVERIFY(!interrupter.stopRequested());
     interrupter.stop();
     QVERIFY(interrupter.stopRequested());
@@ -114,6 +125,43 @@ void TestLineInterrupter::refusesCallsAfterStop()
     // What puts a device back as it was is still made.
     QVERIFY(interrupter.begin(1000, false));
     QCOMPARE(interrupter.end(), LineInterrupter::Finished);
+}
+
+void TestLineInterrupter::endsEachCallAtItsDeadline_data()
+{
+    QTest::addColumn<int>("answeredMs");
+    QTest::addColumn<int>("answeredCalls");
+    QTest::addColumn<int>("silentMs");
+    QTest::newRow("shorter after a longer one") << 10000 << 1 << 100;
+    QTest::newRow("longer after a shorter one") << 100 << 1 << 300;
+    QTest::newRow("after many answered at once") << 200 << 100 << 200;
+}
+
+// Calls answered at once with one deadline, then a call the device leaves
+// unanswered with another: it ends at its own deadline, not the earlier
+// calls'.
+void TestLineInterrupter::endsEachCallAtItsDeadline()
+{
+    QFETCH(int, answeredMs);
+    QFETCH(int, answeredCalls);
+    QFETCH(int, silentMs);
+    WatchedLine line;
+    QVERIFY2(line.attach(), line.error.c_str());
+    LineInterrupter &interrupter = line.interrupter;
+    const int fd = line.fd();
+    for (int i = 0; i < answeredCalls; ++i) {
+        QVERIFY(line.pty.writeMaster("x"));
+        QVERIFY(interrupter.begin(answeredMs));
+        QCOMPARE(waitForByte(fd, 20000), 1);
+        QCOMPARE(interrupter.end(), LineInterrupter::Finished);
+    }
+    QElapsedTimer timer;
+    timer.start();
+    QVERIFY(interrupter.begin(silentMs));
+    QCOMPARE(waitForByte(fd, 20000), 0);
+    QCOMPARE(interrupter.end(), LineInterrupter::DeadlinePassed);
+    const qint64 ms = timer.elapsed();
+    QVERIFY2(ms >= silentMs && ms < 5000, qPrintable(QString::number(ms)));
 }
 
 QTEST_GUILESS_MAIN(TestLineInterrupter)
