@@ -1,13 +1,18 @@
 // A test bench run of one 03 range of 10 registers sent 500 times, next to a
-// bare libmodbus loop of the same requests on the same slave, each on
-// libmodbus's own slave and on the simulated slave paced at 115200 baud:
-// requests per second of both and their ratio. The loop runs in a thread of
-// its own, as the run does, so that both meet the same scheduling. The two
-// are measured in turn, several times; each figure is the median, since an
-// unpaced pseudo-terminal served by three threads is at the mercy of the
-// machine's other work, in both directions.
+// bare libmodbus loop of the same requests, against the simulated slave
+// paced at 115200 baud: requests per second of both and their ratio, beside
+// what the line itself allows (the bytes of both frames), and the CPU time
+// each side's thread spends per request. The loop runs in a thread of its
+// own, as the run does, so that both meet the same scheduling; the two are
+// measured in turn, round after round, and each figure is the median.
+// Paced, both wait for the same bytes on the same simulated wire, so the
+// ratio shows what the run adds to a request. Unpaced, a request is a few
+// wake-ups of three threads and its time the machine's mood more than
+// either side's work (a spread larger than the median), so it is not
+// compared.
 #include "bench/benchrounds.h"
-#include "tests/support/libmodbusslave.h"
+#include "bench/linelimit.h"
+#include "bench/threadcpu.h"
 #include "tests/support/simulatedmodbusslave.h"
 #include "vur/planrun.h"
 
@@ -27,6 +32,7 @@ const int requests = 500;
 const int baud = 115200;
 const int slaveAddress = 1;
 const RegRange range{0, 9};
+const int rounds = 21;
 
 std::atomic<int> debugLines{0};
 
@@ -37,7 +43,15 @@ void countDebugLine(QtMsgType, const QMessageLogContext &, const QString &)
     ++debugLines;
 }
 
-double runRate(const QString &port)
+// One side's round: requests per second, and its thread's CPU time per
+// request in microseconds; a rate of 0 when a request went unanswered.
+struct Round
+{
+    double rate = 0;
+    double cpuUs = 0;
+};
+
+Round runRound(const QString &port)
 {
     TestPlan plan;
     plan.ranges03 << range;
@@ -51,19 +65,26 @@ double runRate(const QString &port)
     QObject::connect(&run, &PlanRun::paneLine, [&answered](const QString &text) {
         answered += !text.startsWith(QStringLiteral("Ошибка"));
     });
+    // Emitted in the run's thread as its last work.
+    long long cpuNs = 0;
+    QObject::connect(&run, &QThread::finished, [&cpuNs] { cpuNs = threadCpuNs(); });
     QElapsedTimer timer;
     timer.start();
     run.start();
     run.wait();
     const double seconds = timer.nsecsElapsed() / 1e9;
-    return answered == requests ? requests / seconds : 0;
+    Round r;
+    r.rate = answered == requests ? requests / seconds : 0;
+    r.cpuUs = cpuNs / 1e3 / requests;
+    return r;
 }
 
-double bareLoopRate(const QString &port)
+Round bareLoop(const QString &port)
 {
+    Round r;
     modbus_t *ctx = modbus_new_rtu(port.toLocal8Bit().constData(), baud, 'N', 8, 1);
     if (!ctx)
-        return 0;
+        return r;
     QElapsedTimer timer;
     timer.start();
     modbus_set_response_timeout(ctx, 0, 500000);
@@ -78,38 +99,21 @@ double bareLoopRate(const QString &port)
     }
     const double seconds = timer.nsecsElapsed() / 1e9;
     modbus_free(ctx);
-    return answered == requests ? requests / seconds : 0;
+    r.rate = answered == requests ? requests / seconds : 0;
+    r.cpuUs = threadCpuNs() / 1e3 / requests;
+    return r;
 }
 
-double bareRate(const QString &port)
+Round bareRound(const QString &port)
 {
-    double rate = 0;
-    std::thread loop([&] { rate = bareLoopRate(port); });
+    Round r;
+    std::thread loop([&] { r = bareLoop(port); });
     loop.join();
-    return rate;
-}
-
-bool measure(const char *name, const QString &port, int rounds)
-{
-    std::vector<std::vector<double>> rates;
-    // An unanswered request makes a rate of 0: the rounds stop there.
-    const auto failedAsNegative = [](double rate) { return rate > 0 ? rate : -1; };
-    if (!Bench::interleave(rounds,
-                           {[&] { return failedAsNegative(runRate(port)); },
-                            [&] { return failedAsNegative(bareRate(port)); }},
-                           &rates)) {
-        std::fprintf(stderr, "bench_vurrun: requests on the %s went unanswered\n", name);
-        return false;
-    }
-    const std::string suffix = std::string("_") + name;
-    Bench::print("vur_run" + suffix, rates[0], "requests/s", 0);
-    Bench::print("libmodbus_loop" + suffix, rates[1], "requests/s", 0);
-    Bench::print("vur_run_ratio" + suffix, Bench::ratios(rates[0], rates[1]), "", 3);
-    return true;
+    return r;
 }
 
 const char usage[] = "usage: bench_vurrun\n"
-                     "  runs a test plan against libmodbus's slave and the simulated slave, in\n"
+                     "  runs a test plan against the simulated slave paced at 115200 baud, in\n"
                      "  rounds, beside a bare libmodbus loop of the same requests\n";
 
 } // namespace
@@ -120,18 +124,35 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     qInstallMessageHandler(countDebugLine);
 
-    LibmodbusSlave libmodbusSlave(slaveAddress);
-    if (!libmodbusSlave.start()) {
-        std::fprintf(stderr, "bench_vurrun: %s\n", qPrintable(libmodbusSlave.errorString()));
+    SimulatedModbusSlave slave(slaveAddress);
+    slave.setBaudRate(baud);
+    if (!slave.start()) {
+        std::fprintf(stderr, "bench_vurrun: cannot start the simulated slave\n");
         return 1;
     }
-    const bool first = measure("libmodbusslave", libmodbusSlave.portPath(), 21);
-    libmodbusSlave.stop();
-
-    SimulatedModbusSlave simulated(slaveAddress);
-    simulated.setBaudRate(baud);
-    if (!simulated.start())
+    const QString port = slave.portPath();
+    std::vector<double> cpu[2];
+    // An unanswered request makes a rate of 0: the rounds stop there.
+    const auto side = [&](int i, Round (*round)(const QString &)) {
+        return [&cpu, &port, i, round] {
+            const Round r = round(port);
+            cpu[i].push_back(r.cpuUs);
+            return r.rate > 0 ? r.rate : -1;
+        };
+    };
+    std::vector<std::vector<double>> rates;
+    if (!Bench::interleave(rounds, {side(0, runRound), side(1, bareRound)}, &rates)) {
+        std::fprintf(stderr, "bench_vurrun: requests went unanswered\n");
         return 1;
-    const bool second = measure("simulatedslave_115200", simulated.portPath(), 5);
-    return first && second ? 0 : 1;
+    }
+    const std::string paced = "_" + std::to_string(baud);
+    Bench::printValue("rounds", rounds, "", 0);
+    Bench::print("vur_run" + paced, rates[0], "requests/s", 0);
+    Bench::print("libmodbus_loop" + paced, rates[1], "requests/s", 0);
+    Bench::print("vur_run_ratio" + paced, Bench::ratios(rates[0], rates[1]), "", 3);
+    Bench::printValue("line_limit" + paced, 1 / transactionSeconds(range.count(), baud, 0),
+                      "requests/s", 0);
+    Bench::print("vur_run_cpu", cpu[0], "us/request", 1);
+    Bench::print("libmodbus_loop_cpu", cpu[1], "us/request", 1);
+    return 0;
 }
