@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstring>
 
 namespace {
@@ -73,12 +74,43 @@ std::ptrdiff_t HistoryColumn::sampleAtOrBefore(qint32 row) const
     return (std::upper_bound(begin, end, low) - m_rowLow.begin()) - 1;
 }
 
+bool HistoryColumn::finiteRange(double *low, double *high) const
+{
+    if (!m_rangeStale) {
+        *low = m_low;
+        *high = m_high;
+        return m_anyFinite;
+    }
+    HistoryColumn recount;
+    forEachDistinctValue([&recount](double value) { recount.widenRange(value); });
+    return recount.finiteRange(low, high);
+}
+
+void HistoryColumn::widenRange(double value)
+{
+    if (!std::isfinite(value))
+        return;
+    if (!m_anyFinite || value < m_low)
+        m_low = value;
+    if (!m_anyFinite || value > m_high)
+        m_high = value;
+    m_anyFinite = true;
+}
+
 void HistoryColumn::put(qint32 row, double value)
 {
     if (row == m_lastRow && !isEmpty()) {
         m_open.back() = value;
+        m_rangeStale = true;
         return;
     }
+    widenRange(value);
+    push(row, value);
+}
+
+// A sample after the last one's row.
+inline void HistoryColumn::push(qint32 row, double value)
+{
     if (m_open.size() == blockSize)
         sealOpenBlock();
     const size_t page = size_t(row >> pageBits);
@@ -87,6 +119,36 @@ void HistoryColumn::put(qint32 row, double value)
     m_rowLow.push_back(quint16(row & ((1 << pageBits) - 1)));
     m_open.push_back(value);
     m_lastRow = row;
+}
+
+void HistoryColumn::append(const HistoryColumn &later, qint32 offset)
+{
+    if (later.isEmpty())
+        return;
+    // Its range becomes part of this one's, unless its first sample takes
+    // the place of this one's last.
+    double low = 0;
+    double high = 0;
+    if (later.finiteRange(&low, &high)) {
+        widenRange(low);
+        widenRange(high);
+    }
+    size_t i = 0;
+    if (!isEmpty() && offset + later.row(0) == m_lastRow) {
+        m_open.back() = later.value(0);
+        m_rangeStale = true;
+        i = 1;
+    }
+    m_rowLow.reserve(size() + later.size());
+    m_open.reserve(std::min(blockSize, m_open.size() + later.size()));
+    // Page by page of the later column, its values block by block.
+    const size_t pages = later.m_pageStart.size();
+    for (size_t page = 0; page < pages; ++page) {
+        const size_t end = page + 1 < pages ? size_t(later.m_pageStart[page + 1]) : later.size();
+        const qint32 base = offset + qint32(page << pageBits);
+        for (i = std::max(i, size_t(later.m_pageStart[page])); i < end; ++i)
+            push(base + later.m_rowLow[i], later.value(i));
+    }
 }
 
 void HistoryColumn::sealOpenBlock()
@@ -104,6 +166,10 @@ void HistoryColumn::sealOpenBlock()
 
 void HistoryColumn::shrinkToFit()
 {
+    if (m_rangeStale) {
+        m_anyFinite = finiteRange(&m_low, &m_high);
+        m_rangeStale = false;
+    }
     m_rowLow.shrink_to_fit();
     m_pageStart.shrink_to_fit();
     m_blocks.shrink_to_fit();

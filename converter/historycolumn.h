@@ -60,9 +60,16 @@ public:
             visit(value);
     }
 
+    // The smallest and largest finite value among the samples; false when
+    // there is none. Kept while the samples come, so that asking costs
+    // nothing (the rare replaced value makes it look through the values).
+    bool finiteRange(double *low, double *high) const;
+
     // Adds a sample at a row after the last sample's; at the last sample's
     // own row it replaces that sample's value.
     void put(qint32 row, double value);
+    // Puts every sample of later, offset rows further on, as put() would.
+    void append(const HistoryColumn &later, qint32 offset);
     void shrinkToFit();
 
 private:
@@ -77,6 +84,8 @@ private:
         std::vector<quint8> codes;
     };
     void sealOpenBlock();
+    void widenRange(double value);
+    void push(qint32 row, double value);
 
     std::vector<quint16> m_rowLow;
     std::vector<qint32> m_pageStart;
@@ -85,6 +94,11 @@ private:
     // is not, so the last sample can be replaced in place.
     std::vector<double> m_open;
     qint32 m_lastRow = -1;
+    // The range of the finite values put, unless one was replaced since.
+    double m_low = 0;
+    double m_high = 0;
+    bool m_anyFinite = false;
+    bool m_rangeStale = false;
 };
 
 #endif

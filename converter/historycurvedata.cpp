@@ -60,8 +60,13 @@ bool HistoryCurveData::finiteRange(double *low, double *high) const
     if (samples.isEmpty() || samples.row(0) > 0)
         take(0.0);
     // Without thinning every sample is plotted.
+    double columnLow = 0;
+    double columnHigh = 0;
     if (thinning == 1) {
-        samples.forEachDistinctValue(take);
+        if (samples.finiteRange(&columnLow, &columnHigh)) {
+            take(columnLow);
+            take(columnHigh);
+        }
         return found;
     }
     // A sample is plotted when a multiple of the thinning falls between its

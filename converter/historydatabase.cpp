@@ -4,6 +4,8 @@
 #include <QSqlQuery>
 #include <QVariant>
 
+#include <sqlite3.h>
+
 const char *const HistoryDatabase::fileName = "history.sqlite";
 
 namespace {
@@ -26,12 +28,17 @@ const TableTemplate tables[] = {
 };
 
 const char *const statements[HistoryDatabase::StatementCount] = {
-    "insert into data values(?, ?, ?)",                   // InsertSample
-    "delete from files where name = ?",                   // DeleteFile
-    "insert into files values(?, ?)",                     // InsertFile
-    "delete from file_heads where name = ? and head = ?", // DeleteMark
-    "insert into file_heads values(?, ?, ?)",             // InsertMark
-    "select time,parameter_id,data from data",            // SelectSamples
+    "insert into data values(?, ?, ?)",                         // InsertSample
+    "delete from files where name = ?",                         // DeleteFile
+    "insert into files values(?, ?)",                           // InsertFile
+    "delete from file_heads where name = ? and head = ?",       // DeleteMark
+    "insert into file_heads values(?, ?, ?)",                   // InsertMark
+    "select time,parameter_id,data from data",                  // SelectSamples
+    "select time,parameter_id,data from data where rowid <= ?", // SelectSamplesUpTo
+    "select time,parameter_id,data from data where rowid > ?",  // SelectSamplesAfter
+    "select min(rowid) from data",                              // SelectFirstSampleRow
+    "select max(rowid) from data",                              // SelectLastSampleRow
+    "select sql from sqlite_master where name = 'data'",        // SelectSampleTable
 };
 
 QString createStatement(const TableTemplate &table)
@@ -94,6 +101,15 @@ QSqlDatabase HistoryDatabase::openReadOnly(const QString &path, const QString &c
     return database;
 }
 
+void HistoryDatabase::prepareReading()
+{
+    // Refused (and harmless) once the library has started.
+    sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
+    const QString name = QStringLiteral("HistoryDatabase-driver");
+    QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+    QSqlDatabase::removeDatabase(name);
+}
+
 sqlite3 *HistoryDatabase::sqliteHandle(const QSqlDatabase &database)
 {
     const QVariant handle = database.driver() ? database.driver()->handle() : QVariant();
@@ -152,6 +168,11 @@ bool HistoryDatabase::clear()
 const char *HistoryDatabase::statementText(Statement statement)
 {
     return statements[statement];
+}
+
+QString HistoryDatabase::sampleTableStatement()
+{
+    return createStatement(tables[1]);
 }
 
 bool HistoryDatabase::createMarksTable(QSqlQuery &query)

@@ -37,6 +37,14 @@ public:
     // Opens the file read-only under a connection of the given name, which
     // the caller removes; isOpen() and lastError() tell how it went.
     static QSqlDatabase openReadOnly(const QString &path, const QString &connectionName);
+    // Readies the process for the viewer's reads, ahead of its first
+    // connection: the "QSQLITE" driver loaded (the first connection would
+    // wait a millisecond or so for it), and SQLite not counting its memory:
+    // the count takes a lock of the whole library at each of its
+    // allocations, on which two reads side by side would wait for each
+    // other; nothing here asks for it. The count stays on when SQLite has
+    // been used already.
+    static void prepareReading();
     // The SQLite handle of an open "QSQLITE" connection, for statements
     // stepped straight through SQLite; null when it has none.
     static sqlite3 *sqliteHandle(const QSqlDatabase &database);
@@ -54,7 +62,9 @@ public:
 
     // Statements that their users prepare themselves: the import once, to
     // bind them for every row, and the viewer's scan of the samples (time,
-    // parameter id, value, in the order the database holds them).
+    // parameter id, value, in the order the database holds them), also in
+    // two parts: up to a rowid and after it, bound, between the table's
+    // first and last rowid.
     enum Statement {
         InsertSample,
         DeleteFile,
@@ -62,9 +72,17 @@ public:
         DeleteMark,
         InsertMark,
         SelectSamples,
+        SelectSamplesUpTo,
+        SelectSamplesAfter,
+        SelectFirstSampleRow,
+        SelectLastSampleRow,
+        SelectSampleTable,
         StatementCount
     };
     static const char *statementText(Statement statement);
+    // The statement that makes table data as the converter does; its rows
+    // are in the order of their rowid (SelectSampleTable gives a file's).
+    static QString sampleTableStatement();
     // The import's record of the files read: table file_heads made where the
     // database lacks it, then the rows of files (name, size) and of
     // file_heads whose name files holds (name, size, head).

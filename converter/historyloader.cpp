@@ -1,5 +1,6 @@
 #include "converter/historyloader.h"
 
+#include "converter/historydatabase.h"
 #include "converter/paramitemmodeldb.h"
 #include "platform/freememory.h"
 
@@ -26,7 +27,11 @@ public:
 
 } // namespace
 
-HistoryLoader::HistoryLoader(QObject *parent) : QObject(parent) {}
+HistoryLoader::HistoryLoader(QObject *parent) : QObject(parent)
+{
+    // With the window, not when the first file is waited for.
+    HistoryDatabase::prepareReading();
+}
 
 HistoryLoader::~HistoryLoader()
 {

@@ -10,18 +10,48 @@ int HistoryPivot::addColumn()
     return int(m_columns.size()) - 1;
 }
 
+namespace {
+
+const size_t mostRows = size_t(std::numeric_limits<qint32>::max() - 1);
+
+} // namespace
+
 bool HistoryPivot::add(qint64 time, int slot, double value)
 {
     // A time that repeats the last one joins its row; any other time opens
     // a row, also when it came before (finish() merges those).
     if (m_times.isEmpty() || time != m_times.last()) {
-        if (m_times.size() >= size_t(std::numeric_limits<qint32>::max() - 1))
+        if (m_times.size() >= mostRows)
             return false;
         if (!m_times.isEmpty() && time < m_times.last())
             m_ordered = false;
         m_times.append(time);
     }
     m_columns[size_t(slot)].put(qint32(m_times.size() - 1), value);
+    return true;
+}
+
+bool HistoryPivot::append(HistoryPivot &&later, const std::vector<int> &slotOf)
+{
+    const HistoryTimes &times = later.m_times;
+    if (times.isEmpty())
+        return true;
+    // Its first row joins this part's last one when their times are equal,
+    // as add() would have joined them.
+    const size_t rows = m_times.size();
+    const bool joins = rows > 0 && times.at(0) == m_times.last();
+    const size_t offset = joins ? rows - 1 : rows;
+    if (offset + times.size() > mostRows)
+        return false;
+    // Its times ascend when they came in order and begin after this part's.
+    m_ordered = m_ordered && later.m_ordered && (rows == 0 || times.at(0) >= m_times.last());
+    m_times.append(times, joins ? 1 : 0);
+    later.m_times = HistoryTimes();
+    for (size_t j = 0; j < later.m_columns.size(); ++j) {
+        m_columns[size_t(slotOf[j])].append(later.m_columns[j], qint32(offset));
+        later.m_columns[j] = HistoryColumn();
+    }
+    later.m_columns.clear();
     return true;
 }
 

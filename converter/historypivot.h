@@ -25,6 +25,11 @@ public:
     // False when the table cannot take another row (more than 2^31 - 2
     // distinct times); the sample is not stored then.
     bool add(qint64 time, int slot, double value);
+    // Adds the samples of a later part of the same list: the result is as
+    // if they had been added here after this part's (column j of later going
+    // to slot slotOf[j]). False when the table cannot take its rows; nothing
+    // is added then. Later is left empty.
+    bool append(HistoryPivot &&later, const std::vector<int> &slotOf);
     // Sorts and merges the rows when the times did not come in order.
     void finish();
     // Puts the columns in a new order: column i becomes order[i]'s.

@@ -12,7 +12,8 @@ HistorySampleScan::~HistorySampleScan()
     sqlite3_finalize(m_statement);
 }
 
-bool HistorySampleScan::exec(const QSqlDatabase &database, const QString &statement)
+bool HistorySampleScan::exec(const QSqlDatabase &database, const QString &statement,
+                             const QVector<qint64> &bound)
 {
     m_database = HistoryDatabase::sqliteHandle(database);
     if (!m_database) {
@@ -24,6 +25,12 @@ bool HistorySampleScan::exec(const QSqlDatabase &database, const QString &statem
         SQLITE_OK) {
         fail();
         return false;
+    }
+    for (int i = 0; i < bound.size(); ++i) {
+        if (sqlite3_bind_int64(m_statement, i + 1, bound[i]) != SQLITE_OK) {
+            fail();
+            return false;
+        }
     }
     return true;
 }
@@ -40,21 +47,29 @@ bool HistorySampleScan::next()
         m_statement = nullptr;
         return false;
     }
-    const int timeType = sqlite3_column_type(m_statement, 0);
-    const int idType = sqlite3_column_type(m_statement, 1);
-    const int valueType = sqlite3_column_type(m_statement, 2);
-    m_time = timeType == SQLITE_INTEGER ? sqlite3_column_int64(m_statement, 0)
-                                        : cell(0).toLongLong();
+    // One look at each cell: its value object tells the type and gives the
+    // number without the statement being asked again (two calls a cell
+    // instead of three are a tenth of a read). The value is used by this
+    // thread alone, as its connection is.
+    sqlite3_value *time = sqlite3_column_value(m_statement, 0);
+    sqlite3_value *id = sqlite3_column_value(m_statement, 1);
+    sqlite3_value *value = sqlite3_column_value(m_statement, 2);
     // Reading a cell as another type may convert it in place, after which
     // its type is no longer known: each cell is read once, by its own type.
-    m_parameterId = idType == SQLITE_INTEGER ? sqlite3_column_int64(m_statement, 1)
-                                             : cell(1).toLongLong();
-    if (valueType == SQLITE_FLOAT)
-        m_value = sqlite3_column_double(m_statement, 2);
-    else if (valueType == SQLITE_INTEGER)
-        m_value = double(sqlite3_column_int64(m_statement, 2));
-    else
+    m_time = sqlite3_value_type(time) == SQLITE_INTEGER ? sqlite3_value_int64(time)
+                                                        : cell(0).toLongLong();
+    m_parameterId =
+        sqlite3_value_type(id) == SQLITE_INTEGER ? sqlite3_value_int64(id) : cell(1).toLongLong();
+    switch (sqlite3_value_type(value)) {
+    case SQLITE_FLOAT:
+        m_value = sqlite3_value_double(value);
+        break;
+    case SQLITE_INTEGER:
+        m_value = double(sqlite3_value_int64(value));
+        break;
+    default:
         m_value = cell(2).toDouble();
+    }
     return true;
 }
 

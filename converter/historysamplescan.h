@@ -3,6 +3,7 @@
 
 #include <QString>
 #include <QVariant>
+#include <QVector>
 #include <QtGlobal>
 
 class QSqlDatabase;
@@ -27,8 +28,10 @@ public:
     HistorySampleScan(const HistorySampleScan &) = delete;
     HistorySampleScan &operator=(const HistorySampleScan &) = delete;
 
-    // False, with errorString(), when the statement cannot run.
-    bool exec(const QSqlDatabase &database, const QString &statement);
+    // False, with errorString(), when the statement cannot run. Its
+    // parameters, if any, take the numbers of bound in turn.
+    bool exec(const QSqlDatabase &database, const QString &statement,
+              const QVector<qint64> &bound = {});
     // False at the end of the rows and on a failure (errorString() is then
     // set).
     bool next();

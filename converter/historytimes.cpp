@@ -21,6 +21,16 @@ void HistoryTimes::append(qint64 time)
     m_wideTimes.push_back(time);
 }
 
+void HistoryTimes::append(const HistoryTimes &later, size_t from)
+{
+    if (m_wide)
+        m_wideTimes.reserve(size() + later.size() - from);
+    else
+        m_offsets.reserve(size() + later.size() - from);
+    for (size_t i = from; i < later.size(); ++i)
+        append(later.at(i));
+}
+
 void HistoryTimes::widen()
 {
     m_wideTimes.reserve(m_offsets.size() + 1);

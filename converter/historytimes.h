@@ -18,6 +18,8 @@ public:
     qint64 at(size_t i) const { return m_wide ? m_wideTimes[i] : m_base + m_offsets[i]; }
     qint64 last() const { return at(size() - 1); }
     void append(qint64 time);
+    // Appends later's times from index from on.
+    void append(const HistoryTimes &later, size_t from);
     void shrinkToFit();
 
 private:

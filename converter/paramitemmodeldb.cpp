@@ -1,7 +1,7 @@
 #include "converter/paramitemmodeldb.h"
 
 #include "converter/historydatabase.h"
-#include "converter/historysamplescan.h"
+#include "converter/historysampleread.h"
 #include "converter/historytime.h"
 
 #include <QAtomicInt>
@@ -11,7 +11,6 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QStringList>
-#include <QThread>
 #include <QTime>
 
 #include <algorithm>
@@ -24,9 +23,6 @@ struct ParamItemModelDB::Reading
     HistoryPivot pivot;
     QMap<qint64, QString> names;
     QVector<qint64> ids;
-    std::map<qint64, int> slotOfId;
-    std::vector<int> slotOfSmallId;
-    int listedSlots = 0;
     QString error;
     qint64 farTimes = 0;
 };
@@ -38,12 +34,6 @@ QString connectionName()
     static QAtomicInt serial;
     return QStringLiteral("ParamItemModelDB-%1").arg(serial.fetchAndAddRelaxed(1));
 }
-
-// Ids below this are found through a table while reading.
-const int smallIds = 65536;
-
-// How often a long read looks whether it was asked to stop.
-const int interruptionCheckRows = 65536;
 
 } // namespace
 
@@ -58,16 +48,24 @@ int ParamItemModelDB::query(const QString &fileName)
     const QString name = connectionName();
     Reading reading;
     bool opened = false;
-    int size = -1;
+    // SQLite cannot tell the number of rows ahead: no queryStart and no
+    // queryNext, and the end reports -1.
+    const int size = -1;
     {
         reading.database = HistoryDatabase::openReadOnly(fileName, name);
         opened = reading.database.isOpen();
         if (!opened) {
             reading.error = reading.database.lastError().text();
         } else {
-            if (readParameters(reading)) {
-                emit parametersRead(reading.ids.size());
-                size = readData(reading);
+            {
+                // A large table's second half is read from now on,
+                // meanwhile the parameters.
+                HistorySampleRead samples;
+                samples.begin(reading.database, fileName);
+                if (readParameters(reading)) {
+                    emit parametersRead(reading.ids.size());
+                    readData(reading, samples);
+                }
             }
             reading.database.close();
         }
@@ -82,13 +80,14 @@ int ParamItemModelDB::query(const QString &fileName)
                         .arg(fileName)
                         .arg(reading.farTimes);
 
-    sortExtraSlots(reading);
     reading.pivot.finish();
     beginResetModel();
     pivot = std::move(reading.pivot);
     paramNames = std::move(reading.names);
     paramIds = std::move(reading.ids);
-    slotOfId = std::move(reading.slotOfId);
+    slotOfId.clear();
+    for (int slot = 0; slot < paramIds.size(); ++slot)
+        slotOfId.emplace(paramIds[slot], slot);
     error = problems.join(QLatin1Char('\n'));
     leadSlot = chooseLeadSlot(pivot);
     endResetModel();
@@ -109,98 +108,21 @@ bool ParamItemModelDB::readParameters(Reading &reading)
         const qint64 id = parameters.value(0).toLongLong();
         // A second row with one id cannot come from the converter; the
         // first one names the column.
-        if (reading.slotOfId.count(id))
+        if (reading.names.contains(id))
             continue;
         reading.names.insert(id, parameters.value(1).toString());
-        reading.slotOfId[id] = reading.pivot.addColumn();
         reading.ids.append(id);
     }
-    reading.listedSlots = reading.ids.size();
     return true;
 }
 
-int ParamItemModelDB::readData(Reading &reading)
+void ParamItemModelDB::readData(Reading &reading, HistorySampleRead &samples)
 {
-    HistorySampleScan data;
-    const char *samples = HistoryDatabase::statementText(HistoryDatabase::SelectSamples);
-    if (!data.exec(reading.database, QString::fromLatin1(samples))) {
-        reading.error = data.errorString();
-        return -1;
-    }
-    // SQLite cannot tell the number of rows ahead, so there is no queryStart
-    // and no queryNext.
-    const int size = -1;
-    QThread *thread = QThread::currentThread();
-    // False when the table is full.
-    auto take = [this, &reading, &data] {
-        if (!historyTimeInRange(data.time())) {
-            ++reading.farTimes;
-            return true;
-        }
-        return reading.pivot.add(data.time(), slotFor(reading, data.parameterId()), data.value());
-    };
-    if (data.next()) {
-        qDebug() << "Cant define query size";
-        take();
-    }
-    qDebug() << "afternext";
-    for (int counter = 0; data.next(); ++counter) {
-        if (counter % 1000000 == 0)
-            qDebug() << "from db " << counter;
-        if (counter % interruptionCheckRows == 0 && thread->isInterruptionRequested()) {
-            reading.error = tr("reading was stopped");
-            return size;
-        }
-        if (!take()) {
-            reading.error = tr("more time stamps than the table can hold");
-            return size;
-        }
-    }
-    if (!data.errorString().isEmpty())
-        reading.error = data.errorString();
-    return size;
-}
-
-int ParamItemModelDB::slotFor(Reading &reading, qint64 id)
-{
-    // Ids are small numbers in practice: a table spares the search for most.
-    if (id >= 0 && size_t(id) < reading.slotOfSmallId.size() && reading.slotOfSmallId[size_t(id)] >= 0)
-        return reading.slotOfSmallId[size_t(id)];
-    const auto found = reading.slotOfId.find(id);
-    int slot;
-    if (found != reading.slotOfId.end()) {
-        slot = found->second;
-    } else {
-        slot = reading.pivot.addColumn();
-        reading.slotOfId.emplace(id, slot);
-        reading.ids.append(id);
-    }
-    if (id >= 0 && id < smallIds) {
-        if (reading.slotOfSmallId.size() <= size_t(id))
-            reading.slotOfSmallId.resize(size_t(id) + 1, -1);
-        reading.slotOfSmallId[size_t(id)] = slot;
-    }
-    return slot;
-}
-
-// Columns of unlisted ids follow the listed ones in ascending id order,
-// whatever order their samples came in.
-void ParamItemModelDB::sortExtraSlots(Reading &reading)
-{
-    if (reading.ids.size() == reading.listedSlots)
-        return;
-    std::vector<int> order(size_t(reading.ids.size()));
-    for (int slot = 0; slot < reading.ids.size(); ++slot)
-        order[size_t(slot)] = slot;
-    std::sort(order.begin() + reading.listedSlots, order.end(),
-              [&reading](int a, int b) { return reading.ids[a] < reading.ids[b]; });
-    reading.pivot.reorderColumns(order);
-    QVector<qint64> ids;
-    for (int slot : order)
-        ids.append(reading.ids[slot]);
-    reading.ids = ids;
-    for (int slot = 0; slot < ids.size(); ++slot)
-        reading.slotOfId[ids[slot]] = slot;
+    samples.read(reading.ids);
+    reading.pivot = std::move(samples.pivot());
+    reading.ids = samples.ids();
+    reading.farTimes = samples.farTimes();
+    reading.error = samples.errorString();
 }
 
 // The first parameter that ever exceeds 100 takes column 1, so the plot's
@@ -210,11 +132,9 @@ int ParamItemModelDB::chooseLeadSlot(const HistoryPivot &pivot)
 {
     const std::vector<HistoryColumn> &columns = pivot.columns();
     for (size_t slot = 0; slot < columns.size(); ++slot) {
-        bool above = false;
-        columns[slot].forEachDistinctValue([&above](double v) {
-            above = above || (v > 100.0 && std::isfinite(v));
-        });
-        if (above)
+        double low = 0;
+        double high = 0;
+        if (columns[slot].finiteRange(&low, &high) && high > 100.0)
             return int(slot);
     }
     return 0;

@@ -10,6 +10,8 @@
 
 #include <map>
 
+class HistorySampleRead;
+
 // The history viewer's table: a history database read once by query() and
 // turned into one row per time stamp (ascending, whatever order the
 // database returns them in) and one column per parameter; column 0 is the
@@ -26,7 +28,8 @@
 // model (the viewer reads a file that way); its signals then reach their
 // receivers queued. The filled model is read in the GUI thread only.
 // The database is opened read-only under a connection of the model's own,
-// removed when the reading ends.
+// removed when the reading ends; a large table's second half is read by
+// threads of query()'s own meanwhile (historysampleread.h).
 class ParamItemModelDB : public QAbstractTableModel
 {
     Q_OBJECT
@@ -69,9 +72,7 @@ signals:
 private:
     struct Reading;
     bool readParameters(Reading &reading);
-    int readData(Reading &reading);
-    int slotFor(Reading &reading, qint64 id);
-    void sortExtraSlots(Reading &reading);
+    void readData(Reading &reading, HistorySampleRead &samples);
     static int chooseLeadSlot(const HistoryPivot &pivot);
     int slotOfColumn(int column) const;
     qint64 storedTime(int row) const;

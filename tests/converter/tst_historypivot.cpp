@@ -6,6 +6,7 @@
 #include <QtTest>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <limits>
 #include <map>
@@ -26,6 +27,8 @@ private slots:
     void times_data();
     void times();
     void unorderedRowsBeyondAPage();
+    void laterPartJoinsAsOneList_data();
+    void laterPartJoinsAsOneList();
 };
 
 void TestHistoryPivot::columnAcrossPages_data()
@@ -99,6 +102,7 @@ void TestHistoryPivot::valuesAcrossBlocks_data()
                            payloadNan, std::numeric_limits<double>::denorm_min(),
                            std::numeric_limits<double>::max(), -1.5}
         << 1;
+    QTest::newRow("nothing finite") << QVector<double>{inf, -inf, payloadNan} << 1;
 }
 
 namespace {
@@ -114,7 +118,7 @@ quint64 bits(double value)
 
 // Three blocks and a part, the last sample of a block and the first of the
 // next replaced once: every value comes back bit for bit, by index and in
-// order.
+// order, and the range of the finite ones leaves the replaced values out.
 void TestHistoryPivot::valuesAcrossBlocks()
 {
     QFETCH(QVector<double>, cycle);
@@ -131,7 +135,25 @@ void TestHistoryPivot::valuesAcrossBlocks()
             values.back() = -value;
         }
     }
+    // An extreme replaced at once is no longer in the range.
+    column.put(int(values.size()), -1e300);
+    column.put(int(values.size()), values.front());
+    values.push_back(values.front());
+    std::vector<double> finite;
+    for (double value : values)
+        if (std::isfinite(value))
+            finite.push_back(value);
+    auto rangeKept = [&column, &finite] {
+        double low = 0;
+        double high = 0;
+        if (!column.finiteRange(&low, &high))
+            return finite.empty();
+        return !finite.empty() && low == *std::min_element(finite.begin(), finite.end()) &&
+               high == *std::max_element(finite.begin(), finite.end());
+    };
+    QVERIFY(rangeKept());
     column.shrinkToFit();
+    QVERIFY(rangeKept());
     QCOMPARE(column.size(), values.size());
     for (size_t i = 0; i < values.size(); ++i)
         QVERIFY2(bits(column.value(i)) == bits(values[i]), qPrintable(QString::number(i)));
@@ -205,6 +227,98 @@ void TestHistoryPivot::unorderedRowsBeyondAPage()
         QCOMPARE(column.row(size_t(i)), qint32(row));
         QCOMPARE(column.value(size_t(i)), entry.second);
         ++row;
+    }
+}
+
+void TestHistoryPivot::laterPartJoinsAsOneList_data()
+{
+    QTest::addColumn<int>("seed");
+    QTest::addColumn<int>("splitAt");
+    QTest::addColumn<int>("sameTimeEvery"); // samples sharing a time stamp
+    QTest::addColumn<bool>("backwards");    // a few times go back
+    QTest::newRow("in order, the split between two rows") << 1 << 90000 << 1 << false;
+    QTest::newRow("in order, the split within a row") << 2 << 90001 << 3 << false;
+    QTest::newRow("times going back, across pages") << 3 << 70000 << 2 << true;
+    QTest::newRow("nothing before") << 4 << 0 << 2 << false;
+    QTest::newRow("nothing after") << 5 << 150000 << 2 << false;
+}
+
+// Samples added in two parts, the later part in a table of its own whose
+// columns come in another order, and then appended: the same table as the
+// samples added in one.
+void TestHistoryPivot::laterPartJoinsAsOneList()
+{
+    QFETCH(int, seed);
+    QFETCH(int, splitAt);
+    QFETCH(int, sameTimeEvery);
+    QFETCH(bool, backwards);
+    struct Sample
+    {
+        qint64 time;
+        int slot;
+        double value;
+    };
+    QRandomGenerator random{quint32(seed)};
+    std::vector<Sample> samples;
+    for (int k = 0; k < 150000; ++k) {
+        qint64 time = 1767214800LL + 5LL * (k / sameTimeEvery);
+        if (backwards && random.bounded(1000) == 0)
+            time -= 5LL * random.bounded(100000);
+        // Slot 3 only appears late; a sample may repeat its slot in a row.
+        const int slot = k > 120000 && k % 7 == 0 ? 3 : int(random.bounded(3));
+        samples.push_back({time, slot, double(random.bounded(300)) / 4});
+    }
+    // Within a row, the last sample before the split is an extreme that the
+    // first after it replaces, in a column of their own.
+    const size_t split = size_t(splitAt);
+    if (split > 0 && split < samples.size() && samples[split - 1].time == samples[split].time) {
+        samples[split - 1] = {samples[split].time, 4, 1e9};
+        samples[split].slot = 4;
+    }
+    HistoryPivot whole;
+    HistoryPivot first;
+    HistoryPivot later;
+    for (int slot = 0; slot < 5; ++slot) {
+        whole.addColumn();
+        first.addColumn();
+        later.addColumn();
+    }
+    // The later part's column j is the whole's slot slotOf[j].
+    const std::vector<int> slotOf{2, 0, 4, 3, 1};
+    for (size_t k = 0; k < samples.size(); ++k) {
+        const Sample &sample = samples[k];
+        QVERIFY(whole.add(sample.time, sample.slot, sample.value));
+        if (int(k) < splitAt) {
+            QVERIFY(first.add(sample.time, sample.slot, sample.value));
+        } else {
+            const int column =
+                int(std::find(slotOf.begin(), slotOf.end(), sample.slot) - slotOf.begin());
+            QVERIFY(later.add(sample.time, column, sample.value));
+        }
+    }
+    QVERIFY(first.append(std::move(later), slotOf));
+    QVERIFY(later.times().isEmpty());
+    whole.finish();
+    first.finish();
+    QCOMPARE(first.times().size(), whole.times().size());
+    for (size_t row = 0; row < whole.times().size(); ++row)
+        QCOMPARE(first.times().at(row), whole.times().at(row));
+    for (size_t slot = 0; slot < 5; ++slot) {
+        const HistoryColumn &expected = whole.columns()[slot];
+        const HistoryColumn &joined = first.columns()[slot];
+        QCOMPARE(joined.size(), expected.size());
+        for (size_t i = 0; i < expected.size(); ++i) {
+            QCOMPARE(joined.row(i), expected.row(i));
+            QCOMPARE(bits(joined.value(i)), bits(expected.value(i)));
+        }
+        double lowExpected = 0;
+        double highExpected = 0;
+        double low = 0;
+        double high = 0;
+        QCOMPARE(joined.finiteRange(&low, &high),
+                 expected.finiteRange(&lowExpected, &highExpected));
+        QCOMPARE(low, lowExpected);
+        QCOMPARE(high, highExpected);
     }
 }
 

@@ -32,6 +32,8 @@ private slots:
     void unreadableFiles();
     void signalsAndDebugLines();
     void shuffledSamplesMatchReference();
+    void twoPartsReadAsOne_data();
+    void twoPartsReadAsOne();
     void scanGivesQueryValues();
     void pivotStatement();
 
@@ -375,6 +377,66 @@ void TestParamItemModelDB::shuffledSamplesMatchReference()
             QCOMPARE(model.data(model.index(row, c), Qt::BackgroundRole).isValid(), own);
         }
         ++row;
+    }
+}
+
+void TestParamItemModelDB::twoPartsReadAsOne_data()
+{
+    QTest::addColumn<QByteArray>("changes");
+    QTest::newRow("a time stamp across the middle") << QByteArray();
+    QTest::newRow("the later of two samples at one time across the middle")
+        << QByteArray("update data set parameter_id = 0, data = 1e6 where rowid = 38501;\n"
+                      "update data set parameter_id = 0, data = 7 where rowid = 38502;\n");
+    QTest::newRow("the second part begins earlier")
+        << QByteArray("update data set time = 5 where rowid = 38502;\n");
+    QTest::newRow("unlisted ids in one part or both")
+        << QByteArray("update data set parameter_id = 77 where rowid = 60000;\n"
+                      "update data set parameter_id = 88 where rowid in (10, 50000);\n"
+                      "update data set parameter_id = 4294967300 where rowid = 40000;\n"
+                      "update data set parameter_id = -3 where rowid = 20;\n");
+    QTest::newRow("times beyond the years in both parts")
+        << QByteArray("update data set time = 9223372036854775807 where rowid in (5, 65000);\n");
+}
+
+// A table as the converter makes it, of enough rows to be read in two parts
+// side by side (split after rowid 38501), against the same rows in a table
+// made otherwise, which is read in one.
+void TestParamItemModelDB::twoPartsReadAsOne()
+{
+    QFETCH(QByteArray, changes);
+    const QByteArray rows =
+        "begin;\ninsert into parameters values(0, 'A', 1), (1, 'B', 1), (2, 'C', 1);\n"
+        "with recursive n(k) as (select 0 union all select k + 1 from n where k < 69999)"
+        " insert into data select k % 3, 1000 + k / 2, k * 0.5 from n;\n" +
+        changes + "commit;\n";
+    const QString twoParts = m_dir.filePath(QString("two%1").arg(QTest::currentDataTag()));
+    const QString onePart = m_dir.filePath(QString("one%1").arg(QTest::currentDataTag()));
+    QVERIFY(buildHistoryDatabase(twoParts, rows).isEmpty());
+    QVERIFY(buildHistoryDatabase(
+                onePart, "drop table data;\n"
+                         "create table data(parameter_id integer, time int, data float);\n" +
+                             rows)
+                .isEmpty());
+    ParamItemModelDB split;
+    split.query(twoParts);
+    ParamItemModelDB whole;
+    whole.query(onePart);
+    QCOMPARE(split.errorString().replace(twoParts, "file"),
+             whole.errorString().replace(onePart, "file"));
+    QCOMPARE(split.rowCount(), whole.rowCount());
+    QCOMPARE(split.columnCount(), whole.columnCount());
+    QVERIFY(split.rowCount() > 30000);
+    for (int c = 0; c < whole.columnCount(); ++c)
+        QCOMPARE(split.headerData(c, Qt::Horizontal), whole.headerData(c, Qt::Horizontal));
+    for (int r = 0; r < whole.rowCount(); ++r) {
+        QCOMPARE(split.timeValue(r), whole.timeValue(r));
+        for (int c = 1; c < whole.columnCount(); ++c) {
+            const double a = split.cellValue(r, c);
+            const double b = whole.cellValue(r, c);
+            QVERIFY2(a == b && split.data(split.index(r, c), Qt::BackgroundRole).isValid() ==
+                                   whole.data(whole.index(r, c), Qt::BackgroundRole).isValid(),
+                     qPrintable(QString("row %1 column %2: %3, %4").arg(r).arg(c).arg(a).arg(b)));
+        }
     }
 }
 

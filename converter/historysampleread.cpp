@@ -1,0 +1,323 @@
+#include "converter/historysampleread.h"
+
+#include "converter/historydatabase.h"
+#include "converter/historysamplefeed.h"
+#include "converter/historysamplescan.h"
+#include "converter/historytime.h"
+
+#include <QAtomicInt>
+#include <QDebug>
+#include <QSqlQuery>
+#include <QThread>
+
+#include <algorithm>
+#include <numeric>
+
+namespace {
+
+// Ids below this are found through a table while reading.
+const int smallIds = 65536;
+
+// How often a long read looks whether it was asked to stop.
+const int interruptionCheckRows = 65536;
+
+// A table is read in two parts when each holds at least about this many
+// rows; below, a second connection costs about what it saves.
+const qint64 leastPartRows = 32768;
+
+QString connectionName()
+{
+    static QAtomicInt serial;
+    return QStringLiteral("HistorySampleRead-%1").arg(serial.fetchAndAddRelaxed(1));
+}
+
+QString statementText(int statement)
+{
+    return QString::fromLatin1(
+        HistoryDatabase::statementText(HistoryDatabase::Statement(statement)));
+}
+
+// The one value a statement gives; false when it gives none.
+bool selectValue(const QSqlDatabase &database, HistoryDatabase::Statement statement,
+                 QVariant *value)
+{
+    QSqlQuery query(database);
+    query.setForwardOnly(true);
+    if (!query.exec(statementText(statement)) || !query.next())
+        return false;
+    *value = query.value(0);
+    return true;
+}
+
+} // namespace
+
+// One part of the table as it is read, into a table of its own. Its first
+// columns are the listed ids' when listed is set; other ids get columns in
+// the order they come.
+struct HistorySampleRead::Part
+{
+    explicit Part(bool listed) : listed(listed) {}
+
+    const bool listed;
+    HistoryPivot pivot;
+    std::vector<int> smallExtra;
+    std::map<qint64, int> largeExtra;
+    QVector<qint64> extraIds;
+    qint64 farTimes = 0;
+    QString error;
+    bool stopped = false;
+    bool full = false;
+};
+
+HistorySampleRead::HistorySampleRead() = default;
+
+HistorySampleRead::~HistorySampleRead()
+{
+    m_cancel = true;
+    endSecondPart();
+}
+
+void HistorySampleRead::begin(const QSqlDatabase &database, const QString &fileName)
+{
+    m_database = database;
+    m_fileName = fileName;
+    m_asker = QThread::currentThread();
+    if (!findMiddle())
+        return;
+    m_second = std::make_unique<Part>(false);
+    m_helper = QThread::create([this] { readSecondPart(); });
+    m_helper->start();
+}
+
+// Where the table splits in two parts, having begun the transaction both
+// are read in; false (and no transaction) when it is read in one.
+bool HistorySampleRead::findMiddle()
+{
+    // Only the converter's own table: its rows come in the order of their
+    // rowid, which no column can stand for. (The file keeps the statement's
+    // first words in capitals.)
+    QVariant schema;
+    if (!selectValue(m_database, HistoryDatabase::SelectSampleTable, &schema) ||
+        schema.toString().compare(HistoryDatabase::sampleTableStatement(), Qt::CaseInsensitive))
+        return false;
+    if (!m_database.transaction())
+        return false;
+    QVariant first;
+    QVariant last;
+    if (selectValue(m_database, HistoryDatabase::SelectFirstSampleRow, &first) &&
+        selectValue(m_database, HistoryDatabase::SelectLastSampleRow, &last) && !first.isNull() &&
+        !last.isNull()) {
+        // Half of the rowids, reckoned so that no extreme ones overflow.
+        const qint64 low = first.toLongLong();
+        const qint64 half = last.toLongLong() / 2 - low / 2;
+        if (half >= leastPartRows) {
+            // The first part a little larger: the second begins a little
+            // later, and must then be joined to it.
+            m_middle = low + half + half / 10;
+            return true;
+        }
+    }
+    m_database.commit();
+    return false;
+}
+
+// In the helper thread.
+void HistorySampleRead::readSecondPart()
+{
+    const QString name = connectionName();
+    {
+        QSqlDatabase database = HistoryDatabase::openReadOnly(m_fileName, name);
+        m_secondRead = database.isOpen() &&
+                       readPart(*m_second, database, HistoryDatabase::SelectSamplesAfter, false);
+        database.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+}
+
+void HistorySampleRead::read(const QVector<qint64> &listedIds)
+{
+    m_listed = listedIds;
+    for (int slot = 0; slot < listedIds.size(); ++slot) {
+        const qint64 id = listedIds[slot];
+        if (id >= 0 && id < smallIds) {
+            if (m_listedSmall.size() <= size_t(id))
+                m_listedSmall.resize(size_t(id) + 1, -1);
+            m_listedSmall[size_t(id)] = slot;
+        } else {
+            m_listedLarge.emplace(id, slot);
+        }
+    }
+    Part first(true);
+    for (int slot = 0; slot < listedIds.size(); ++slot)
+        first.pivot.addColumn();
+    if (!m_second) {
+        readPart(first, m_database, HistoryDatabase::SelectSamples, true);
+        finish(first);
+        return;
+    }
+    readPart(first, m_database, HistoryDatabase::SelectSamplesUpTo, true);
+    // The rest after a stop is not wanted.
+    m_cancel = first.stopped || first.full;
+    m_helper->wait();
+    if (m_secondRead)
+        join(first, *m_second);
+    else if (!m_cancel && first.error.isEmpty())
+        // The second connection did not open: this one reads the rest.
+        readPart(first, m_database, HistoryDatabase::SelectSamplesAfter, false);
+    endSecondPart();
+    finish(first);
+}
+
+// False when the statement did not run.
+bool HistorySampleRead::readPart(Part &part, const QSqlDatabase &database, int statement, bool talk)
+{
+    HistorySampleScan data;
+    const QVector<qint64> bound =
+        statement == HistoryDatabase::SelectSamples ? QVector<qint64>() : QVector<qint64>{m_middle};
+    if (!data.exec(database, statementText(statement), bound)) {
+        part.error = data.errorString();
+        return false;
+    }
+    // False when the table is full.
+    HistorySampleFeed feed([this, &part](qint64 time, qint64 id, double value) {
+        if (!historyTimeInRange(time)) {
+            ++part.farTimes;
+            return true;
+        }
+        return part.pivot.add(time, slotFor(part, id), value);
+    });
+    auto take = [&data, &feed] { return feed.add(data.time(), data.parameterId(), data.value()); };
+    // SQLite cannot tell the number of rows ahead.
+    if (data.next()) {
+        if (talk)
+            qDebug() << "Cant define query size";
+        take();
+    }
+    if (talk)
+        qDebug() << "afternext";
+    for (int counter = 0; data.next(); ++counter) {
+        if (talk && counter % 1000000 == 0)
+            qDebug() << "from db " << counter;
+        if (counter % interruptionCheckRows == 0 && stopAsked()) {
+            part.stopped = true;
+            break;
+        }
+        if (!take())
+            break;
+    }
+    if (!feed.finish())
+        part.full = true;
+    else if (!part.stopped && !data.errorString().isEmpty())
+        part.error = data.errorString();
+    return true;
+}
+
+bool HistorySampleRead::stopAsked() const
+{
+    return m_cancel || m_asker->isInterruptionRequested();
+}
+
+int HistorySampleRead::slotFor(Part &part, qint64 id) const
+{
+    if (part.listed) {
+        const int slot = listedSlot(id);
+        if (slot >= 0)
+            return slot;
+    }
+    int slot = extraSlot(part, id);
+    if (slot < 0) {
+        slot = part.pivot.addColumn();
+        addExtraSlot(part, id, slot);
+    }
+    return slot;
+}
+
+// The column of a listed id; -1 for an id that is not listed. Ids are
+// small numbers in practice: a table spares the search for most.
+int HistorySampleRead::listedSlot(qint64 id) const
+{
+    if (id >= 0 && id < smallIds)
+        return size_t(id) < m_listedSmall.size() ? m_listedSmall[size_t(id)] : -1;
+    const auto found = m_listedLarge.find(id);
+    return found != m_listedLarge.end() ? found->second : -1;
+}
+
+// The part's column of an id that it does not list; -1 when it has none
+// yet.
+int HistorySampleRead::extraSlot(const Part &part, qint64 id)
+{
+    if (id >= 0 && id < smallIds)
+        return size_t(id) < part.smallExtra.size() ? part.smallExtra[size_t(id)] : -1;
+    const auto found = part.largeExtra.find(id);
+    return found != part.largeExtra.end() ? found->second : -1;
+}
+
+void HistorySampleRead::addExtraSlot(Part &part, qint64 id, int slot)
+{
+    part.extraIds.append(id);
+    if (id >= 0 && id < smallIds) {
+        if (part.smallExtra.size() <= size_t(id))
+            part.smallExtra.resize(size_t(id) + 1, -1);
+        part.smallExtra[size_t(id)] = slot;
+    } else {
+        part.largeExtra.emplace(id, slot);
+    }
+}
+
+// The second part's rows after the first's, each of its columns in the
+// first's column of the same id.
+void HistorySampleRead::join(Part &first, Part &second) const
+{
+    std::vector<int> slotOf;
+    for (qint64 id : second.extraIds) {
+        int slot = listedSlot(id);
+        if (slot < 0)
+            slot = extraSlot(first, id);
+        if (slot < 0) {
+            slot = first.pivot.addColumn();
+            addExtraSlot(first, id, slot);
+        }
+        slotOf.push_back(slot);
+    }
+    first.full = first.full || second.full || !first.pivot.append(std::move(second.pivot), slotOf);
+    first.stopped = first.stopped || second.stopped;
+    first.farTimes += second.farTimes;
+    if (first.error.isEmpty())
+        first.error = second.error;
+}
+
+void HistorySampleRead::endSecondPart()
+{
+    if (m_helper) {
+        m_helper->wait();
+        delete m_helper;
+        m_helper = nullptr;
+        m_database.commit();
+    }
+    m_second.reset();
+}
+
+// Columns of unlisted ids follow the listed ones in ascending id order,
+// whatever order their samples came in.
+void HistorySampleRead::finish(Part &part)
+{
+    const int listed = m_listed.size();
+    std::vector<int> order(size_t(listed + part.extraIds.size()));
+    std::iota(order.begin(), order.end(), 0);
+    std::sort(order.begin() + listed, order.end(), [&part, listed](int a, int b) {
+        return part.extraIds[a - listed] < part.extraIds[b - listed];
+    });
+    if (!part.extraIds.isEmpty())
+        part.pivot.reorderColumns(order);
+    m_ids = m_listed;
+    for (size_t slot = size_t(listed); slot < order.size(); ++slot)
+        m_ids.append(part.extraIds[order[slot] - listed]);
+    m_result = std::move(part.pivot);
+    m_farTimes = part.farTimes;
+    if (part.stopped)
+        m_error = tr("reading was stopped");
+    else if (part.full)
+        m_error = tr("more time stamps than the table can hold");
+    else
+        m_error = part.error;
+}

@@ -1,0 +1,94 @@
+#ifndef HISTORYSAMPLEREAD_H
+#define HISTORYSAMPLEREAD_H
+
+#include "converter/historypivot.h"
+
+#include <QCoreApplication>
+#include <QSqlDatabase>
+#include <QString>
+#include <QVector>
+
+#include <atomic>
+#include <map>
+#include <memory>
+#include <vector>
+
+class QThread;
+
+// Reads table data of a history database into a HistoryPivot: the samples
+// in the order the database holds them, each in the column of its
+// parameter id. The columns of the ids of table parameters come first, in
+// their order; ids it does not list get columns after them, in ascending
+// order. Samples whose times lie beyond the years a history time can name
+// are left out and counted.
+//
+// A large table as the converter makes it is read in two parts side by
+// side: from begin() on, a thread of its own reads the rows after the
+// middle rowid through a second connection, while read() reads the others
+// through the given one; the parts are then joined as if read in one. The
+// read takes about half as long. Both parts are read within one
+// transaction of the given connection, so that they see the file as it was
+// when the read began (unless the file is in WAL mode: there the second
+// part may see rows added since).
+//
+// Used by one thread, the connection's. Reading ends early, keeping what
+// was read, when that thread is asked to stop (QThread::requestInterruption);
+// destroying the object ends the second part's reading and waits for it.
+class HistorySampleRead
+{
+    Q_DECLARE_TR_FUNCTIONS(HistorySampleRead)
+public:
+    HistorySampleRead();
+    ~HistorySampleRead();
+    HistorySampleRead(const HistorySampleRead &) = delete;
+    HistorySampleRead &operator=(const HistorySampleRead &) = delete;
+
+    // Starts reading through database, the calling thread's open
+    // connection to the file fileName.
+    void begin(const QSqlDatabase &database, const QString &fileName);
+    // Reads the table, the ids of table parameters being listedIds.
+    void read(const QVector<qint64> &listedIds);
+
+    HistoryPivot &pivot() { return m_result; }
+    // The parameter id of each column.
+    const QVector<qint64> &ids() const { return m_ids; }
+    qint64 farTimes() const { return m_farTimes; }
+    // Why the read stopped before the end of the table; empty when it did
+    // not.
+    QString errorString() const { return m_error; }
+
+private:
+    struct Part;
+    bool findMiddle();
+    void readSecondPart();
+    bool readPart(Part &part, const QSqlDatabase &database, int statement, bool talk);
+    bool stopAsked() const;
+    int slotFor(Part &part, qint64 id) const;
+    int listedSlot(qint64 id) const;
+    static int extraSlot(const Part &part, qint64 id);
+    static void addExtraSlot(Part &part, qint64 id, int slot);
+    void join(Part &first, Part &second) const;
+    void endSecondPart();
+    void finish(Part &part);
+
+    QSqlDatabase m_database;
+    QString m_fileName;
+    QThread *m_asker = nullptr;
+    qint64 m_middle = 0;
+    std::unique_ptr<Part> m_second;
+    QThread *m_helper = nullptr;
+    bool m_secondRead = false;
+    std::atomic<bool> m_cancel{false};
+
+    // The listed ids: below smallIds through a table, the others in a map.
+    QVector<qint64> m_listed;
+    std::vector<int> m_listedSmall;
+    std::map<qint64, int> m_listedLarge;
+
+    HistoryPivot m_result;
+    QVector<qint64> m_ids;
+    qint64 m_farTimes = 0;
+    QString m_error;
+};
+
+#endif
