@@ -2,6 +2,7 @@
 
 #include "converter/historycurvedata.h"
 #include "converter/historyloader.h"
+#include "converter/historyplotcanvas.h"
 #include "converter/historytime.h"
 #include "converter/paramitemmodeldb.h"
 #include "converter/plotscaling.h"
@@ -13,10 +14,13 @@
 #include "ui_qwtplotview.h"
 
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QSignalBlocker>
+#include <QTabBar>
+#include <QTimer>
 #include <qwt_picker_machine.h>
 #include <qwt_plot_canvas.h>
 #include <qwt_plot_grid.h>
@@ -27,8 +31,16 @@
 #include <algorithm>
 #include <cmath>
 
+namespace {
+
+// How long a read goes on before the bar says so.
+const int busyBarDelayMs = 500;
+
+} // namespace
+
 QwtPlotView::QwtPlotView(QWidget *parent)
-    : QWidget(parent), ui(new Ui::QwtPlotView), loader(new HistoryLoader(this))
+    : QWidget(parent), ui(new Ui::QwtPlotView), boxTimer(new QTimer(this)),
+      busyTimer(new QTimer(this)), loader(new HistoryLoader(this))
 {
     ui->setupUi(this);
     ui->tableView->setVisible(true);
@@ -58,7 +70,24 @@ QwtPlotView::QwtPlotView(QWidget *parent)
     connect(ui->thinningSpinBox, SIGNAL(editingFinished()), this, SLOT(dispEdited()));
     connect(ui->autoScaleCheckBox, SIGNAL(clicked(bool)), this, SLOT(updateDataAutoScale(bool)));
     connect(loader, &HistoryLoader::loaded, this, &QwtPlotView::modelLoaded);
+    boxTimer->setObjectName(QStringLiteral("curveBoxTimer"));
+    boxTimer->setSingleShot(true);
+    connect(boxTimer, &QTimer::timeout, this, [this] {
+        if (makeBoxes())
+            boxTimer->start();
+    });
+    // The database driver cannot tell the number of rows ahead, so the bar
+    // only says that a read is going on, once it has lasted: a bar shown
+    // for a short read only flickers, and lays the window out twice.
+    busyTimer->setObjectName(QStringLiteral("busyBarTimer"));
+    busyTimer->setSingleShot(true);
+    busyTimer->setInterval(busyBarDelayMs);
+    connect(busyTimer, &QTimer::timeout, this, [this] {
+        if (loader->isLoading())
+            barStart(0);
+    });
     connect(ui->tabWidget, &QTabWidget::currentChanged, this, [this] { showTable(); });
+    ui->tabWidget->installEventFilter(this);
 
     // The dial's value is always the negated span times its scale.
     ui->dialX->setRange(-86400 * xDialScale, -60 * xDialScale);
@@ -96,9 +125,26 @@ QwtPlotView::~QwtPlotView()
     delete ui;
 }
 
+// A layout request from a page makes the tab widget place its bar and
+// pages again and paint itself whole. While its bar keeps its size, where
+// they go does not change (its own resizes place them anew), and the page's
+// widgets paint what changed; its size hint still goes to the window.
+bool QwtPlotView::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == ui->tabWidget && event->type() == QEvent::LayoutRequest) {
+        const QTabBar *bar = ui->tabWidget->tabBar();
+        if (bar->size() == bar->sizeHint()) {
+            ui->tabWidget->updateGeometry();
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
 void QwtPlotView::buildPlot()
 {
     QwtPlot *plot = ui->plot;
+    plot->setCanvas(new HistoryPlotCanvas);
     plot->setAxisScale(QwtPlot::yLeft, 5, 20);
     plot->setAxisScale(QwtPlot::xBottom, 0, 20);
     plot->setAxisScaleDraw(QwtPlot::xBottom, new TimeScaleDraw(historyBaseTime()));
@@ -142,11 +188,6 @@ void QwtPlotView::buildPlot()
     grid->setMajorPen(Qt::white, 0, Qt::DotLine);
     grid->setMinorPen(Qt::gray, 0, Qt::DotLine);
     grid->attach(plot);
-}
-
-bool QwtPlotView::isLoading() const
-{
-    return loader->isLoading();
 }
 
 void QwtPlotView::setDbEnable(bool on)
@@ -252,8 +293,10 @@ void QwtPlotView::scalesRevis(double right)
 {
     const double step = xSpan / 16;
     double offset = 0;
-    for (int i = 1; i < checkBoxes.size(); ++i) {
-        const bool shown = checkBoxes[i]->isChecked();
+    const int columns = std::max(checkBoxes.size(), curves.size() + 1);
+    for (int i = 1; i < columns; ++i) {
+        // A box still to come takes the state "Check//Uncheck all" gave.
+        const bool shown = i < checkBoxes.size() ? checkBoxes[i]->isChecked() : newBoxesChecked;
         if (i - 1 < curves.size())
             curves[i - 1]->setVisible(shown);
         if (i < 2 || i - 2 >= scaleItems.size())
@@ -339,6 +382,7 @@ void QwtPlotView::checkAll(bool on)
 {
     for (int i = 1; i < checkBoxes.size(); ++i)
         checkBoxes[i]->setChecked(on);
+    newBoxesChecked = on;
     rebuild = false;
     updateAll();
 }
@@ -360,22 +404,32 @@ void QwtPlotView::setDB(QString name)
         // Only for the read the window waits for (never dereferenced: an
         // older read's model may be gone).
         if (loader->isReading(next))
-            prepareCheckBoxes(count);
+            prepareCheckBoxes(count, next);
     });
-    // The database driver cannot tell the number of rows ahead, so the bar
-    // only says that a read is going on.
-    barStart(0);
     loader->load(next, name);
+    busyTimer->start();
 }
 
 void QwtPlotView::modelLoaded(ParamItemModelDB *loaded)
 {
+    busyTimer->stop();
     barEnd(ui->progressBar->maximum());
     setModel(loaded);
     showPeriod();
     updateAll();
+    layOutNow();
     if (!loaded->errorString().isEmpty())
         QMessageBox::warning(this, tr("Warning!"), loaded->errorString(), QMessageBox::Ok);
+}
+
+// The layouts that a change in the graphics page sets going reach the tab
+// widget a level per turn of the event loop, and the tab widget then paints
+// itself whole: done at once, the window is painted once, not once before
+// and once after.
+void QwtPlotView::layOutNow()
+{
+    for (int level = 0; level < 4; ++level)
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
 }
 
 // A new file is shown from its first sample on, and the period fields
@@ -417,13 +471,18 @@ void QwtPlotView::setModel(ParamItemModelDB *newModel)
         returnFreedMemory();
     }
     boxCount = 0;
-    // Hidden, and from the first: the column, its layout and the list of
-    // children then find each box at once.
-    ui->curveColumn->hide();
-    for (int i = 1; i < checkBoxes.size(); ++i)
-        delete checkBoxes[i];
-    checkBoxes.resize(1);
-    ui->curveColumn->show();
+    newBoxesChecked = false;
+    if (checkBoxes.size() > 1 || growingColumn()) {
+        // Hidden, and from the first: the column, its layout and the list
+        // of children then find each box at once.
+        ui->curveColumn->hide();
+        for (int i = 1; i < checkBoxes.size(); ++i)
+            delete checkBoxes[i];
+        checkBoxes.resize(1);
+        ui->curveLayout->setEnabled(true);
+        ui->curveColumn->show();
+    }
+    boxTarget = 0;
     model = newModel;
     showTable();
     if (model && ui->updateCheckBox->isChecked())

@@ -14,6 +14,7 @@ class QwtPlotView;
 class HistoryLoader;
 class ParamItemModelDB;
 class QCheckBox;
+class QTimer;
 class QwtPlotCurve;
 class QwtPlotPanner;
 class QwtPlotScaleItem;
@@ -45,6 +46,9 @@ public:
 signals:
     void setFileADCname(QString name);
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 public slots:
     void setDbEnable(bool on);
     void setADCfile();
@@ -74,6 +78,7 @@ private:
     void buildPlot();
     void setModel(ParamItemModelDB *newModel);
     void modelLoaded(ParamItemModelDB *loaded);
+    void layOutNow();
     void showPeriod();
     void showTable();
     void setAxisRange(int axis, double lower, double upper);
@@ -83,9 +88,13 @@ private:
     void prepareRebuild(int rows, int columns);
     void addCurve(int column);
     void addScaleItem(const QColor &colour, double factor);
+    void growCurveColumn(int boxes);
+    bool growingColumn() const;
+    bool makeBoxes();
+    void curveColumnGrown();
     void addCheckBox(int column);
     QCheckBox *makeCheckBox(int column);
-    void prepareCheckBoxes(int count);
+    void prepareCheckBoxes(int count, const ParamItemModelDB *reading);
     void dropSpareCheckBoxes();
     void fitCurveColumn();
     void placeWindow();
@@ -113,9 +122,19 @@ private:
     QVector<QColor> colours;
     QVector<QCheckBox *> checkBoxes;
     // Boxes made while a file is read, entry i for column i + 1, hidden
-    // until a rebuild takes them; none are left after one.
+    // until a rebuild takes them; none are left after one, unless a newer
+    // file is being read.
     QVector<QCheckBox *> spareBoxes;
+    int spareTarget = 0;
+    const ParamItemModelDB *spareRead = nullptr; // never dereferenced
     int boxCount = 0;
+    // The boxes the current model's column is to have, and the state of
+    // those still to come.
+    int boxTarget = 0;
+    bool newBoxesChecked = false;
+    QTimer *boxTimer;
+    // Shows the bar when a read lasts.
+    QTimer *busyTimer;
     int thinning = 1;
     HistoryLoader *loader;
 };

@@ -8,7 +8,6 @@
 
 #include <QCheckBox>
 #include <QCoreApplication>
-#include <QScrollArea>
 #include <QScrollBar>
 #include <QSignalBlocker>
 #include <qwt_plot_curve.h>
@@ -32,35 +31,20 @@ void QwtPlotView::updateData(QModelIndex, QModelIndex)
     }
     const int rows = model->rowCount();
     const int columns = model->columnCount();
-    const int boxes = checkBoxes.size();
-    // The boxes of a new model come together: their column is laid out
-    // once for all of them rather than once for each box shown, and is
-    // hidden meanwhile, since each box shown on a shown column would look
-    // through all the others.
-    const bool newBoxes = rebuild && columns > boxes;
-    if (newBoxes)
-        ui->curveColumn->hide();
-    ui->curveLayout->setEnabled(false);
     if (rebuild) {
         prepareRebuild(rows, columns);
         for (int column = 1; column < columns; ++column)
             addCurve(column);
-        // A rebuild that found its boxes made.
-        if (boxes > 1 && checkBoxes.size() == boxes)
+        // A rebuild that found boxes made.
+        if (checkBoxes.size() > 1)
             ui->curveLayout->setAlignment(checkBoxes.last(), Qt::AlignTop);
         // Nothing finite in the first column: the value window stays where
         // it is.
         if (!std::isfinite(yMin) || !std::isfinite(yMax))
             yMin = yMax = 0;
+        growCurveColumn(columns - 1);
     }
     barEnd(ui->progressBar->maximum());
-    ui->curveLayout->setEnabled(true);
-    if (newBoxes)
-        ui->curveColumn->show();
-    if (checkBoxes.size() != boxes) {
-        dropSpareCheckBoxes();
-        fitCurveColumn();
-    }
     placeWindow();
     rebuild = true;
 }
@@ -69,8 +53,12 @@ void QwtPlotView::prepareRebuild(int rows, int columns)
 {
     // Makes the next barStart say "Asking for model:".
     ui->statusLabel->setText(QStringLiteral("some"));
-    if (dbEnabled)
-        barStart(sliderUnits(double(rows) * columns));
+    // The rebuild ends before the window can paint the bar: only its range
+    // and text change, and the page is not laid out for it and back.
+    if (dbEnabled) {
+        ui->progressBar->setRange(0, sliderUnits(double(rows) * columns));
+        ui->statusLabel->setText(tr("Asking for model:"));
+    }
     if (ui->autoScaleCheckBox->isChecked()) {
         thinning = autoThinning(rows, xSpan, model->timeValue(0), model->timeValue(rows - 1));
         ui->thinningSpinBox->setValue(thinning);
@@ -110,7 +98,6 @@ void QwtPlotView::addCurve(int column)
     }
     curve->setData(data);
     curve->attach(ui->plot);
-    addCheckBox(column);
 }
 
 void QwtPlotView::addScaleItem(const QColor &colour, double factor)
@@ -129,73 +116,6 @@ void QwtPlotView::addScaleItem(const QColor &colour, double factor)
     item->attach(ui->plot);
     scaleItems.append(item);
     valueDraws.append(draw);
-}
-
-// Boxes live as long as the model: a rebuild finds them made already.
-void QwtPlotView::addCheckBox(int column)
-{
-    if (boxCount < curves.size())
-        ++boxCount;
-    if (boxCount < checkBoxes.size())
-        return;
-    QCheckBox *box = nullptr;
-    if (column - 1 < spareBoxes.size())
-        std::swap(box, spareBoxes[column - 1]);
-    if (!box)
-        box = makeCheckBox(column);
-    box->setText(
-        model->headerData(column, Qt::Horizontal).toString().replace(QLatin1Char('\n'),
-                                                                      QLatin1Char(' ')));
-    box->setChecked(false);
-    box->setEnabled(!zoomOn);
-    ui->curveLayout->addWidget(box);
-    box->show();
-    checkBoxes.append(box);
-    connect(box, SIGNAL(clicked(bool)), this, SLOT(curvVisibleChanged(bool)));
-}
-
-// A hidden box in the colour of a column, made in the curve column, its
-// style worked out; the text comes with the model.
-QCheckBox *QwtPlotView::makeCheckBox(int column)
-{
-    const QColor colour = colours[column % colours.size()];
-    auto *box = new QCheckBox(ui->curveColumn);
-    box->hide();
-    QPalette palette = box->palette();
-    palette.setColor(QPalette::WindowText, colour);
-    box->setPalette(palette);
-    box->setStyleSheet(QStringLiteral("color: rgba(%1,%2,%3,255);\nbackground-color:rgba(0,139,0,0)")
-                           .arg(colour.red())
-                           .arg(colour.green())
-                           .arg(colour.blue()));
-    box->ensurePolished();
-    return box;
-}
-
-// While a file is read the window has nothing else to do: the boxes of the
-// columns it announces are made then, not after the read.
-void QwtPlotView::prepareCheckBoxes(int count)
-{
-    for (int column = spareBoxes.size() + 1; column <= count; ++column)
-        spareBoxes.append(makeCheckBox(column));
-}
-
-void QwtPlotView::dropSpareCheckBoxes()
-{
-    for (QCheckBox *box : spareBoxes)
-        delete box;
-    spareBoxes.clear();
-}
-
-// The column is as wide as its widest box beside its scroll bar, and no
-// taller than its boxes: "Check//Uncheck all" follows right below them.
-void QwtPlotView::fitCurveColumn()
-{
-    ui->curveLayout->invalidate();
-    const QSize boxes = ui->curveLayout->sizeHint();
-    QScrollArea *area = ui->curveScrollArea;
-    area->setMinimumWidth(boxes.width() + area->verticalScrollBar()->sizeHint().width());
-    area->setMaximumHeight(boxes.height());
 }
 
 // Puts the time and value windows and the scroll bars around the data.

@@ -24,6 +24,7 @@
 #include <QTabWidget>
 #include <QTableView>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QtTest>
 #include <qwt_plot.h>
 #include <qwt_plot_curve.h>
@@ -67,6 +68,8 @@ private slots:
     void boxesOfALongRead();
     void closingDuringARead();
     void manyColumns();
+    void manyBoxesComeBetweenEvents();
+    void busyBarOnlyWhenAReadLasts();
     void manyCurvesFitTheScreen();
     void screenshots();
 
@@ -720,6 +723,94 @@ void TestQwtPlotView::manyColumns()
     // Column 50 starts the colour table again: entry 0 is white.
     QCOMPARE(curves()[49]->pen().color(), QColor(Qt::white));
     QCOMPARE(curves()[50]->pen().color(), curves()[0]->pen().color());
+}
+
+// Thousands of boxes are made a slice at a time, the window's events going
+// on between: the open lasts until the last box is in, a box that comes
+// after "Check//Uncheck all" takes its state, and the column ends as it
+// would all at once.
+void TestQwtPlotView::manyBoxesComeBetweenEvents()
+{
+    const int parameters = 3000;
+    const QString path = database(
+        QString("begin;\n"
+                "with recursive n(k) as (select 0 union all select k + 1 from n where k < %1)"
+                " insert into parameters select k, 'P' || k, 1 from n;\n"
+                "with recursive n(k) as (select 0 union all select k + 1 from n where k < %1)"
+                " insert into data select k, 1773090000 + 60 * (k % 7), k %% 90 from n;\ncommit;\n")
+            .arg(parameters - 1)
+            .replace("%%", "%")
+            .toUtf8());
+    m_view->setDB(path);
+    QElapsedTimer timer;
+    timer.start();
+    while (!m_view->currentModel() && timer.elapsed() < 60000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
+    // The model is there, its boxes still coming.
+    QVERIFY(m_view->isLoading());
+    QVERIFY(curveBoxes().size() < parameters);
+    allBox()->click();
+    QTRY_VERIFY_WITH_TIMEOUT(!m_view->isLoading(), 60000);
+    const QList<QCheckBox *> boxes = curveBoxes();
+    QCOMPARE(boxes.size(), parameters);
+    for (int i = 0; i < boxes.size(); ++i) {
+        QCOMPARE(boxes[i]->text(), QString("P%1").arg(i));
+        QVERIFY(boxes[i]->isChecked());
+        QVERIFY(!boxes[i]->isHidden());
+    }
+    QCOMPARE(boxes[49]->styleSheet(),
+             QString("color: rgba(255,255,255,255);\nbackground-color:rgba(0,139,0,0)"));
+    for (QwtPlotCurve *curve : curves())
+        QVERIFY(curve->isVisible());
+    // The column is as tall as its boxes.
+    auto *area = child<QScrollArea>("curveScrollArea");
+    QCOMPARE(area->maximumHeight(), child<QWidget>("curveColumn")->sizeHint().height());
+}
+
+namespace {
+
+// Counts the times a widget is shown.
+class ShowCounter : public QObject
+{
+public:
+    explicit ShowCounter(QWidget *widget) { widget->installEventFilter(this); }
+    int shown = 0;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Show)
+            ++shown;
+        return false;
+    }
+};
+
+} // namespace
+
+// The bar says a file is being read only once the read has lasted a while:
+// a short one would just make it flicker.
+void TestQwtPlotView::busyBarOnlyWhenAReadLasts()
+{
+    auto *bar = child<QProgressBar>("progressBar");
+    auto *label = child<QLabel>("statusLabel");
+    ShowCounter shows(bar);
+    const QString small = database(series(10, {"k"}));
+    QElapsedTimer timer;
+    timer.start();
+    QVERIFY(open(small));
+    // (Unless the machine held the read up for longer than the wait.)
+    QVERIFY(shows.shown == 0 || timer.elapsed() >= 500);
+    // A read that lasts longer than the wait, which is cut short here.
+    child<QTimer>("busyBarTimer")->setInterval(0);
+    const QString large = database(series(50000, {"k % 7", "k % 5", "k % 3", "k % 2"}));
+    m_view->setDB(large);
+    QTRY_VERIFY(bar->isVisible() || !m_view->isLoading());
+    QVERIFY(bar->isVisible());
+    QCOMPARE(label->text(), QString("Asking for DB:"));
+    QTRY_VERIFY_WITH_TIMEOUT(!m_view->isLoading(), 60000);
+    QVERIFY(!bar->isVisible());
+    QVERIFY(!label->isVisible());
+    QCOMPARE(m_view->currentModel()->rowCount(), 50000);
 }
 
 // The boxes of many curves scroll: the window still fits the screen, with
