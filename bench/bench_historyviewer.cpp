@@ -11,12 +11,15 @@
 // value is a new one, the most memory the viewer can take (figures named
 // "..._distinct_N").
 //
-// Viewer: from setDB to the end of the first replot (the read runs in a
-// worker thread; the window's event loop keeps running), with the longest
-// time the window's thread did not turn its event loop meanwhile; then
-// checkAll(true) and its replot, then a scroll into the middle of the data
-// with all curves drawn over the 7-day window, then the table tab shown
-// (the table view takes the model only then).
+// Viewer: from setDB to the end of the first replot (the read runs in
+// worker threads, a large table's two halves side by side, each through the
+// same query bounded by rowid; the window's event loop keeps running, and
+// with many parameters the boxes come after the replot, the open lasting
+// until the last is in), with the longest time the window's thread did not
+// turn its event loop meanwhile; then checkAll(true) and its replot, then a
+// scroll into the middle of the data with all curves drawn over the 7-day
+// window, then the table tab shown (the table view takes the model only
+// then).
 #include "benchrounds.h"
 #include "converter/historydatabase.h"
 #include "converter/paramitemmodeldb.h"
@@ -275,8 +278,11 @@ bool measure(long samples, bool distinct)
         std::fprintf(stderr, "bench_historyviewer: cannot build %ld samples\n", samples);
         return false;
     }
+    // A small database's rounds are short, and each one's ratio swings with
+    // the speed of the processors its children land on: more of them.
+    const int roundCount = samples <= 100000 ? 3 * Bench::defaultRounds : Bench::defaultRounds;
     Rounds rounds;
-    if (!Bench::interleave(Bench::defaultRounds,
+    if (!Bench::interleave(roundCount,
                            {childRun("--capi-read", database, 4, &rounds.capi),
                             childRun("--read", database, 4, &rounds.qtsql),
                             childRun("--viewer", database, viewerFigures, &rounds.viewer)},
@@ -292,7 +298,7 @@ bool measure(long samples, bool distinct)
         openAndCheck.push_back(round[0] + round[1]);
     const std::string n = (distinct ? "_distinct_" : "_") + std::to_string(samples);
     Bench::printValue("historyviewer_samples" + n, rounds.capi[0][1], "samples", 0);
-    Bench::printValue("rounds" + n, Bench::defaultRounds, "", 0);
+    Bench::printValue("rounds" + n, roundCount, "", 0);
     Bench::print("sqlite_capi_read" + n, capi, "s", 3);
     Bench::print("sqlite_capi_read_peak_memory" + n, column(rounds.capi, 3), "MiB", 1);
     Bench::print("qtsql_forward_read" + n, qtsql, "s", 3);
