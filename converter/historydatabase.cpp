@@ -28,17 +28,18 @@ const TableTemplate tables[] = {
 };
 
 const char *const statements[HistoryDatabase::StatementCount] = {
-    "insert into data values(?, ?, ?)",                         // InsertSample
-    "delete from files where name = ?",                         // DeleteFile
-    "insert into files values(?, ?)",                           // InsertFile
-    "delete from file_heads where name = ? and head = ?",       // DeleteMark
-    "insert into file_heads values(?, ?, ?)",                   // InsertMark
-    "select time,parameter_id,data from data",                  // SelectSamples
-    "select time,parameter_id,data from data where rowid <= ?", // SelectSamplesUpTo
-    "select time,parameter_id,data from data where rowid > ?",  // SelectSamplesAfter
-    "select min(rowid) from data",                              // SelectFirstSampleRow
-    "select max(rowid) from data",                              // SelectLastSampleRow
-    "select sql from sqlite_master where name = 'data'",        // SelectSampleTable
+    "insert into data values(?, ?, ?)",                                       // InsertSample
+    "delete from files where name = ?",                                       // DeleteFile
+    "insert into files values(?, ?)",                                         // InsertFile
+    "delete from file_heads where name = ? and head = ?",                     // DeleteMark
+    "insert into file_heads values(?, ?, ?)",                                 // InsertMark
+    "select time,parameter_id,data from data",                                // SelectSamples
+    "select time,parameter_id,data from data where rowid <= ?",               // SelectSamplesUpTo
+    "select time,parameter_id,data from data where rowid > ? and rowid <= ?", // SelectSamplesBetween
+    "select time,parameter_id,data from data where rowid > ?",                // SelectSamplesAfter
+    "select min(rowid) from data",                       // SelectFirstSampleRow
+    "select max(rowid) from data",                       // SelectLastSampleRow
+    "select sql from sqlite_master where name = 'data'", // SelectSampleTable
 };
 
 QString createStatement(const TableTemplate &table)

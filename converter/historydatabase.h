@@ -63,8 +63,8 @@ public:
     // Statements that their users prepare themselves: the import once, to
     // bind them for every row, and the viewer's scan of the samples (time,
     // parameter id, value, in the order the database holds them), also in
-    // two parts: up to a rowid and after it, bound, between the table's
-    // first and last rowid.
+    // parts: up to a rowid, between two and after one, bound, between the
+    // table's first and last rowid.
     enum Statement {
         InsertSample,
         DeleteFile,
@@ -73,6 +73,7 @@ public:
         InsertMark,
         SelectSamples,
         SelectSamplesUpTo,
+        SelectSamplesBetween,
         SelectSamplesAfter,
         SelectFirstSampleRow,
         SelectLastSampleRow,

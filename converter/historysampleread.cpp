@@ -11,6 +11,7 @@
 #include <QThread>
 
 #include <algorithm>
+#include <cmath>
 #include <numeric>
 
 namespace {
@@ -21,9 +22,15 @@ const int smallIds = 65536;
 // How often a long read looks whether it was asked to stop.
 const int interruptionCheckRows = 65536;
 
-// A table is read in two parts when each holds at least about this many
-// rows; below, a second connection costs about what it saves.
+// A table is read in parts that each hold at least about this many rows;
+// below, another connection costs about what it saves.
 const qint64 leastPartRows = 32768;
+
+// Each part takes two threads, its reading and its taking into the table.
+int mostParts()
+{
+    return std::max(1, std::min(3, QThread::idealThreadCount() / 2));
+}
 
 QString connectionName()
 {
@@ -69,12 +76,21 @@ struct HistorySampleRead::Part
     bool full = false;
 };
 
+// A later part, read by a thread of its own.
+struct HistorySampleRead::Later
+{
+    Part part{false};
+    Range range;
+    QThread *thread = nullptr;
+    bool read = false; // its connection opened and its statement ran
+};
+
 HistorySampleRead::HistorySampleRead() = default;
 
 HistorySampleRead::~HistorySampleRead()
 {
     m_cancel = true;
-    endSecondPart();
+    endLaterParts();
 }
 
 void HistorySampleRead::begin(const QSqlDatabase &database, const QString &fileName)
@@ -82,53 +98,67 @@ void HistorySampleRead::begin(const QSqlDatabase &database, const QString &fileN
     m_database = database;
     m_fileName = fileName;
     m_asker = QThread::currentThread();
-    if (!findMiddle())
-        return;
-    m_second = std::make_unique<Part>(false);
-    m_helper = QThread::create([this] { readSecondPart(); });
-    m_helper->start();
+    splitTable();
+    for (const std::unique_ptr<Later> &later : m_later) {
+        Later *part = later.get();
+        part->thread = QThread::create([this, part] { readLaterPart(*part); });
+        part->thread->start();
+    }
 }
 
-// Where the table splits in two parts, having begun the transaction both
-// are read in; false (and no transaction) when it is read in one.
-bool HistorySampleRead::findMiddle()
+// The first part's range and the later ones, having begun the transaction
+// they are all read in; none later (and no transaction) when the table is
+// read in one part.
+void HistorySampleRead::splitTable()
 {
     // Only the converter's own table: its rows come in the order of their
     // rowid, which no column can stand for. (The file keeps the statement's
     // first words in capitals.)
     QVariant schema;
     if (!selectValue(m_database, HistoryDatabase::SelectSampleTable, &schema) ||
-        schema.toString().compare(HistoryDatabase::sampleTableStatement(), Qt::CaseInsensitive))
-        return false;
-    if (!m_database.transaction())
-        return false;
+        schema.toString().compare(HistoryDatabase::sampleTableStatement(), Qt::CaseInsensitive) ||
+        mostParts() < 2 || !m_database.transaction())
+        return;
     QVariant first;
     QVariant last;
-    if (selectValue(m_database, HistoryDatabase::SelectFirstSampleRow, &first) &&
-        selectValue(m_database, HistoryDatabase::SelectLastSampleRow, &last) && !first.isNull() &&
-        !last.isNull()) {
-        // Half of the rowids, reckoned so that no extreme ones overflow.
-        const qint64 low = first.toLongLong();
-        const qint64 half = last.toLongLong() / 2 - low / 2;
-        if (half >= leastPartRows) {
-            // The first part a little larger: the second begins a little
-            // later, and must then be joined to it.
-            m_middle = low + half + half / 10;
-            return true;
-        }
+    if (!selectValue(m_database, HistoryDatabase::SelectFirstSampleRow, &first) ||
+        !selectValue(m_database, HistoryDatabase::SelectLastSampleRow, &last) || first.isNull() ||
+        last.isNull()) {
+        m_database.commit();
+        return;
     }
-    m_database.commit();
-    return false;
+    // Reckoned in doubles, so that no extreme rowids overflow: a bound
+    // only needs to lie between them.
+    const qint64 low = first.toLongLong();
+    const qint64 high = last.toLongLong();
+    const double span = double(high) - double(low);
+    const int parts = int(std::min<double>(mostParts(), std::floor(span / leastPartRows)));
+    if (parts < 2) {
+        m_database.commit();
+        return;
+    }
+    std::vector<qint64> upTo;
+    for (int i = 1; i < parts; ++i)
+        upTo.push_back(std::clamp(low + qint64(span * i / parts), low, high));
+    m_firstRange.toLast = false;
+    m_firstRange.upTo = upTo.front();
+    for (int i = 1; i < parts; ++i) {
+        auto later = std::make_unique<Later>();
+        later->range.fromFirst = false;
+        later->range.after = upTo[size_t(i - 1)];
+        later->range.toLast = i == parts - 1;
+        later->range.upTo = later->range.toLast ? 0 : upTo[size_t(i)];
+        m_later.push_back(std::move(later));
+    }
 }
 
-// In the helper thread.
-void HistorySampleRead::readSecondPart()
+// In a thread of the later part's own.
+void HistorySampleRead::readLaterPart(Later &later)
 {
     const QString name = connectionName();
     {
         QSqlDatabase database = HistoryDatabase::openReadOnly(m_fileName, name);
-        m_secondRead = database.isOpen() &&
-                       readPart(*m_second, database, HistoryDatabase::SelectSamplesAfter, false);
+        later.read = database.isOpen() && readPart(later.part, database, later.range, false);
         database.close();
     }
     QSqlDatabase::removeDatabase(name);
@@ -150,30 +180,37 @@ void HistorySampleRead::read(const QVector<qint64> &listedIds)
     Part first(true);
     for (int slot = 0; slot < listedIds.size(); ++slot)
         first.pivot.addColumn();
-    if (!m_second) {
-        readPart(first, m_database, HistoryDatabase::SelectSamples, true);
-        finish(first);
-        return;
+    readPart(first, m_database, m_firstRange, true);
+    for (const std::unique_ptr<Later> &later : m_later) {
+        // The rest after a stop is not wanted.
+        m_cancel = m_cancel || first.stopped || first.full;
+        later->thread->wait();
+        if (later->read)
+            join(first, later->part);
+        else if (!m_cancel && first.error.isEmpty())
+            // Its connection did not open: this one reads the part.
+            readPart(first, m_database, later->range, false);
     }
-    readPart(first, m_database, HistoryDatabase::SelectSamplesUpTo, true);
-    // The rest after a stop is not wanted.
-    m_cancel = first.stopped || first.full;
-    m_helper->wait();
-    if (m_secondRead)
-        join(first, *m_second);
-    else if (!m_cancel && first.error.isEmpty())
-        // The second connection did not open: this one reads the rest.
-        readPart(first, m_database, HistoryDatabase::SelectSamplesAfter, false);
-    endSecondPart();
+    endLaterParts();
     finish(first);
 }
 
 // False when the statement did not run.
-bool HistorySampleRead::readPart(Part &part, const QSqlDatabase &database, int statement, bool talk)
+bool HistorySampleRead::readPart(Part &part, const QSqlDatabase &database, const Range &range,
+                                 bool talk)
 {
+    using Statement = HistoryDatabase::Statement;
+    const Statement statement =
+        range.fromFirst
+            ? (range.toLast ? HistoryDatabase::SelectSamples : HistoryDatabase::SelectSamplesUpTo)
+            : (range.toLast ? HistoryDatabase::SelectSamplesAfter
+                            : HistoryDatabase::SelectSamplesBetween);
+    QVector<qint64> bound;
+    if (!range.fromFirst)
+        bound << range.after;
+    if (!range.toLast)
+        bound << range.upTo;
     HistorySampleScan data;
-    const QVector<qint64> bound =
-        statement == HistoryDatabase::SelectSamples ? QVector<qint64>() : QVector<qint64>{m_middle};
     if (!data.exec(database, statementText(statement), bound)) {
         part.error = data.errorString();
         return false;
@@ -264,12 +301,12 @@ void HistorySampleRead::addExtraSlot(Part &part, qint64 id, int slot)
     }
 }
 
-// The second part's rows after the first's, each of its columns in the
+// A later part's rows after the first's, each of its columns in the
 // first's column of the same id.
-void HistorySampleRead::join(Part &first, Part &second) const
+void HistorySampleRead::join(Part &first, Part &later) const
 {
     std::vector<int> slotOf;
-    for (qint64 id : second.extraIds) {
+    for (qint64 id : later.extraIds) {
         int slot = listedSlot(id);
         if (slot < 0)
             slot = extraSlot(first, id);
@@ -279,22 +316,23 @@ void HistorySampleRead::join(Part &first, Part &second) const
         }
         slotOf.push_back(slot);
     }
-    first.full = first.full || second.full || !first.pivot.append(std::move(second.pivot), slotOf);
-    first.stopped = first.stopped || second.stopped;
-    first.farTimes += second.farTimes;
+    first.full = first.full || later.full || !first.pivot.append(std::move(later.pivot), slotOf);
+    first.stopped = first.stopped || later.stopped;
+    first.farTimes += later.farTimes;
     if (first.error.isEmpty())
-        first.error = second.error;
+        first.error = later.error;
 }
 
-void HistorySampleRead::endSecondPart()
+void HistorySampleRead::endLaterParts()
 {
-    if (m_helper) {
-        m_helper->wait();
-        delete m_helper;
-        m_helper = nullptr;
-        m_database.commit();
+    if (m_later.empty())
+        return;
+    for (const std::unique_ptr<Later> &later : m_later) {
+        later->thread->wait();
+        delete later->thread;
     }
-    m_second.reset();
+    m_later.clear();
+    m_database.commit();
 }
 
 // Columns of unlisted ids follow the listed ones in ascending id order,

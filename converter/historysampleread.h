@@ -22,18 +22,19 @@ class QThread;
 // order. Samples whose times lie beyond the years a history time can name
 // are left out and counted.
 //
-// A large table as the converter makes it is read in two parts side by
-// side: from begin() on, a thread of its own reads the rows after the
-// middle rowid through a second connection, while read() reads the others
-// through the given one; the parts are then joined as if read in one. The
-// read takes about half as long. Both parts are read within one
+// A large table as the converter makes it is read in parts side by side,
+// by rowid, as many as the machine has pairs of processors and at most
+// three: from begin() on, a thread of its own reads each later part
+// through a connection of its own, while read() reads the first through the
+// given one; the parts are then joined as if read in one. The read takes
+// about as long as its first part. All parts are read within one
 // transaction of the given connection, so that they see the file as it was
-// when the read began (unless the file is in WAL mode: there the second
-// part may see rows added since).
+// when the read began (unless the file is in WAL mode: there a later part
+// may see rows added since).
 //
 // Used by one thread, the connection's. Reading ends early, keeping what
 // was read, when that thread is asked to stop (QThread::requestInterruption);
-// destroying the object ends the second part's reading and waits for it.
+// destroying the object ends the later parts' reading and waits for it.
 class HistorySampleRead
 {
     Q_DECLARE_TR_FUNCTIONS(HistorySampleRead)
@@ -59,25 +60,33 @@ public:
 
 private:
     struct Part;
-    bool findMiddle();
-    void readSecondPart();
-    bool readPart(Part &part, const QSqlDatabase &database, int statement, bool talk);
+    struct Later;
+    // Rows after rowid `after` (all from the first) up to rowid `upTo`
+    // (all to the last).
+    struct Range
+    {
+        bool fromFirst = true;
+        qint64 after = 0;
+        bool toLast = true;
+        qint64 upTo = 0;
+    };
+    void splitTable();
+    void readLaterPart(Later &later);
+    bool readPart(Part &part, const QSqlDatabase &database, const Range &range, bool talk);
     bool stopAsked() const;
     int slotFor(Part &part, qint64 id) const;
     int listedSlot(qint64 id) const;
     static int extraSlot(const Part &part, qint64 id);
     static void addExtraSlot(Part &part, qint64 id, int slot);
-    void join(Part &first, Part &second) const;
-    void endSecondPart();
+    void join(Part &first, Part &later) const;
+    void endLaterParts();
     void finish(Part &part);
 
     QSqlDatabase m_database;
     QString m_fileName;
     QThread *m_asker = nullptr;
-    qint64 m_middle = 0;
-    std::unique_ptr<Part> m_second;
-    QThread *m_helper = nullptr;
-    bool m_secondRead = false;
+    Range m_firstRange;
+    std::vector<std::unique_ptr<Later>> m_later;
     std::atomic<bool> m_cancel{false};
 
     // The listed ids: below smallIds through a table, the others in a map.

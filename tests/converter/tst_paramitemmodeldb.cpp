@@ -32,8 +32,8 @@ private slots:
     void unreadableFiles();
     void signalsAndDebugLines();
     void shuffledSamplesMatchReference();
-    void twoPartsReadAsOne_data();
-    void twoPartsReadAsOne();
+    void partsReadAsOne_data();
+    void partsReadAsOne();
     void scanGivesQueryValues();
     void pivotStatement();
 
@@ -380,52 +380,55 @@ void TestParamItemModelDB::shuffledSamplesMatchReference()
     }
 }
 
-void TestParamItemModelDB::twoPartsReadAsOne_data()
+void TestParamItemModelDB::partsReadAsOne_data()
 {
     QTest::addColumn<QByteArray>("changes");
-    QTest::newRow("a time stamp across the middle") << QByteArray();
-    QTest::newRow("the later of two samples at one time across the middle")
-        << QByteArray("update data set parameter_id = 0, data = 1e6 where rowid = 38501;\n"
-                      "update data set parameter_id = 0, data = 7 where rowid = 38502;\n");
-    QTest::newRow("the second part begins earlier")
-        << QByteArray("update data set time = 5 where rowid = 38502;\n");
-    QTest::newRow("unlisted ids in one part or both")
-        << QByteArray("update data set parameter_id = 77 where rowid = 60000;\n"
-                      "update data set parameter_id = 88 where rowid in (10, 50000);\n"
+    QTest::newRow("time stamps across the bounds")
+        << QByteArray("update data set time = 1000 + 16666 where rowid = 33335;\n");
+    QTest::newRow("the later of two samples at one time across a bound")
+        << QByteArray("update data set parameter_id = 0, data = 1e6 where rowid = 66667;\n"
+                      "update data set parameter_id = 0, data = 7 where rowid = 66668;\n");
+    QTest::newRow("later parts beginning earlier")
+        << QByteArray("update data set time = 5 where rowid = 33335;\n"
+                      "update data set time = 7 where rowid = 66668;\n");
+    QTest::newRow("unlisted ids in one part or several")
+        << QByteArray("update data set parameter_id = 77 where rowid = 90000;\n"
+                      "update data set parameter_id = 88 where rowid in (10, 50000, 95000);\n"
                       "update data set parameter_id = 4294967300 where rowid = 40000;\n"
                       "update data set parameter_id = -3 where rowid = 20;\n");
-    QTest::newRow("times beyond the years in both parts")
-        << QByteArray("update data set time = 9223372036854775807 where rowid in (5, 65000);\n");
+    QTest::newRow("times beyond the years in every part") << QByteArray(
+        "update data set time = 9223372036854775807 where rowid in (5, 50000, 90000);\n");
 }
 
-// A table as the converter makes it, of enough rows to be read in two parts
-// side by side (split after rowid 38501), against the same rows in a table
-// made otherwise, which is read in one.
-void TestParamItemModelDB::twoPartsReadAsOne()
+// A table as the converter makes it, of enough rows to be read in parts
+// side by side (split after rowids 33334 and 66667, on a machine of six
+// processors or more), against the same rows in a table made otherwise,
+// which is read in one.
+void TestParamItemModelDB::partsReadAsOne()
 {
     QFETCH(QByteArray, changes);
     const QByteArray rows =
         "begin;\ninsert into parameters values(0, 'A', 1), (1, 'B', 1), (2, 'C', 1);\n"
-        "with recursive n(k) as (select 0 union all select k + 1 from n where k < 69999)"
+        "with recursive n(k) as (select 0 union all select k + 1 from n where k < 99999)"
         " insert into data select k % 3, 1000 + k / 2, k * 0.5 from n;\n" +
         changes + "commit;\n";
-    const QString twoParts = m_dir.filePath(QString("two%1").arg(QTest::currentDataTag()));
+    const QString parts = m_dir.filePath(QString("parts%1").arg(QTest::currentDataTag()));
     const QString onePart = m_dir.filePath(QString("one%1").arg(QTest::currentDataTag()));
-    QVERIFY(buildHistoryDatabase(twoParts, rows).isEmpty());
+    QVERIFY(buildHistoryDatabase(parts, rows).isEmpty());
     QVERIFY(buildHistoryDatabase(
                 onePart, "drop table data;\n"
                          "create table data(parameter_id integer, time int, data float);\n" +
                              rows)
                 .isEmpty());
     ParamItemModelDB split;
-    split.query(twoParts);
+    split.query(parts);
     ParamItemModelDB whole;
     whole.query(onePart);
-    QCOMPARE(split.errorString().replace(twoParts, "file"),
+    QCOMPARE(split.errorString().replace(parts, "file"),
              whole.errorString().replace(onePart, "file"));
     QCOMPARE(split.rowCount(), whole.rowCount());
     QCOMPARE(split.columnCount(), whole.columnCount());
-    QVERIFY(split.rowCount() > 30000);
+    QVERIFY(split.rowCount() > 45000);
     for (int c = 0; c < whole.columnCount(); ++c)
         QCOMPARE(split.headerData(c, Qt::Horizontal), whole.headerData(c, Qt::Horizontal));
     for (int r = 0; r < whole.rowCount(); ++r) {
