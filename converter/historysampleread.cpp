@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numeric>
+#include <system_error>
 
 namespace {
 
@@ -81,7 +82,7 @@ struct HistorySampleRead::Later
 {
     Part part{false};
     Range range;
-    QThread *thread = nullptr;
+    std::thread thread;
     bool read = false; // its connection opened and its statement ran
 };
 
@@ -101,8 +102,11 @@ void HistorySampleRead::begin(const QSqlDatabase &database, const QString &fileN
     splitTable();
     for (const std::unique_ptr<Later> &later : m_later) {
         Later *part = later.get();
-        part->thread = QThread::create([this, part] { readLaterPart(*part); });
-        part->thread->start();
+        try {
+            part->thread = std::thread([this, part] { readLaterPart(*part); });
+        } catch (const std::system_error &) {
+            // No thread to be had: read() reads the part itself.
+        }
     }
 }
 
@@ -184,7 +188,8 @@ void HistorySampleRead::read(const QVector<qint64> &listedIds)
     for (const std::unique_ptr<Later> &later : m_later) {
         // The rest after a stop is not wanted.
         m_cancel = m_cancel || first.stopped || first.full;
-        later->thread->wait();
+        if (later->thread.joinable())
+            later->thread.join();
         if (later->read)
             join(first, later->part);
         else if (!m_cancel && first.error.isEmpty())
@@ -327,10 +332,9 @@ void HistorySampleRead::endLaterParts()
 {
     if (m_later.empty())
         return;
-    for (const std::unique_ptr<Later> &later : m_later) {
-        later->thread->wait();
-        delete later->thread;
-    }
+    for (const std::unique_ptr<Later> &later : m_later)
+        if (later->thread.joinable())
+            later->thread.join();
     m_later.clear();
     m_database.commit();
 }
