@@ -356,10 +356,12 @@ void HistorySampleRead::finish(Part &part)
         m_ids.append(part.extraIds[order[slot] - listed]);
     m_result = std::move(part.pivot);
     m_farTimes = part.farTimes;
-    if (part.stopped)
-        m_error = tr("reading was stopped");
-    else if (part.full)
+    // A full table stops the later parts too: it is the reason, not their
+    // stop.
+    if (part.full)
         m_error = tr("more time stamps than the table can hold");
+    else if (part.stopped)
+        m_error = tr("reading was stopped");
     else
         m_error = part.error;
 }
