@@ -19,6 +19,20 @@ bool syncedOrUnsupported(int fd, QString *error)
     return false;
 }
 
+// Qt reports a write that the disk or a size limit cut short in the middle
+// without its reason ("Unknown error"): the next byte's write at the end of
+// the temporary file, which is dropped anyway, tells it.
+QString flushFailure(QSaveFile &file)
+{
+    struct stat info;
+    const int fd = file.handle();
+    if (fd >= 0 && ::fstat(fd, &info) == 0 && ::pwrite(fd, "", 1, info.st_size) < 0)
+        return QString::fromLocal8Bit(std::strerror(errno));
+    return file.errorString();
+}
+
+} // namespace
+
 // A save only ever replaces a plain file (or makes a new one): renamed over
 // a device, a FIFO or a socket, the new file would take the node's place,
 // which root may do in /dev.
@@ -32,8 +46,6 @@ bool replacesPlainFile(const QString &path, QString *error)
     return false;
 }
 
-} // namespace
-
 bool commitCheckedSave(QSaveFile &file, QString *error)
 {
     if (!file.isOpen()) {
@@ -42,7 +54,7 @@ bool commitCheckedSave(QSaveFile &file, QString *error)
     }
     bool whole = file.error() == QFileDevice::NoError && file.flush();
     if (!whole)
-        *error = file.errorString();
+        *error = flushFailure(file);
     else
         whole = syncedOrUnsupported(file.handle(), error) && replacesPlainFile(file.fileName(), error);
     if (!whole) {
@@ -67,7 +79,7 @@ bool saveWholeFile(const QString &path, const QByteArray &bytes, QString *error)
         return false;
     }
     if (file.write(bytes) != bytes.size()) {
-        *error = file.errorString();
+        *error = flushFailure(file);
         file.cancelWriting();
         file.commit();
         return false;

@@ -15,6 +15,10 @@
 // Callers that wrote through a QTextStream flush the stream first.
 bool commitCheckedSave(QSaveFile &file, QString *error);
 
+// True when a save may put a file at path: nothing stands there, or a plain
+// file (a link to one counts as one). Otherwise false, with the reason.
+bool replacesPlainFile(const QString &path, QString *error);
+
 // Saves these bytes as the whole new content of path, through the above.
 bool saveWholeFile(const QString &path, const QByteArray &bytes, QString *error);
 
