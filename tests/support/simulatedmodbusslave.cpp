@@ -69,6 +69,12 @@ void SimulatedModbusSlave::setLateMs(int ms)
     m_lateMs = ms;
 }
 
+void SimulatedModbusSlave::setTurnRoundMs(int ms)
+{
+    std::lock_guard<std::mutex> g(m_lock);
+    m_turnRoundMs = ms;
+}
+
 void SimulatedModbusSlave::setCell(Table table, quint16 address, quint16 value)
 {
     std::lock_guard<std::mutex> g(m_lock);
@@ -130,6 +136,8 @@ int SimulatedModbusSlave::frameLength(const QByteArray &rx) const
 
 void SimulatedModbusSlave::onByte(char c)
 {
+    if (byteNs() <= m_deafUntilNs)
+        return;
     if (m_rx.isEmpty())
         m_rxStart = byteNs() - characterNs();
     m_rx.append(c);
@@ -158,6 +166,7 @@ void SimulatedModbusSlave::handleFrame(const QByteArray &frame, long long startN
     int fault;
     quint8 address;
     int lateMs;
+    int turnRoundMs;
     quint8 exceptionCode;
     {
         std::lock_guard<std::mutex> g(m_lock);
@@ -175,6 +184,7 @@ void SimulatedModbusSlave::handleFrame(const QByteArray &frame, long long startN
                 m_fault = NoFault;
         }
         lateMs = m_lateMs;
+        turnRoundMs = m_turnRoundMs;
         exceptionCode = m_exceptionCode;
     }
     if (fault & HangUp) {
@@ -196,6 +206,14 @@ void SimulatedModbusSlave::handleFrame(const QByteArray &frame, long long startN
     if (fault & Trickle) {
         for (int i = 0; i < out.size(); ++i)
             sendWhole(out.mid(i, 1), monotonicNs() + (i + 1) * lateMs * msNs);
+        return;
+    }
+    if (turnRoundMs > 0) {
+        const int waitMs = (fault & LateAnswer) ? lateMs : turnRoundMs;
+        m_deafUntilNs = sendWhole(out, byteNs() + waitMs * msNs);
+        std::lock_guard<std::mutex> g(m_lock);
+        m_log << Frame{false, out, m_deafUntilNs - out.size() * characterNs(), m_deafUntilNs};
+        m_logged.notify_all();
         return;
     }
     // A paced request ends on the line after it has arrived here: a device's

@@ -64,6 +64,12 @@ public:
     void setFault(int faults, int count = -1, int after = 0);
     void setExceptionCode(quint8 code);
     void setLateMs(int ms);
+    // A half-duplex device: it answers ms after a request's end (lateMs()
+    // for a LateAnswer) and hears nothing from the request's end until its
+    // answer has left the line. 0, the default: it hears while it answers.
+    // Its answers are queued whole, so that what it does not hear is seen
+    // arriving, and dropped, on time; they are logged when queued.
+    void setTurnRoundMs(int ms);
 
     void setCoil(quint16 address, bool on) { setCell(Coils, address, on); }
     void setDiscreteInput(quint16 address, bool on) { setCell(DiscreteInputs, address, on); }
@@ -109,6 +115,8 @@ private:
     int m_faultAfter = 0;
     quint8 m_exceptionCode = 4;
     int m_lateMs = 400;
+    int m_turnRoundMs = 0;
+    long long m_deafUntilNs = 0; // the peer's thread only
     std::vector<quint16> m_tables[TableCount];
     QList<Frame> m_log;
 };

@@ -112,10 +112,11 @@ void SimulatedPeer::send(const QByteArray &bytes, long long notBeforeNs)
     m_txClock = startNs + bytes.size() * charNs;
 }
 
-void SimulatedPeer::sendWhole(const QByteArray &frame, long long notBeforeNs)
+long long SimulatedPeer::sendWhole(const QByteArray &frame, long long notBeforeNs)
 {
     m_txClock = std::max(m_txClock, notBeforeNs) + frame.size() * m_charNs;
     m_queued.emplace_back(m_txClock, frame);
+    return m_txClock;
 }
 
 // Frames due within a millisecond are waited for here; for later ones the

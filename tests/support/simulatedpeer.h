@@ -68,8 +68,9 @@ protected:
     // would have, the frame starting on the line once what went before it
     // is out and not before notBeforeNs. The peer goes on receiving
     // meanwhile; a thread that sent byte by byte could be held up in the
-    // middle of a frame, which a line cannot.
-    void sendWhole(const QByteArray &frame, long long notBeforeNs);
+    // middle of a frame, which a line cannot. Returns when the frame's last
+    // byte arrives.
+    long long sendWhole(const QByteArray &frame, long long notBeforeNs);
     // When the byte handed to onByte() has arrived on the line.
     long long byteNs() const { return m_rxClock; }
     // The device goes away (its adapter pulled out); nothing queued goes out.
