@@ -274,9 +274,9 @@ void TestRegisterEditor::screenshot()
 {
     HybridWidget w;
     w.setWindowTitle(QString::fromUtf8("Регистры"));
-    w.setValue(periods({{"3001a:4|2", 60000}, {"100100", 500}, {"40005", 3000}}));
+    w.setValue(periods({{"3001a:4|2", 60000}, {"30105:8", 500}, {"40005", 3000}, {"5000a", -1}}));
     Fields f(w);
-    f.set(3, 0x1a, 4, 0);
+    f.set(5, 0xa, 0, 0);
     w.resize(w.minimumSize());
     QVERIFY(!saveScreenshot(&w, "register_editor").isEmpty());
 }
