@@ -208,12 +208,8 @@ int GenericModbusDevice::transaction(const char *request, int requestSize, char 
     }
     std::lock_guard<std::recursive_mutex> guard(m_state->transactionLock);
     m_failure = NoFailure;
-    // A settle cut short by a stop: the rest is waited for now, whatever
-    // the stop check says, since this request would otherwise go out.
-    if (m_state->owedQuietNs > 0) {
-        waitForSilence(m_state->owedQuietNs, false);
-        m_state->owedQuietNs = 0;
-    }
+    if (!waitOwedSilence())
+        return -1;
     drainLine();
     if (write(request, requestSize) != requestSize) {
         if (m_failure == NoFailure)

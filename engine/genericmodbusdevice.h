@@ -48,8 +48,9 @@ public:
         NoAnswer,   // nothing came
         Unreadable, // bytes, but no frame of this slave in them
         CrcError,   // this slave's address, but the frame does not check
-        OtherSlave, // a whole frame from another slave address
-        LineFailed  // the line went away or refused the request
+        OtherSlave,   // a whole frame from another slave address
+        LineFailed,   // the line went away or refused the request
+        StopRequested // stopped while the line owed its silence; nothing sent
     };
 
     // One request and its answer under the line's lock; the answer's PDU
@@ -76,8 +77,9 @@ public:
         LineGone     // the line went away (errorString() tells why)
     };
     Silence settle(int answerBytes);
-    // Asked between short steps of a settle, so that a worker asked to stop
-    // is not held by a line that is to fall silent.
+    // Asked between short steps of a settle, and of a transaction's wait for
+    // what a stopped settle left owed, so that a worker asked to stop is not
+    // held by a line that is to fall silent.
     void setStopCheck(std::function<bool()> stopRequested);
     // Whether the line went away (a serial line hung up); no request can go
     // out on it any more.
@@ -105,7 +107,8 @@ private:
     void drainLine();
     qint64 fail(Failure failure, const QString &reason);
     int readBefore(char *buffer, int size, long long deadlineNs);
-    Silence waitForSilence(long long quietNs, bool stoppable);
+    bool waitOwedSilence();
+    Silence waitForSilence(long long quietNs, long long quietUntilNs);
 
     QIODevice *m_line;
     quint8 m_slaveAddress;

@@ -30,48 +30,75 @@ GenericModbusDevice::Silence GenericModbusDevice::settle(int answerBytes)
     std::lock_guard<std::recursive_mutex> guard(m_state->transactionLock);
     const int waitMs = answerTimeoutMs(answerBytes);
     const long long quietNs = (waitMs < 0 ? unboundedLineQuietMs : waitMs) * msNs;
-    const Silence silence = waitForSilence(quietNs, true);
-    m_state->owedQuietNs = silence == Stopped ? quietNs : 0;
+    const Silence silence = waitForSilence(quietNs, monotonicNs() + quietNs);
     if (silence == LineGone)
         fail(LineFailed, lineError());
     return silence;
 }
 
-GenericModbusDevice::Silence GenericModbusDevice::waitForSilence(long long quietNs, bool stoppable)
+// The silence a stopped settle left owed, before a request goes out: only
+// what is left of it, and a stop ends this wait as well (the request then
+// stays unsent and the rest stays owed, for whoever uses the line next).
+bool GenericModbusDevice::waitOwedSilence()
 {
+    if (m_state->owedUntilNs == 0)
+        return true;
+    switch (waitForSilence(m_state->owedQuietNs, m_state->owedUntilNs)) {
+    case Stopped:
+        fail(StopRequested, QStringLiteral("Stopped before the request was sent"));
+        return false;
+    case LineGone:
+        fail(LineFailed, lineError());
+        return false;
+    default:
+        return true;
+    }
+}
+
+// Waits until nothing has come for quietNs and the line has been quiet
+// until quietUntilNs at least; each byte that comes starts quietNs anew.
+// A stop leaves the rest owed in the line's state; any other end clears it.
+GenericModbusDevice::Silence GenericModbusDevice::waitForSilence(long long quietNs,
+                                                                 long long quietUntilNs)
+{
+    m_state->owedUntilNs = 0;
     if (!qobject_cast<SerialLine *>(m_line)) {
         const bool heard = m_line->bytesAvailable() > 0;
         drainLine();
         return heard ? LateBytes : Silent;
     }
     const long long giveUp = monotonicNs() + quietNs + chatterLimitNs;
-    long long quietUntil = monotonicNs() + quietNs;
+    long long quietUntil = quietUntilNs;
     bool heard = false;
     char sink[FrameBufferSize];
     Silence silence;
     for (;;) {
-        const long long now = monotonicNs();
         if (lineGone()) {
             silence = LineGone;
             break;
         }
-        if (stoppable && m_stopRequested && m_stopRequested()) {
+        if (m_stopRequested && m_stopRequested()) {
             silence = Stopped;
             break;
         }
-        if (now >= quietUntil) {
-            silence = heard ? LateBytes : Silent;
-            break;
-        }
+        const long long now = monotonicNs();
         if (now >= giveUp) {
             silence = NeverSilent;
             break;
         }
-        const long long stepEnd = qMin(quietUntil, stoppable ? now + stopStepNs : quietUntil);
-        if (readBefore(sink, sizeof sink, stepEnd) > 0) {
+        // Bytes already there count as heard now, also when the wait is
+        // over: nobody knows how late they came.
+        if (readBefore(sink, sizeof sink, qMin(quietUntil, now + stopStepNs)) > 0) {
             heard = true;
             quietUntil = monotonicNs() + quietNs;
+        } else if (monotonicNs() >= quietUntil) {
+            silence = heard ? LateBytes : Silent;
+            break;
         }
+    }
+    if (silence == Stopped) {
+        m_state->owedUntilNs = quietUntil;
+        m_state->owedQuietNs = quietNs;
     }
     m_state->lastTransferNs = monotonicNs();
     if (heard)

@@ -98,7 +98,8 @@ QList<quint16> ModbusData::poll(GenericModbusDevice *device)
             m_lastError = QStringLiteral("Wrong echo");
     }
     m_lastPollOk = m_lastError.isEmpty();
-    if (!m_lastPollOk)
+    // A request that a stop kept from going out has no answer to wait for.
+    if (!m_lastPollOk && device->lastFailure() != GenericModbusDevice::StopRequested)
         settleAfterFailure(device);
     if (!m_lastPollOk || m_writeMode != ReadMode)
         return changed;

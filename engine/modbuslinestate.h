@@ -20,8 +20,11 @@ public:
     std::recursive_mutex transactionLock;
     // CLOCK_MONOTONIC nanoseconds; 0 lets the first frame go out at once.
     long long lastTransferNs = 0;
-    // The silence a settle that was stopped still owes: the next transaction
-    // waits for it before its request goes out.
+    // The silence a settle that was stopped still owes: the line must stay
+    // quiet until owedUntilNs (monotonic; 0 when nothing is owed), and each
+    // byte heard meanwhile starts owedQuietNs of silence anew. The next
+    // transaction waits for the rest before its request goes out.
+    long long owedUntilNs = 0;
     long long owedQuietNs = 0;
 };
 

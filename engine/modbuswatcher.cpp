@@ -69,25 +69,22 @@ QList<TransferUnit> ModbusWatcher::cells(int paramId) const
 void ModbusWatcher::setCells(int paramId, const QMap<QString, QVariant> &cells)
 {
     std::lock_guard<std::mutex> lock(m_cellsLock);
-    QList<ModbusTransferUnit> before;
-    for (const ModbusTransferUnit &cell : m_cells)
-        if (cell.paramId == paramId)
-            before << cell;
     eraseCellsOf(m_cells, paramId);
     for (auto it = cells.cbegin(); it != cells.cend(); ++it) {
-        // A key the parameter had keeps its cell: the key cannot say every
-        // offset (a byte offset beside another bit offset), and a key handed
-        // back unchanged must not move where a write lands.
-        const auto kept = std::find_if(before.cbegin(), before.cend(), [&](const TransferUnit &c) {
-            return c.toString() == it.key();
-        });
         ModbusTransferUnit cell;
-        if (kept != before.cend()) {
-            cell = *kept;
-        } else {
-            cell.paramId = paramId;
-            cell.setFromKey(it.key());
+        cell.paramId = paramId;
+        QString key = it.key();
+        const int bar = key.indexOf(QLatin1Char('|'));
+        if (bar >= 0) {
+            cell.paramOffset = quint8(key.mid(bar + 1).section(QLatin1Char('|'), 0, 0).toInt());
+            key = key.left(bar);
         }
+        const int colon = key.indexOf(QLatin1Char(':'));
+        if (colon >= 0) {
+            cell.offsetBit = quint8(key.mid(colon + 1).toInt());
+            key = key.left(colon);
+        }
+        cell.cellAddress = int(key.toUInt(nullptr, 16));
         cell.updatingTimeMs = it.value().toInt();
         m_cells << cell;
     }
@@ -128,10 +125,11 @@ bool ModbusWatcher::workPending() const
     return m_pendingMode != 0 || !m_writes.isEmpty();
 }
 
-void ModbusWatcher::pollRequest(const PolledRequest &request, GenericModbusDevice *device)
+void ModbusWatcher::pollRequest(const PolledRequest &request, GenericModbusDevice *device,
+                                bool periodic)
 {
     const QList<quint16> changed = request->poll(device);
-    noteOutcome(*request.data);
+    noteOutcome(*request.data, periodic);
     if (changed.isEmpty())
         return;
     const QTime when = request->lastPoll();
@@ -158,16 +156,21 @@ void ModbusWatcher::pollRequest(const PolledRequest &request, GenericModbusDevic
         emit TransferUnitChanged(unit, when);
 }
 
-void ModbusWatcher::noteOutcome(const ModbusData &request)
+// Only the periodic polls count: the notice speaks of polling, and a
+// one-time read fails also where nothing polls. A failure while stopping
+// may be the stop's own doing.
+void ModbusWatcher::noteOutcome(const ModbusData &request, bool periodic)
 {
     if (request.lastPollSucceeded()) {
         m_lastAnswer = QDateTime::currentDateTime();
-        if (m_failuresInARow > 0) {
+        if (periodic && m_failuresInARow > 0) {
             m_failuresInARow = 0;
             emit pollFailures(0, QString(), m_lastAnswer);
         }
         return;
     }
+    if (!periodic || stopRequested())
+        return;
     ++m_failuresInARow;
     emit pollFailures(m_failuresInARow, request.lastError(), m_lastAnswer);
 }
@@ -189,7 +192,7 @@ void ModbusWatcher::serveUpdate(GenericModbusDevice *device)
     for (const auto &request : requests) {
         if (stopRequested() || device->lineGone())
             break;
-        pollRequest(request, device);
+        pollRequest(request, device, false);
         qCDebug(lcModbus) << "update in update_mb_cells2";
     }
 }
@@ -250,7 +253,7 @@ void ModbusWatcher::pollLoop(GenericModbusDevice &device)
             if (!goOn())
                 break;
             serveWrites();
-            pollRequest(request, &device);
+            pollRequest(request, &device, true);
         }
     const auto somethingToDo = [this] { return workPending() || !isPaused(); };
     const auto pollingChanged = [this] { return workPending() || isPaused() || !isCyclic(); };
@@ -281,7 +284,7 @@ void ModbusWatcher::pollLoop(GenericModbusDevice &device)
         if (ms >= dueSlackMs && sleepUnless(ms, pollingChanged))
             continue;
         if (!stopRequested())
-            pollRequest(*next, &device);
+            pollRequest(*next, &device, true);
     }
     m_requests.clear();
 }

@@ -24,9 +24,10 @@ class GenericModbusDevice;
 // not running or stopped first, is reported with SetSettingsFailed (from
 // the worker, or at once from the caller's thread).
 //
-// Every failed poll is reported with pollFailures, and the first good one
-// after failures too; when the line goes away the worker stops polling,
-// fails the writes still queued with the line's reason and reports lineLost.
+// Every failed periodic poll is reported with pollFailures, and the first
+// good one after failures too (one-time reads count for neither); when the
+// line goes away the worker stops polling, fails the writes still queued
+// with the line's reason and reports lineLost.
 //
 // Three locks: the cells (GUI thread and worker), the pending work (update
 // and writes), and the worker's periodic requests. Transactions on the line
@@ -85,10 +86,10 @@ signals:
     // A single write that the device did not confirm, or that was not sent;
     // the written cells are read again, so the tables show the device's value.
     void SetSettingsFailed(int paramId, QString reason);
-    // From the worker: after each failed poll, with the number of polls that
-    // failed in a row, the reason of this one and when the device last
-    // answered (null before its first answer); once with 0 and an empty
-    // reason when a poll is answered again.
+    // From the worker: after each failed periodic poll, with the number of
+    // periodic polls that failed in a row, the reason of this one and when
+    // the device last answered (null before its first answer); once with 0
+    // and an empty reason when a periodic poll is answered again.
     void pollFailures(int inARow, QString reason, QDateTime lastAnswer);
 
 protected:
@@ -109,8 +110,8 @@ private:
     QString readRegister(GenericModbusDevice &device, ModbusTransferUnit &cell);
     void failWrites(const QList<PendingWrite> &writes, const QString &reason);
     void serveUpdate(GenericModbusDevice *device);
-    void pollRequest(const PolledRequest &request, GenericModbusDevice *device);
-    void noteOutcome(const ModbusData &request);
+    void pollRequest(const PolledRequest &request, GenericModbusDevice *device, bool periodic);
+    void noteOutcome(const ModbusData &request, bool periodic);
     void openOnLine(GenericModbusDevice &device);
     const PolledRequest *dueFirst() const;
     QList<ModbusTransferUnit> cellsOf(const QList<int> &paramIds) const;

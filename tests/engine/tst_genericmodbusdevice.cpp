@@ -2,6 +2,7 @@
 #include "engine/modbuscrc.h"
 #include "engine/modbuspdu.h"
 #include "platform/serialline.h"
+#include "platform/termiosport.h"
 #include "tests/support/cannedline.h"
 #include "tests/support/simulatedmodbusslave.h"
 
@@ -22,6 +23,7 @@ private slots:
     void answers();
     void settle_data();
     void settle();
+    void owedSilenceIsOnlyTheRest();
     void settleGivesUpOnChatter();
     void validity_data();
     void validity();
@@ -199,17 +201,57 @@ void TestGenericModbusDevice::settle()
     rig.line.setReadTimeout(500);
     GenericModbusDevice device(&rig.line, 1);
     QVERIFY(device.open(QIODevice::ReadWrite | QIODevice::Unbuffered));
-    device.setStopCheck([stop] { return stop; });
+    std::atomic<bool> stopping{stop};
+    device.setStopCheck([&stopping] { return stopping.load(); });
     char answer[16];
     const QByteArray first = readRequest(4, 0x000, 2);
     QCOMPARE(device.transaction(first.constData(), first.size(), answer, 6), -1);
     QTEST(device.errorString(), "error");
     QTEST(int(device.settle(9)), "silence");
+    const QByteArray second = readRequest(4, 0x100, 2);
+    if (stop) {
+        // While the stop holds, the silence still owed ends the request
+        // before it goes out.
+        QCOMPARE(device.transaction(second.constData(), second.size(), answer, 6), -1);
+        QCOMPARE(device.lastFailure(), GenericModbusDevice::StopRequested);
+        QCOMPARE(rig.slave.requests().size(), 1);
+        stopping = false;
+    }
     // Answered: a busy machine may hold the slave off for long.
     rig.line.setReadTimeout(5000);
-    const QByteArray second = readRequest(4, 0x100, 2);
     QCOMPARE(device.transaction(second.constData(), second.size(), answer, 6), 6);
     QCOMPARE(QByteArray(answer, 6), QByteArray::fromHex("040433334444"));
+}
+
+// A settle stopped early leaves only the rest of its silence owed: the
+// line's next user waits for that rest, not for a whole silence of its own,
+// and sends nothing before it is over.
+void TestGenericModbusDevice::owedSilenceIsOnlyTheRest()
+{
+    Rig rig;
+    rig.slave.setInputRegister(0x000, 0x1111);
+    QVERIFY(rig.open());
+    rig.line.setReadTimeout(2500);
+    GenericModbusDevice stopped(&rig.line, 1);
+    QVERIFY(stopped.open(QIODevice::ReadWrite | QIODevice::Unbuffered));
+    const long long msNs = 1000000;
+    const long long settleStart = monotonicNs();
+    const long long owedUntil = settleStart + stopped.answerTimeoutMs(9) * msNs;
+    stopped.setStopCheck([settleStart, msNs] { return monotonicNs() - settleStart > 50 * msNs; });
+    QCOMPARE(stopped.settle(9), GenericModbusDevice::Stopped);
+    // Most of the silence passes before the next user comes.
+    QThread::usleep(qMax(0LL, owedUntil - 300 * msNs - monotonicNs()) / 1000);
+    GenericModbusDevice next(&rig.line, 1);
+    QVERIFY(next.open(QIODevice::ReadWrite | QIODevice::Unbuffered));
+    const long long asked = monotonicNs();
+    char answer[16];
+    const QByteArray request = readRequest(4, 0x000, 1);
+    QCOMPARE(next.transaction(request.constData(), request.size(), answer, 4), 4);
+    QCOMPARE(rig.slave.requests().size(), 1);
+    const long long sent = rig.slave.log().first().startNs;
+    QVERIFY2(sent >= owedUntil, "the request went out before the silence was over");
+    // About 300 ms; a whole silence would be 2.5 s.
+    QVERIFY2(sent - asked < 1200 * msNs, qPrintable(QString::number((sent - asked) / msNs)));
 }
 
 // Noise that never stops is left after a while: the poll loop goes on.

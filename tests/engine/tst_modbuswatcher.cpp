@@ -8,6 +8,8 @@
 #include <QtTest>
 
 #include <algorithm>
+#include <atomic>
+#include <thread>
 
 class TestModbusWatcher : public QObject
 {
@@ -18,7 +20,6 @@ private slots:
     void grouping();
     void singleRequests();
     void setCellsKeys();
-    void setCellsKeepWhereWritesLand();
     void pollsAndReportsChanges();
     void reportsCellsWithExtraTypeBits();
     void writesWhilePolling();
@@ -35,6 +36,8 @@ private slots:
     void lateAnswersNeverPassForOthers();
     void pollFailuresTellTheirCause_data();
     void pollFailuresTellTheirCause();
+    void oneTimeReadsAreNoPollFailures();
+    void stopEndsOwedSilenceOnANoisyLine();
     void lineGoneStopsPolling();
     void partOfARegisterKeepsTheRest_data();
     void partOfARegisterKeepsTheRest();
@@ -236,37 +239,6 @@ void TestModbusWatcher::setCellsKeys()
     w.setProtocolName("Modbus");
     w.setHardwareAddress(0x1f);
     QCOMPARE(w.description(), QString("Modbus 0x1f"));
-}
-
-// The register editor hands a parameter's cells back as keys, which cannot
-// say every offset: a key the parameter had keeps its cell, and a new key
-// whose bit offset is whole bytes places writes at that byte.
-void TestModbusWatcher::setCellsKeepWhereWritesLand()
-{
-    ModbusWatcher w;
-    ModbusTransferUnit high = modbusCell(0x30105, 106);
-    high.transferUnitOffset = 1;
-    high.offsetBit = 8;
-    w.appendCell(high);
-    ModbusTransferUnit odd = modbusCell(0x30106, 106, 60000, 2);
-    odd.transferUnitOffset = 1;
-    odd.offsetBit = 4;
-    w.appendCell(odd);
-    QMap<QString, QVariant> map;
-    for (const TransferUnit &c : w.cells(106))
-        map[c.toString()] = 1000;
-    map["30107:8"] = 500;
-    map["30108:4"] = 500;
-    w.setCells(106, map);
-    QStringList cells;
-    for (const TransferUnit &c : w.cells(106))
-        cells << QString("%1 byte %2 bit %3 @%4")
-                     .arg(c.toString())
-                     .arg(c.transferUnitOffset)
-                     .arg(c.offsetBit)
-                     .arg(c.updatingTimeMs);
-    QCOMPARE(cells, QStringList({"30105:8 byte 1 bit 8 @1000", "30106:4|2 byte 1 bit 4 @1000",
-                                 "30107:8 byte 1 bit 8 @500", "30108:4 byte 0 bit 4 @500"}));
 }
 
 void TestModbusWatcher::pollsAndReportsChanges()
@@ -654,6 +626,76 @@ void TestModbusWatcher::pollFailuresTellTheirCause()
     QVERIFY(rig.receiver.linesLost.isEmpty());
 }
 
+// One-time reads of a silent device, without polling (the test view's
+// mode 0) and while polling is paused, say nothing of polling.
+void TestModbusWatcher::oneTimeReadsAreNoPollFailures()
+{
+    Rig rig;
+    rig.slave.setFault(SimulatedModbusSlave::Silence);
+    QVERIFY(rig.open());
+    rig.line.setReadTimeout(50);
+    rig.watcher.appendCell(modbusCell(0x30010, 1, 20));
+    rig.watcher.appendCell(modbusCell(0x30011, 1, 20));
+    rig.watcher.setCyclic(false);
+    rig.watcher.start();
+    const auto readOnce = [&rig] {
+        for (int i = 0; i < 2; ++i) {
+            const int before = rig.slave.requests().size();
+            rig.watcher.requestUpdate({1}, ModbusWatcher::SingleUpdate);
+            QVERIFY(rig.slave.waitForRequests(before + 2, 5000));
+        }
+        QTest::qWait(200);
+    };
+    readOnce();
+    QVERIFY(rig.receiver.pollFailures.isEmpty());
+    // Polled, then paused: the polls count, the one-time reads do not.
+    rig.watcher.setCyclic(true);
+    QTRY_VERIFY_WITH_TIMEOUT(!rig.receiver.pollFailures.isEmpty(), 5000);
+    rig.watcher.pause();
+    QTest::qWait(200);
+    const QList<QPair<int, QString>> polled = rig.receiver.pollFailures;
+    readOnce();
+    QCOMPARE(rig.receiver.pollFailures, polled);
+}
+
+// A stop during the silence after a failed request leaves the rest owed; on
+// a line that never falls silent a restarted worker waits for it, and a
+// second stop ends that wait at once (it lasted up to the chatter limit).
+void TestModbusWatcher::stopEndsOwedSilenceOnANoisyLine()
+{
+    PtyPair pty;
+    SerialLine line(pty.slavePath());
+    QVERIFY(line.open(QIODevice::ReadWrite));
+    std::atomic<bool> chatter{true};
+    std::thread noise([&] {
+        while (chatter) {
+            pty.writeMaster(QByteArray(1, char(0x55)));
+            pty.drainMaster();
+            QThread::msleep(5);
+        }
+    });
+    ModbusWatcher watcher;
+    watcher.setIODevice(&line);
+    watcher.setHardwareAddress(5);
+    watcher.appendCell(modbusCell(0x30010, 1, 20));
+    qint64 longest = 0;
+    for (int run = 0; run < 3; ++run) {
+        watcher.start();
+        // Within the settle of the first failed poll, or the owed silence.
+        QTest::qWait(400);
+        QElapsedTimer timer;
+        timer.start();
+        watcher.requestStop();
+        const bool ended = watcher.wait(5000);
+        longest = qMax(longest, timer.elapsed());
+        QVERIFY(ended);
+    }
+    chatter = false;
+    noise.join();
+    // A few stop steps; the owed silence took about 2 s.
+    QVERIFY2(longest < 1000, qPrintable(QString::number(longest)));
+}
+
 // The line goes away: polling stops by itself, the write in progress fails
 // with the line's reason, and the loss is reported once.
 void TestModbusWatcher::lineGoneStopsPolling()
@@ -679,40 +721,26 @@ void TestModbusWatcher::lineGoneStopsPolling()
 
 // Two settings share holding register 0x105, the low and the high byte. A
 // write of one, without any poll before it, reads the register first and
-// keeps the other; a read that fails refuses the write. The same holds for
-// cells that the register editor handed back, or made anew from a key.
+// keeps the other; a read that fails refuses the write.
 void TestModbusWatcher::partOfARegisterKeepsTheRest_data()
 {
     QTest::addColumn<int>("paramId");
     QTest::addColumn<QByteArray>("value");
     QTest::addColumn<int>("fault");
-    QTest::addColumn<QString>("editor");
     QTest::addColumn<QStringList>("requests");
     QTest::addColumn<quint16>("register105");
     QTest::addColumn<QString>("failure");
-    const QStringList readThenHigh{"0301050001", "0601050b03"};
-    QTest::newRow("low byte") << 105 << QByteArray::fromHex("05") << 0 << QString()
+    QTest::newRow("low byte") << 105 << QByteArray::fromHex("05") << 0
                               << QStringList{"0301050001", "0601050a05"} << quint16(0x0a05)
                               << QString();
-    QTest::newRow("high byte") << 106 << QByteArray::fromHex("0b") << 0 << QString()
-                               << readThenHigh << quint16(0x0b03) << QString();
-    QTest::newRow("high byte handed back")
-        << 106 << QByteArray::fromHex("0b") << 0 << "handed back" << readThenHigh
-        << quint16(0x0b03) << QString();
-    QTest::newRow("high byte made anew")
-        << 106 << QByteArray::fromHex("0b") << 0 << "made anew" << readThenHigh << quint16(0x0b03)
-        << QString();
-    QTest::newRow("two bytes at the high byte")
-        << 108 << QByteArray::fromHex("0b0c") << 0 << QString() << readThenHigh
-        << quint16(0x0b03) << QString();
-    QTest::newRow("two bytes at the high byte, made anew")
-        << 108 << QByteArray::fromHex("0b0c") << 0 << "made anew" << readThenHigh
-        << quint16(0x0b03) << QString();
+    QTest::newRow("high byte") << 106 << QByteArray::fromHex("0b") << 0
+                               << QStringList{"0301050001", "0601050b03"} << quint16(0x0b03)
+                               << QString();
     QTest::newRow("whole register, nothing to keep")
-        << 107 << QByteArray::fromHex("3412") << 0 << QString() << QStringList{"0601051234"}
-        << quint16(0x1234) << QString();
+        << 107 << QByteArray::fromHex("3412") << 0 << QStringList{"0601051234"} << quint16(0x1234)
+        << QString();
     QTest::newRow("the read fails: no write")
-        << 105 << QByteArray::fromHex("05") << int(SimulatedModbusSlave::Silence) << QString()
+        << 105 << QByteArray::fromHex("05") << int(SimulatedModbusSlave::Silence)
         << QStringList{"0301050001", "0301050001"} << quint16(0x0a03)
         << "Register not read before the write: No answer";
 }
@@ -725,28 +753,14 @@ void TestModbusWatcher::partOfARegisterKeepsTheRest()
     rig.slave.setHoldingRegister(0x105, 0x0a03);
     rig.slave.setFault(fault, 1);
     QVERIFY(rig.open());
-    // The one-byte settings 105 and 106, as the device model gives them;
-    // 108, a value of two bytes from the high byte on; and 107, a two-byte
-    // one that fills the register.
+    // The one-byte settings, as the device model gives them; and a
+    // two-byte one on the same register.
     rig.watcher.appendCell(modbusCell(0x30105, 105));
-    for (int highId : {106, 108}) {
-        ModbusTransferUnit high = modbusCell(0x30105, highId);
-        high.transferUnitOffset = 1;
-        high.offsetBit = 8;
-        rig.watcher.appendCell(high);
-    }
+    ModbusTransferUnit high = modbusCell(0x30105, 106);
+    high.transferUnitOffset = 1;
+    high.offsetBit = 8;
+    rig.watcher.appendCell(high);
     rig.watcher.appendCell(modbusCell(0x30105, 107));
-    // As the register editor hands the cells back: by the keys they print,
-    // either left as they were or deleted and added again.
-    QFETCH(QString, editor);
-    if (!editor.isEmpty()) {
-        QMap<QString, QVariant> keys;
-        for (const TransferUnit &c : rig.watcher.cells(paramId))
-            keys[c.toString()] = c.updatingTimeMs;
-        if (editor == "made anew")
-            rig.watcher.setCells(paramId, {});
-        rig.watcher.setCells(paramId, keys);
-    }
     rig.watcher.setCyclic(false);
     rig.watcher.start();
     QFETCH(QByteArray, value);
