@@ -2,7 +2,12 @@
 
 #include "converter/paramitemmodeldb.h"
 
+#include <QPainter>
+#include <qwt_clipper.h>
+#include <qwt_painter.h>
+#include <qwt_point_mapper.h>
 #include <qwt_scale_map.h>
+#include <qwt_symbol.h>
 
 #include <algorithm>
 #include <cmath>
@@ -24,11 +29,15 @@ double HistoryCurveData::timeOfPoint(size_t i) const
     return model->timeValue(int(i * size_t(thinning)));
 }
 
+double HistoryCurveData::drawn(double value) const
+{
+    return std::isfinite(value) ? value / factor : 0.0;
+}
+
 QPointF HistoryCurveData::sample(size_t i) const
 {
     const int row = int(i * size_t(thinning));
-    const double value = model->cellValue(row, column);
-    return QPointF(model->timeValue(row), std::isfinite(value) ? value / factor : 0.0);
+    return QPointF(model->timeValue(row), drawn(model->cellValue(row, column)));
 }
 
 QRectF HistoryCurveData::boundingRect() const
@@ -118,6 +127,49 @@ bool HistoryCurveData::indexRange(double left, double right, int *from, int *to)
     return true;
 }
 
+QPolygonF HistoryCurveData::outline(int from, int to) const
+{
+    QPolygonF points;
+    if (from > to)
+        return points;
+    const HistoryColumn &samples = model->columnSamples(column);
+    int last = from;
+    auto add = [&](int point, double value) {
+        points.append(QPointF(timeOfPoint(size_t(point)), value));
+        last = point;
+    };
+    // Before its first sample a parameter reads 0.
+    const std::ptrdiff_t before = samples.sampleAtOrBefore(qint32(qint64(from) * thinning));
+    double held = drawn(before < 0 ? 0.0 : samples.value(size_t(before)));
+    add(from, held);
+    auto change = [&](int point, double value) {
+        if (value == held)
+            return;
+        if (point - 1 > last)
+            add(point - 1, held);
+        add(point, value);
+        held = value;
+    };
+    // Point p shows the last sample at or before row p * thinning, so of
+    // the samples that first show at one point only the last is drawn.
+    int pending = -1;
+    double pendingValue = 0;
+    for (size_t i = size_t(before + 1); i < samples.size(); ++i) {
+        const qint64 point = (qint64(samples.row(i)) + thinning - 1) / thinning;
+        if (point > to)
+            break;
+        if (point != pending && pending >= 0)
+            change(pending, pendingValue);
+        pending = int(point);
+        pendingValue = drawn(samples.value(i));
+    }
+    if (pending >= 0)
+        change(pending, pendingValue);
+    if (last < to)
+        add(to, held);
+    return points;
+}
+
 void HistoryCurve::drawSeries(QPainter *painter, const QwtScaleMap &xMap, const QwtScaleMap &yMap,
                               const QRectF &canvasRect, int from, int to) const
 {
@@ -133,5 +185,25 @@ void HistoryCurve::drawSeries(QPainter *painter, const QwtScaleMap &xMap, const 
         if (from > to)
             return;
     }
-    QwtPlotCurve::drawSeries(painter, xMap, yMap, canvasRect, from, to);
+    const bool plainLines = style() == Lines && !symbol() && brush().style() == Qt::NoBrush &&
+                            !testCurveAttribute(Fitted);
+    if (!history || !plainLines) {
+        QwtPlotCurve::drawSeries(painter, xMap, yMap, canvasRect, from, to);
+        return;
+    }
+    // What QwtPlotCurve does for lines, on the outline.
+    const QwtPointSeriesData outline(history->outline(from, to));
+    QwtPointMapper mapper;
+    mapper.setFlag(QwtPointMapper::RoundPoints, QwtPainter::roundingAlignment(painter));
+    mapper.setBoundingRect(canvasRect);
+    QPolygonF line = mapper.toPolygonF(xMap, yMap, &outline, 0, int(outline.size()) - 1);
+    painter->save();
+    painter->setPen(pen());
+    if (testPaintAttribute(ClipPolygons)) {
+        const qreal width = std::max(qreal(1.0), painter->pen().widthF());
+        line = QwtClipper::clipPolygonF(canvasRect.adjusted(-width, -width, width, width), line,
+                                        false);
+    }
+    QwtPainter::drawPolyline(painter, line);
+    painter->restore();
 }

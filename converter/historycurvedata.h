@@ -4,6 +4,8 @@
 #include <qwt_plot_curve.h>
 #include <qwt_series_data.h>
 
+#include <QPolygonF>
+
 #include <cstddef>
 
 class ParamItemModelDB;
@@ -32,9 +34,16 @@ public:
     // each side, so that lines leaving the window are drawn. False when
     // none is near it.
     bool indexRange(double left, double right, int *from, int *to) const;
+    // The points from ... to that draw the same line as all of them: the
+    // two ends, and where the drawn value changes, the last point of the
+    // old value and the first of the new one. Between them a held value is
+    // a horizontal line either way. Costs the parameter's samples in that
+    // range, not its rows.
+    QPolygonF outline(int from, int to) const;
 
 private:
     double timeOfPoint(size_t i) const;
+    double drawn(double value) const;
 
     const ParamItemModelDB *model;
     int column;
@@ -42,9 +51,12 @@ private:
     double factor;
 };
 
-// A curve of HistoryCurveData that draws only the points of the visible
-// time window: a long history would otherwise be mapped whole on every
-// replot.
+// A curve of HistoryCurveData that draws only the outline of the points of
+// the visible time window: a long history, or thousands of parameters that
+// each change a few times, would otherwise be mapped point by point on
+// every replot. Drawn as Qwt draws a curve of plain lines (no symbols,
+// brush or fitting), which is how the viewer sets its curves; anything
+// else is drawn by QwtPlotCurve as it is.
 class HistoryCurve : public QwtPlotCurve
 {
 public:

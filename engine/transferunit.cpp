@@ -17,6 +17,25 @@ QString TransferUnit::keyText(quint32 cellAddress, int bitOffset, int paramOffse
     return key;
 }
 
+void TransferUnit::setFromKey(const QString &key)
+{
+    QString rest = key;
+    const int bar = rest.indexOf(QLatin1Char('|'));
+    paramOffset = 0;
+    if (bar >= 0) {
+        paramOffset = quint8(rest.mid(bar + 1).section(QLatin1Char('|'), 0, 0).toInt());
+        rest.truncate(bar);
+    }
+    const int colon = rest.indexOf(QLatin1Char(':'));
+    offsetBit = 0;
+    if (colon >= 0) {
+        offsetBit = quint8(rest.mid(colon + 1).toInt());
+        rest.truncate(colon);
+    }
+    transferUnitOffset = offsetBit % 8 == 0 ? offsetBit / 8 : 0;
+    cellAddress = int(rest.toUInt(nullptr, 16));
+}
+
 int TransferUnit::writeFunctionCode() const
 {
     static const quint8 byReadCode[] = {5, 0, 6};

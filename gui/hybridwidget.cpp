@@ -46,8 +46,9 @@ HybridWidget::HybridWidget(QWidget *parent)
       delButton(new QPushButton(QStringLiteral("Удалить"), this)),
       registerView(new QTableView(this)), registerModel(new RegEditModel(this))
 {
-    // Polling sends a cell's function: only the read functions are offered.
-    functionBox->setRange(1, 4);
+    // The functions a cell can have: the four read functions, which polling
+    // sends, and 5, a coil that is never polled.
+    functionBox->setRange(1, 5);
     registerBox->setRange(0, 65535);
     static const char *const labels[4] = {"Функция", "Регистр", "Бит. смещ.",
                                           "Смещ. в параметре"};

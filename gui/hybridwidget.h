@@ -16,9 +16,9 @@ class QVBoxLayout;
 class RegEditModel;
 
 // The register editor: a window of its own in which the user composes
-// register keys from a read function (1 to 4: polling only reads), a
-// register, a bit offset and a byte offset in the parameter, adds and
-// deletes them and edits their update periods (ms). Its value is the key ->
+// register keys from a function (1 to 4, or 5 for a cell that is never
+// polled), a register, a bit offset and a byte offset in the parameter, adds
+// and deletes them and edits their update periods (ms). Its value is the key ->
 // period map of one parameter, as the descriptor table's register column
 // gives and takes it. The value is the editor's user property, so an item
 // delegate commits it like any editor's. GUI thread only.

@@ -15,6 +15,7 @@ class TestDeviceModelRun : public QObject
 private slots:
     void initTestCase();
     void pollsEveryParameter();
+    void cellsHandedBackKeepTheirByte();
     void cleanupTestCase();
 
 private:
@@ -83,6 +84,33 @@ void TestDeviceModelRun::pollsEveryParameter()
     QTRY_COMPARE(slave.holdingRegister(0x0105), quint16(0x0503));
     watcher->SetSettings(111, QByteArray::fromHex("00"));
     QTRY_VERIFY(!slave.coil(0x0001));
+}
+
+// The register editor hands a parameter's cells back by the keys they
+// print ("30105:8" for the restart delay), and a key deleted and added again
+// there makes a new cell: its writes still land in the high byte, and a save
+// keeps the byte.
+void TestDeviceModelRun::cellsHandedBackKeepTheirByte()
+{
+    QMap<QString, QVariant> keys;
+    for (const TransferUnit &c : watcher->cells(106))
+        keys[c.toString()] = c.updatingTimeMs;
+    QCOMPARE(keys.keys(), QStringList{"30105:8"});
+    watcher->setCells(106, {});
+    watcher->setCells(106, keys);
+    slave.setHoldingRegister(0x0105, 0x0a03);
+    watcher->SetSettings(106, QByteArray::fromHex("0b"));
+    QTRY_COMPARE(slave.holdingRegister(0x0105), quint16(0x0b03));
+
+    QString saved;
+    QXmlStreamWriter xml(&saved);
+    for (const ModbusTransferUnit &c : watcher->allCells())
+        if (c.paramId == 106)
+            c.writeXml(xml);
+    QCOMPARE(saved, QString("<cell><cell_address type=\"hex\">0x30105</cell_address>"
+                            "<param_id>106</param_id>"
+                            "<transfer_unit_offset>1</transfer_unit_offset>"
+                            "<updating_time_ms>10000</updating_time_ms></cell>"));
 }
 
 void TestDeviceModelRun::cleanupTestCase()

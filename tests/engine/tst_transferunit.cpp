@@ -13,6 +13,8 @@ private slots:
     void twoRegistersAssembleOneValue();
     void keys_data();
     void keys();
+    void fromKey_data();
+    void fromKey();
     void functionCodes_data();
     void functionCodes();
     void writeRequestData_data();
@@ -106,6 +108,45 @@ void TestTransferUnit::keys()
     QTEST(unit.toString(), "key");
 }
 
+void TestTransferUnit::fromKey_data()
+{
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("cell");
+    QTest::newRow("no offsets") << "40005"
+                                << "address 40005, bit 0, byte 0, in the parameter 0";
+    QTest::newRow("both offsets") << "30010:4|2"
+                                  << "address 30010, bit 4, byte 0, in the parameter 2";
+    QTest::newRow("high byte") << "30105:8" << "address 30105, bit 8, byte 1, in the parameter 0";
+    QTest::newRow("high byte, later in the parameter")
+        << "30105:8|3" << "address 30105, bit 8, byte 1, in the parameter 3";
+    QTest::newRow("bit offset 12 is no whole byte")
+        << "30105:12" << "address 30105, bit 12, byte 0, in the parameter 0";
+    QTest::newRow("bit offset 16") << "30105:16"
+                                   << "address 30105, bit 16, byte 2, in the parameter 0";
+    QTest::newRow("further separators") << "40020|1|9"
+                                        << "address 40020, bit 0, byte 0, in the parameter 1";
+    QTest::newRow("unreadable numbers") << "zz:x|y"
+                                        << "address 0, bit 0, byte 0, in the parameter 0";
+}
+
+// What a key says replaces every offset the unit had.
+void TestTransferUnit::fromKey()
+{
+    QFETCH(QString, key);
+    ModbusTransferUnit unit;
+    unit.cellAddress = 0x10001;
+    unit.offsetBit = 3;
+    unit.transferUnitOffset = 1;
+    unit.paramOffset = 5;
+    unit.setFromKey(key);
+    QTEST(QString("address %1, bit %2, byte %3, in the parameter %4")
+              .arg(unit.cellAddress, 0, 16)
+              .arg(unit.offsetBit)
+              .arg(unit.transferUnitOffset)
+              .arg(unit.paramOffset),
+          "cell");
+}
+
 void TestTransferUnit::functionCodes_data()
 {
     QTest::addColumn<int>("address");
@@ -144,30 +185,39 @@ void TestTransferUnit::writeRequestData_data()
     QTest::addColumn<QByteArray>("value");
     QTest::addColumn<int>("writeCode");
     QTest::addColumn<QByteArray>("request");
+    // Whether the value fills the whole register, so that nothing of the
+    // register needs to be read before the write.
+    QTest::addColumn<bool>("fills");
     const QByteArray zero2(2, '\0');
     QTest::newRow("coil on") << 0x10010 << zero2 << 0 << 0 << QByteArray::fromHex("01") << 5
-                             << QByteArray::fromHex("100000ff");
+                             << QByteArray::fromHex("100000ff") << false;
     QTest::newRow("coil off") << 0x10010 << zero2 << 0 << 0 << QByteArray::fromHex("0000") << 5
-                              << QByteArray::fromHex("10000000");
+                              << QByteArray::fromHex("10000000") << true;
     QTest::newRow("coil value 2 is on") << 0x10010 << zero2 << 0 << 0 << QByteArray::fromHex("0200")
-                                        << 5 << QByteArray::fromHex("100000ff");
+                                        << 5 << QByteArray::fromHex("100000ff") << true;
     QTest::newRow("coil high byte only is on")
         << 0x10010 << zero2 << 0 << 0 << QByteArray::fromHex("0001") << 5
-        << QByteArray::fromHex("100000ff");
+        << QByteArray::fromHex("100000ff") << true;
     QTest::newRow("register") << 0x30120 << zero2 << 0 << 0 << QByteArray::fromHex("0500") << 6
-                              << QByteArray::fromHex("20010500");
+                              << QByteArray::fromHex("20010500") << true;
     QTest::newRow("high word of a long")
         << 0x30021 << zero2 << 2 << 0 << QByteArray::fromHex("11223344") << 6
-        << QByteArray::fromHex("21003344");
+        << QByteArray::fromHex("21003344") << true;
     QTest::newRow("into the high byte")
         << 0x30021 << QByteArray::fromHex("aabb") << 0 << 1 << QByteArray::fromHex("77") << 6
-        << QByteArray::fromHex("2100aa77");
+        << QByteArray::fromHex("2100aa77") << false;
     QTest::newRow("unit offset 2 keeps data")
         << 0x30021 << QByteArray::fromHex("aabb") << 0 << 2 << QByteArray::fromHex("7788") << 6
-        << QByteArray::fromHex("2100aabb");
+        << QByteArray::fromHex("2100aabb") << false;
     QTest::newRow("short value") << 0x30021 << QByteArray::fromHex("aabb") << 0 << 0
                                  << QByteArray::fromHex("77") << 6
-                                 << QByteArray::fromHex("210077bb");
+                                 << QByteArray::fromHex("210077bb") << false;
+    QTest::newRow("two bytes into the high byte")
+        << 0x30021 << QByteArray::fromHex("aabb") << 0 << 1 << QByteArray::fromHex("7788") << 6
+        << QByteArray::fromHex("2100aa77") << false;
+    QTest::newRow("last byte of a long")
+        << 0x30021 << QByteArray::fromHex("aabb") << 3 << 0 << QByteArray::fromHex("11223344")
+        << 6 << QByteArray::fromHex("210044bb") << false;
 }
 
 void TestTransferUnit::writeRequestData()
@@ -185,6 +235,7 @@ void TestTransferUnit::writeRequestData()
     unit.transferUnitOffset = quint8(unitOffset);
     unit.offsetBit = 4; // plays no part in writing
     QTEST(unit.writeRequestData(value, writeCode), "request");
+    QTEST(unit.fillsRegister(value.size()), "fills");
 }
 
 class UnitSender : public QObject

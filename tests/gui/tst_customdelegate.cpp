@@ -199,14 +199,16 @@ void TestCustomDelegate::registerWindow_data()
     QTest::addColumn<QString>("action");
     QTest::addColumn<bool>("edit");
     QTest::addColumn<QStringList>("cells");
-    const QStringList edited = {"30010 1000 0", "40005 60000 0"};
+    QTest::addColumn<bool>("handedBack");
+    // The cell the window got keeps its byte offset when handed back.
+    const QStringList edited = {"30010 1000 1", "40005 60000 0"};
     const QStringList kept = {"30010 1000 1"};
-    QTest::newRow("Enter in a field commits") << "enter" << true << edited;
-    QTest::newRow("the close button commits") << "close" << true << edited;
-    QTest::newRow("turning to another window commits") << "leave" << true << edited;
-    QTest::newRow("... also from a field") << "leave field" << true << edited;
-    QTest::newRow("Escape does not") << "escape" << true << kept;
-    QTest::newRow("an unchanged list is not handed back") << "enter" << false << kept;
+    QTest::newRow("Enter in a field commits") << "enter" << true << edited << true;
+    QTest::newRow("the close button commits") << "close" << true << edited << true;
+    QTest::newRow("turning to another window commits") << "leave" << true << edited << true;
+    QTest::newRow("... also from a field") << "leave field" << true << edited << true;
+    QTest::newRow("Escape does not") << "escape" << true << kept << false;
+    QTest::newRow("an unchanged list is not handed back") << "enter" << false << kept << false;
 }
 
 // The register column opens a window of its own at the cursor; how it ends
@@ -217,8 +219,9 @@ void TestCustomDelegate::registerWindow()
     QFETCH(bool, edit);
     Rig rig(param(4));
     ModbusTransferUnit cell = modbusCell(0x30010, 4, 1000);
-    cell.transferUnitOffset = 1; // from a file; a replaced cell loses it
+    cell.transferUnitOffset = 1; // from a file
     rig.watcher.appendCell(cell);
+    QSignalSpy handed(&rig.model, &QAbstractItemModel::dataChanged);
     QTableView view;
     view.setModel(&rig.model);
     view.setItemDelegate(&rig.delegate);
@@ -268,6 +271,7 @@ void TestCustomDelegate::registerWindow()
     for (const TransferUnit &c : rig.watcher.cells(4))
         cells << QString("%1 %2 %3").arg(c.toString()).arg(c.updatingTimeMs).arg(c.transferUnitOffset);
     QTEST(cells, "cells");
+    QTEST(!handed.isEmpty(), "handedBack");
 }
 
 QTEST_MAIN(TestCustomDelegate)

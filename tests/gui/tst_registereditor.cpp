@@ -131,11 +131,13 @@ void TestRegisterEditor::compose_data()
     QTest::addColumn<QString>("key");
     QTest::newRow("defaults") << 3 << 0x1a << 0 << 0 << "3001a";
     QTest::newRow("both offsets") << 3 << 0x1a << 4 << 2 << "3001a:4|2";
-    QTest::newRow("function 0x10: only the read functions")
-        << 0x10 << 0x100 << 4 << 2 << "40100:4|2";
+    QTest::newRow("function 0x10: only the functions a cell can have")
+        << 0x10 << 0x100 << 4 << 2 << "50100:4|2";
+    QTest::newRow("function 5, a coil never polled") << 5 << 0xa << 0 << 0 << "5000a";
     QTest::newRow("bit offset only") << 4 << 0xffff << 15 << 0 << "4ffff:15";
     QTest::newRow("byte offset only") << 1 << 0 << 0 << 65535 << "10000|65535";
-    QTest::newRow("extra type bits: only the read functions") << 0x2b << 7 << 0 << 0 << "40007";
+    QTest::newRow("extra type bits: only the functions a cell can have")
+        << 0x2b << 7 << 0 << 0 << "50007";
 }
 
 // Composing a key and clicking its row gives back the same fields.
@@ -163,13 +165,21 @@ void TestRegisterEditor::copyToEdit_data()
 {
     QTest::addColumn<QString>("key");
     QTest::addColumn<QString>("fields");
-    QTest::newRow("no offsets: both boxes at their default") << "40005" << "4/5/0/0";
+    // The keys after "Добавить" with those fields: a key the editor makes
+    // itself is added once.
+    QTest::addColumn<QString>("keys");
+    QTest::newRow("no offsets: both boxes at their default") << "40005" << "4/5/0/0" << "40005";
+    QTest::newRow("high byte") << "30105:8" << "3/105/8/0" << "30105:8";
+    QTest::newRow("coil never polled") << "5000a" << "5/a/0/0" << "5000a";
     // As the watcher reads such a key: "2:4" is no byte offset.
-    QTest::newRow("bit offset behind the byte offset") << "3001a|2:4" << "3/1a/0/0";
-    QTest::newRow("further separators ignored") << "3001a:4:9|2|8" << "3/1a/4/2";
-    QTest::newRow("unreadable gives 0, the function at least 1") << "zz" << "1/0/0/0";
-    QTest::newRow("function beyond the read functions") << "ff0001"
-                                                        << "4/1/0/0";
+    QTest::newRow("bit offset behind the byte offset")
+        << "3001a|2:4" << "3/1a/0/0" << "3001a 3001a|2:4";
+    QTest::newRow("further separators ignored")
+        << "3001a:4:9|2|8" << "3/1a/4/2" << "3001a:4:9|2|8 3001a:4|2";
+    QTest::newRow("unreadable gives 0, the function at least 1")
+        << "zz" << "1/0/0/0" << "10000 zz";
+    QTest::newRow("function beyond those a cell can have")
+        << "ff0001" << "5/1/0/0" << "50001 ff0001";
 }
 
 void TestRegisterEditor::copyToEdit()
@@ -186,6 +196,8 @@ void TestRegisterEditor::copyToEdit()
     QTest::mouseClick(f.view->viewport(), Qt::LeftButton, {}, cell.center());
     QTEST(f.state(), "fields");
     QCOMPARE(f.bit->text() == QString::fromUtf8("По умолч."), f.bit->value() == 0);
+    QTest::mouseClick(f.add, Qt::LeftButton);
+    QTEST(QStringList(w.value().keys()).join(' '), "keys");
 }
 
 void TestRegisterEditor::addAndDelete()
@@ -208,7 +220,9 @@ void TestRegisterEditor::addAndDelete()
     QVERIFY(!(w.windowFlags() & Qt::WindowMinimizeButtonHint));
 }
 
-// The map the editor hands back is what the protocol's cells become.
+// The map the editor hands back is what the protocol's cells become: a
+// cell it got keeps where its writes land (the high byte of a register),
+// and a key of whole bytes added in it writes to that byte.
 void TestRegisterEditor::reachesWatcherCells()
 {
     HybridWidget w;
@@ -218,6 +232,13 @@ void TestRegisterEditor::reachesWatcherCells()
     old.cellAddress = 0x30001;
     old.paramId = 7;
     watcher.appendCell(old);
+    ModbusTransferUnit high;
+    high.cellAddress = 0x30105;
+    high.paramId = 7;
+    high.transferUnitOffset = 1;
+    high.offsetBit = 8;
+    high.updatingTimeMs = 3000;
+    watcher.appendCell(high);
     QMap<QString, QVariant> start;
     for (const TransferUnit &c : watcher.cells(7))
         start[c.toString()] = c.updatingTimeMs;
@@ -226,27 +247,36 @@ void TestRegisterEditor::reachesWatcherCells()
     w.addRegister();
     f.set(3, 0x2, 0, 0);
     w.addRegister();
+    f.set(3, 0x106, 8, 2);
+    w.addRegister();
+    f.set(5, 0x7, 0, 0);
+    w.addRegister();
     f.view->model()->setData(f.view->model()->index(0, 1), 250);
     watcher.setCells(7, w.value());
     QStringList cells;
     for (const TransferUnit &c : watcher.cells(7))
-        cells << QString("%1 %2 %3 %4 %5")
+        cells << QString("%1 %2 bit %3 byte %4 in the parameter %5, %6 ms")
                      .arg(c.toString())
                      .arg(c.cellAddress, 0, 16)
                      .arg(c.offsetBit)
+                     .arg(c.transferUnitOffset)
                      .arg(c.paramOffset)
                      .arg(c.updatingTimeMs);
-    QCOMPARE(cells, QStringList({"30001 30001 0 0 250", "30002 30002 0 0 60000",
-                                 "40100:4|2 40100 4 2 60000"}));
+    QCOMPARE(cells, QStringList({"30001 30001 bit 0 byte 0 in the parameter 0, 250 ms",
+                                 "30002 30002 bit 0 byte 0 in the parameter 0, 60000 ms",
+                                 "30105:8 30105 bit 8 byte 1 in the parameter 0, 3000 ms",
+                                 "30106:8|2 30106 bit 8 byte 1 in the parameter 2, 60000 ms",
+                                 "40100:4|2 40100 bit 4 byte 0 in the parameter 2, 60000 ms",
+                                 "50007 50007 bit 0 byte 0 in the parameter 0, 60000 ms"}));
 }
 
 void TestRegisterEditor::screenshot()
 {
     HybridWidget w;
     w.setWindowTitle(QString::fromUtf8("Регистры"));
-    w.setValue(periods({{"3001a:4|2", 60000}, {"100100", 500}, {"40005", 3000}}));
+    w.setValue(periods({{"3001a:4|2", 60000}, {"30105:8", 500}, {"40005", 3000}, {"5000a", -1}}));
     Fields f(w);
-    f.set(3, 0x1a, 4, 0);
+    f.set(5, 0xa, 0, 0);
     w.resize(w.minimumSize());
     QVERIFY(!saveScreenshot(&w, "register_editor").isEmpty());
 }
