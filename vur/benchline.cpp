@@ -30,6 +30,35 @@ bool isExceptionAnswer(int err)
            err == EMBBADEXC;
 }
 
+int writeRegisterEchoed(modbus_t *ctx, int slave, int address, uint16_t value, QString *mismatch)
+{
+    const uint8_t request[] = {uint8_t(slave), MODBUS_FC_WRITE_SINGLE_REGISTER,
+                               uint8_t(address >> 8), uint8_t(address & 0xff),
+                               uint8_t(value >> 8), uint8_t(value & 0xff)};
+    const int crcBytes = 2;
+    if (modbus_send_raw_request(ctx, request, sizeof request) == -1)
+        return -1;
+    uint8_t answer[MODBUS_RTU_MAX_ADU_LENGTH];
+    const int got = modbus_receive_confirmation(ctx, answer);
+    if (got == -1)
+        return -1;
+    if (got == int(sizeof request) + crcBytes && std::memcmp(answer, request, sizeof request) == 0)
+        return 1;
+    const int exceptionBytes = 3 + crcBytes;
+    if (got == exceptionBytes && answer[0] == request[0] && answer[1] == (request[1] | 0x80)) {
+        errno = answer[2] > 0 && answer[2] < MODBUS_EXCEPTION_MAX ? MODBUS_ENOBASE + answer[2]
+                                                                  : EMBBADEXC;
+        return -1;
+    }
+    // The library hands over another device's answer as no bytes at all.
+    *mismatch = got > 0 ? QStringLiteral("ответ %1 не подтверждает запись")
+                              .arg(QString::fromLatin1(
+                                  QByteArray(reinterpret_cast<const char *>(answer), got).toHex(' ')))
+                        : QStringLiteral("ответило другое устройство");
+    errno = EMBBADDATA;
+    return -1;
+}
+
 long dropUntilQuiet(int fd, int quietMs, bool *quiet)
 {
     const long long quietNs = quietMs * 1000000LL;

@@ -3,6 +3,7 @@
 
 #include <QString>
 
+#include <cstdint>
 #include <string>
 
 struct _modbus;
@@ -38,6 +39,15 @@ QString libraryReason(int err);
 // True when the library's error is an exception answer: the device answered
 // the request whole, and nothing more of that answer is to come.
 bool isExceptionAnswer(int err);
+
+// Writes value to one holding register (function 06) and takes the answer
+// only when it echoes the request whole: the library's own write looks at
+// the echo's address alone, so the late echo of an earlier write to the same
+// register would pass for this one's. 1 when confirmed; -1 otherwise, with
+// errno set as the library sets it (an exception answer: its code) and,
+// when an answer came that is not the echo, mismatch saying so.
+int writeRegisterEchoed(_modbus *ctx, int slave, int address, uint16_t value,
+                        QString *mismatch);
 
 // Reads and throws away what arrives on fd until nothing has come for
 // quietMs; returns the number of bytes thrown away. quiet tells whether the

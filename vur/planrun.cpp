@@ -14,6 +14,9 @@
 namespace {
 
 const int responseTimeoutMs = 500;
+// What a deadline leaves a busy machine beyond the device's time and the
+// line's: the bytes are there by then, the thread may not have read them.
+const int schedulingMs = 100;
 
 // Frame sizes on the wire (address, PDU, CRC): requests of one register or
 // one value, the answers of a read of n registers and of a write.
@@ -79,14 +82,24 @@ int PlanRun::lineMs(int bytes) const
                m_line.baudRate);
 }
 
-int PlanRun::answerWaitMs(int requestBytes, int answerBytes) const
+// The first byte has to have arrived, too, for the library to see it.
+int PlanRun::answerWaitMs(int requestBytes) const
 {
-    return responseTimeoutMs + lineMs(requestBytes + answerBytes);
+    return responseTimeoutMs + lineMs(requestBytes + 1);
 }
 
 int PlanRun::deadlineMs(int requestBytes, int answerBytes) const
 {
-    return responseTimeoutMs + 2 * lineMs(requestBytes + answerBytes);
+    return responseTimeoutMs + lineMs(requestBytes + answerBytes) + schedulingMs;
+}
+
+int PlanRun::longestAnswerBytes() const
+{
+    int bytes = writeAnswerBytes;
+    for (int function : {3, 4, 16})
+        for (const RegRange &range : *m_plan.ranges(function))
+            bytes = qMax(bytes, readAnswerBytes(qBound(1, range.count(), 125)));
+    return bytes;
 }
 
 void PlanRun::run()
@@ -106,10 +119,12 @@ void PlanRun::run()
         m_ctx = nullptr;
         return;
     }
-    for (const ReadFunction &f : readFunctions)
-        readRanges(f.code);
-    writeSingles();
-    writeRanges();
+    if (settleLine()) {
+        for (const ReadFunction &f : readFunctions)
+            readRanges(f.code);
+        writeSingles();
+        writeRanges();
+    }
     m_interrupter.detach();
     closeBenchLine(m_ctx);
     m_ctx = nullptr;
@@ -121,15 +136,56 @@ PlanRun::Call PlanRun::call(int requestBytes, int answerBytes,
     Call c;
     c.deadlineMs = deadlineMs(requestBytes, answerBytes);
     c.quietMs = responseTimeoutMs + lineMs(answerBytes);
-    const int waitMs = answerWaitMs(requestBytes, answerBytes);
+    const int waitMs = answerWaitMs(requestBytes);
     modbus_set_response_timeout(m_ctx, uint32_t(waitMs / 1000), uint32_t(waitMs % 1000 * 1000));
-    if (m_lineLost || !m_interrupter.begin(c.deadlineMs, stoppable))
+    if (m_lineLost)
+        return c;
+    if (m_mayTalk)
+        waitForSilence(m_quietMs, stoppable);
+    if (!m_interrupter.begin(c.deadlineMs, stoppable))
         return c;
     c.made = true;
     c.rc = request();
     c.err = errno;
     c.outcome = m_interrupter.end();
+    m_mayTalk = c.rc == -1 && !(c.outcome == LineInterrupter::Finished && isExceptionAnswer(c.err));
+    m_quietMs = c.quietMs;
     return c;
+}
+
+PlanRun::Silence PlanRun::waitForSilence(int quietMs, bool stoppable)
+{
+    Silence s;
+    if (m_lineLost || !m_interrupter.begin(3 * quietMs, stoppable))
+        return s;
+    s.dropped = dropUntilQuiet(modbus_get_socket(m_ctx), quietMs, &s.quiet);
+    s.limitPassed = m_interrupter.end() == LineInterrupter::DeadlinePassed;
+    modbus_flush(m_ctx);
+    // Only a wait that a stop cut short is still owed; a line that goes on
+    // talking is not waited for again.
+    m_mayTalk = !s.quiet && !s.limitPassed;
+    return s;
+}
+
+bool PlanRun::settleLine()
+{
+    m_quietMs = responseTimeoutMs + lineMs(longestAnswerBytes());
+    const Silence s = waitForSilence(m_quietMs, true);
+    if (stopped())
+        return false;
+    saySilence(QStringLiteral("Перед тестом"), s, m_quietMs);
+    return true;
+}
+
+void PlanRun::saySilence(const QString &whose, const Silence &silence, int quietMs)
+{
+    QStringList said;
+    if (silence.dropped > 0)
+        said << QStringLiteral("отброшено опоздавших байт: %1").arg(silence.dropped);
+    if (silence.limitPassed && !stopped() && !lineHasGone(modbus_get_socket(m_ctx)))
+        said << QStringLiteral("линия не умолкла за %1 мс").arg(3 * quietMs);
+    if (!said.isEmpty())
+        emit paneLine(whose + QStringLiteral(": ") + said.join(QStringLiteral("; ")));
 }
 
 QString PlanRun::reason(const Call &failed) const
@@ -159,26 +215,10 @@ bool PlanRun::requestFailed(int function, int address, const Call &failed)
 
 void PlanRun::letLateAnswerPass(int function, int address, const Call &failed)
 {
-    if (failed.outcome == LineInterrupter::Finished && isExceptionAnswer(failed.err))
+    if (!m_mayTalk)
         return;
-    const int limitMs = 3 * failed.quietMs;
-    long dropped = 0;
-    bool quiet = true;
-    if (m_interrupter.begin(limitMs)) {
-        dropped = dropUntilQuiet(modbus_get_socket(m_ctx), failed.quietMs, &quiet);
-        m_interrupter.end();
-        modbus_flush(m_ctx);
-    }
-    QStringList said;
-    if (dropped > 0)
-        said << QStringLiteral("отброшено опоздавших байт: %1").arg(dropped);
-    if (!quiet && !stopped() && !lineHasGone(modbus_get_socket(m_ctx)))
-        said << QStringLiteral("линия не умолкла за %1 мс").arg(limitMs);
-    if (!said.isEmpty())
-        emit paneLine(QStringLiteral("Ошибка %1, адрес %2: %3")
-                          .arg(functionName(function))
-                          .arg(address)
-                          .arg(said.join(QStringLiteral("; "))));
+    saySilence(QStringLiteral("Ошибка %1, адрес %2").arg(functionName(function)).arg(address),
+               waitForSilence(failed.quietMs, true), failed.quietMs);
 }
 
 bool PlanRun::usable(int function, const RegRange &range)
@@ -255,21 +295,30 @@ void PlanRun::writeSingles()
 
 // The value goes back even when the write seemed to fail (its answer may be
 // what was lost) and when a stop cut the write short: the device must not
-// keep the test's value. Only the deadline ends this write.
+// keep the test's value. The write's answer may then still be coming, and a
+// half-duplex device hears nothing while it turns round to send it, so the
+// line must fall silent first, stop or no stop; and since that answer
+// echoes the same register, only an echo of the value written back
+// confirms it. Only the deadline ends this write.
 bool PlanRun::restore(int address, uint16_t saved)
 {
     if (m_lineLost)
         return false;
-    const Call c = call(shortRequestBytes, writeAnswerBytes,
-                        [&] { return modbus_write_register(m_ctx, address, saved); }, false);
+    QString mismatch;
+    const Call c = call(shortRequestBytes, writeAnswerBytes, [&] {
+        return writeRegisterEchoed(m_ctx, m_line.slave, address, saved, &mismatch);
+    }, false);
     if (c.rc != -1)
         return true;
     if (lineHasGone(modbus_get_socket(m_ctx)))
         return requestFailed(6, address, c);
-    emit paneLine(QStringLiteral("Ошибка 06, адрес %1: прежнее значение %2 не восстановлено: %3")
-                      .arg(address)
-                      .arg(saved)
-                      .arg(reason(c)));
+    const QString line =
+        QStringLiteral("Ошибка 06, адрес %1: прежнее значение %2 не восстановлено: %3")
+            .arg(address)
+            .arg(saved)
+            .arg(mismatch.isEmpty() ? reason(c) : mismatch);
+    m_unconfirmed << line;
+    emit paneLine(line);
     letLateAnswerPass(6, address, c);
     return true;
 }

@@ -6,6 +6,7 @@
 #include "vur/testplan.h"
 
 #include <QString>
+#include <QStringList>
 #include <QThread>
 
 #include <cstdint>
@@ -29,27 +30,31 @@ struct _modbus;
 // reason. The line is opened, claimed exclusively and closed within run().
 //
 // The device has 500 ms to answer, counted from when its request has left
-// the line: the library's wait for the answer is 500 ms plus the time the
-// request and its longest answer take on the line, since the library starts
-// it when the request is handed to the driver, not when it is sent (a 16
-// write of 123 registers takes 2.1 s at 1200 baud). Every request also has a
-// deadline: the device's 500 ms and twice that line time; a device that
-// answers slower than that, byte by byte, fails the request when it passes.
-// A line that goes away (an adapter pulled out) ends the run at once, with
-// one pane line that says so.
+// the line: the library waits that long for the answer's first byte, plus
+// the time the request takes on the line, since it starts the wait when the
+// request is handed to the driver, not when it is sent (a 16 write of 123
+// registers takes 2.1 s at 1200 baud); between the answer's bytes it waits
+// its own 500 ms each. Every request also has a deadline: the device's
+// 500 ms, the request's and its longest answer's time on the line and a
+// little for the machine; a device that answers slower than that, byte by
+// byte, fails the request when it passes. A line that goes away (an adapter
+// pulled out) ends the run at once, with one pane line that says so.
 //
 // An answer names no request, so a late one would pass for the answer to the
-// next. After a request that failed (other than by an exception answer,
-// which is its whole answer) the line must fall silent for a whole answer
-// wait (the device's 500 ms and the answer's time on the line) before
-// anything else is sent: what comes meanwhile is thrown away, never shown,
-// and a second failure line says how much was dropped. A line that goes on
-// talking is left after three such waits.
+// next. Before the run's first request, and after a request that failed
+// (other than by an exception answer, which is its whole answer) or was cut
+// short, the line must fall silent for a whole answer wait (the device's
+// 500 ms and the answer's time on the line) before anything else is sent:
+// what comes meanwhile is thrown away, never shown, and a pane line says how
+// much was dropped. A line that goes on talking is left after three such
+// waits.
 //
 // requestStop() may be called from any thread; the request under way, or
 // the wait for silence, ends at once, between two bytes, except a 06 entry's
-// write that puts the device's value back, which is still made within its
-// deadline.
+// write that puts the device's value back: it still waits for the line to
+// fall silent and is made within its deadline, and only an answer that
+// echoes the value written back confirms it. A write-back that is not
+// confirmed is said in the pane and kept for the run's owner.
 class PlanRun : public QThread
 {
     Q_OBJECT
@@ -62,6 +67,12 @@ public:
     // The deadline of a request of requestBytes whose answer takes at most
     // answerBytes, on this run's line.
     int deadlineMs(int requestBytes, int answerBytes) const;
+    // How long the library waits for the first byte of the answer to a
+    // request of requestBytes, on this run's line.
+    int answerWaitMs(int requestBytes) const;
+    // The pane lines of the write-backs that were not confirmed; read once
+    // the run has finished.
+    QStringList unconfirmedWriteBacks() const { return m_unconfirmed; }
 
 signals:
     void paneLine(const QString &line);
@@ -84,11 +95,29 @@ private:
         bool cancelled() const { return rc == -1 && outcome == LineInterrupter::Stopped; }
     };
 
+    // What a wait for silence came to.
+    struct Silence
+    {
+        long dropped = 0;
+        bool quiet = false; // false also when a stop or the line's loss ended it
+        bool limitPassed = false;
+    };
+
     Call call(int requestBytes, int answerBytes, const std::function<int()> &request,
               bool stoppable = true);
+    // Drops what comes until the line has kept silent for quietMs, at most
+    // three times that long.
+    Silence waitForSilence(int quietMs, bool stoppable);
+    // Before the first request: what an earlier run's request may still
+    // bring is let pass. False when a stop ended the wait.
+    bool settleLine();
+    int longestAnswerBytes() const;
     void readRanges(int function);
     void writeSingles();
     bool restore(int address, uint16_t saved);
+    // A pane line on a wait for silence that dropped bytes or ended
+    // without it; what goes before it says whose wait it was.
+    void saySilence(const QString &whose, const Silence &silence, int quietMs);
     void writeRanges();
     // A range no request can carry (plans read from files never hold one)
     // is reported and left out.
@@ -99,9 +128,6 @@ private:
     void letLateAnswerPass(int function, int address, const Call &failed);
     // The time bytes take on this run's line.
     int lineMs(int bytes) const;
-    // How long the library waits for the answer to a request of
-    // requestBytes whose answer takes at most answerBytes.
-    int answerWaitMs(int requestBytes, int answerBytes) const;
     // Says why a request failed, unless a stop cut it short; false when the
     // run must end (stopped, or the line went away).
     bool requestFailed(int function, int address, const Call &failed);
@@ -114,6 +140,12 @@ private:
     _modbus *m_ctx = nullptr;
     LineInterrupter m_interrupter;
     bool m_lineLost = false;
+    // An answer may still be on its way (the line was just opened, or a
+    // call failed or was cut short): the line must fall silent for
+    // m_quietMs before the next request.
+    bool m_mayTalk = true;
+    int m_quietMs = 0;
+    QStringList m_unconfirmed;
 };
 
 #endif

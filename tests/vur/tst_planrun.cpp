@@ -1,6 +1,7 @@
 #include "platform/baudrate.h"
 #include "platform/termiosport.h"
 #include "tests/support/libmodbusslave.h"
+#include "tests/support/rtuframe.h"
 #include "tests/support/simulatedmodbusslave.h"
 #include "tests/support/timing.h"
 #include "tests/vur/benchtestsupport.h"
@@ -45,6 +46,12 @@ private slots:
     void dropsLateAnswers();
     void waitsWhileRequestIsOnLine_data();
     void waitsWhileRequestIsOnLine();
+    void answerWaitCountsToFirstByte_data();
+    void answerWaitCountsToFirstByte();
+    void restoresOnHalfDuplexDevice_data();
+    void restoresOnHalfDuplexDevice();
+    void nextRunTakesNoEarlierAnswer_data();
+    void nextRunTakesNoEarlierAnswer();
 };
 
 namespace {
@@ -417,9 +424,10 @@ void TestPlanRun::endsTrickledAnswersAtDeadline()
     QSignalSpy pane(&run, &PlanRun::paneLine);
     run.start();
     QVERIFY(run.wait(10000));
-    // 500 ms for the device, and twice the 263 bytes' time at 115200 baud.
     const int deadline = run.deadlineMs(8, 255);
-    QCOMPARE(deadline, 500 + 2 * 23);
+    // The device's 500 ms, the 263 bytes' time at 115200 baud and 100 ms
+    // for the machine.
+    QCOMPARE(deadline, 500 + 23 + 100);
     // After each failure the bytes that go on trickling in are thrown away,
     // until the line has been given three answer waits to fall silent.
     QStringList lines;
@@ -446,10 +454,10 @@ void TestPlanRun::stopsBetweenBytes_data()
 {
     QTest::addColumn<int>("fault");
     QTest::addColumn<int>("baud");
-    // The request's deadline is 1048 ms here.
+    // The request's deadline is 874 ms here.
     QTest::newRow("answer trickled a byte every 300 ms")
         << int(SimulatedModbusSlave::Trickle) << 9600;
-    // The request's deadline is 4.9 s here; the stop does not wait for it.
+    // The request's deadline is 2.8 s here; the stop does not wait for it.
     QTest::newRow("silent device, long answer at 1200 baud")
         << int(SimulatedModbusSlave::Silence) << 1200;
 }
@@ -645,12 +653,11 @@ void TestPlanRun::waitsWhileRequestIsOnLine_data()
     QTest::newRow("16 write of 123 registers")
         << write16 << 0 << QStringList()
         << QStringList{"Errorcode:  0", QStringLiteral("123  -  %1  16/ #").arg(pattern(3, 0))};
-    // 67 ms on the line, then 450 ms for the device: in time; the long
-    // answer leaves the wait room for a busy machine.
+    // 67 ms on the line, then 300 ms for the device: in time.
     TestPlan read03;
     read03.ranges03 << RegRange{1, 125};
-    QTest::newRow("03 read answered in 450 ms")
-        << read03 << 450 << QStringList{QString::number(pattern(3, 1))}
+    QTest::newRow("03 read answered in 300 ms")
+        << read03 << 300 << QStringList{QString::number(pattern(3, 1))}
         << QStringList{"Errorcode:  0", "3/ #"};
 }
 
@@ -678,6 +685,164 @@ void TestPlanRun::waitsWhileRequestIsOnLine()
     QCOMPARE(withoutTimes(result.debug), debug);
     for (int a = 0; a < 100; ++a)
         QCOMPARE(slave.holdingRegister(a), pattern(3, a));
+}
+
+void TestPlanRun::answerWaitCountsToFirstByte_data()
+{
+    QTest::addColumn<int>("registers");
+    QTest::addColumn<int>("lateMs");
+    QTest::addColumn<bool>("taken");
+    // The answer of 125 registers takes 2.1 s on the line at 1200 baud; the
+    // device's 500 ms to begin it are the same as for one register.
+    QTest::newRow("125 registers, 800 ms late") << 125 << 800 << false;
+    QTest::newRow("1 register, 800 ms late") << 1 << 800 << false;
+    QTest::newRow("125 registers, 300 ms") << 125 << 300 << true;
+}
+
+// At 1200 baud the device's 500 ms count from when the request has left the
+// line to the first byte of its answer, however long the answer.
+void TestPlanRun::answerWaitCountsToFirstByte()
+{
+    QFETCH(int, registers);
+    QFETCH(int, lateMs);
+    QFETCH(bool, taken);
+    SimulatedModbusSlave slave(17);
+    fill(slave);
+    slave.setBaudRate(1200);
+    QVERIFY(slave.start());
+    slave.setLateMs(lateMs);
+    slave.setFault(SimulatedModbusSlave::LateAnswer, 1);
+    LineSettings line = lineTo(slave.portPath());
+    line.baudRate = 1200;
+    TestPlan plan;
+    plan.ranges03 << RegRange{0, registers - 1};
+    const RunResult result = runPlan(plan, 1, line);
+    QVERIFY(!result.pane.isEmpty());
+    if (taken)
+        QCOMPARE(result.pane, QStringList{QString::number(pattern(3, 0))});
+    else
+        QCOMPARE(result.pane.first(), QString::fromUtf8("Ошибка 03, адрес 0: Connection timed out"));
+}
+
+void TestPlanRun::restoresOnHalfDuplexDevice_data()
+{
+    QTest::addColumn<int>("fault");
+    QTest::addColumn<int>("after");
+    QTest::addColumn<quint16>("left");
+    QTest::addColumn<bool>("heard");
+    QTest::addColumn<QString>("said");
+    const QString notRestored =
+        QString::fromUtf8("Ошибка 06, адрес 32: прежнее значение 9 не восстановлено: ");
+    QTest::newRow("write-back heard") << int(SimulatedModbusSlave::NoFault) << 0 << quint16(9) << true
+                                      << QString();
+    // What the device does not hear, it cannot confirm; its answer to
+    // "write 1", of the same register, is no confirmation either.
+    QTest::newRow("write-back unanswered") << int(SimulatedModbusSlave::Silence) << 2
+                                           << quint16(1) << true
+                                           << notRestored + "Connection timed out";
+    // The device answers "write 1" 900 ms late, after the wait for silence,
+    // while the write-back goes unheard.
+    const QByteArray echo = RtuFrame::withCrc(QByteArray::fromHex("110600200001"));
+    QTest::newRow("echo of write 1 after the wait")
+        << int(SimulatedModbusSlave::LateAnswer) << 1 << quint16(1) << false
+        << notRestored + QString::fromUtf8("ответ %1 не подтверждает запись")
+                             .arg(QString::fromLatin1(echo.toHex(' ')));
+}
+
+// A stop while "write 1" waits for its answer from a half-duplex device,
+// which hears nothing while it turns round (300 ms) and answers: the
+// write-back goes out once the line has fallen silent, and only an echo of
+// the value written back confirms it; one not confirmed is said.
+void TestPlanRun::restoresOnHalfDuplexDevice()
+{
+    QFETCH(int, fault);
+    QFETCH(int, after);
+    QFETCH(quint16, left);
+    QFETCH(bool, heard);
+    QFETCH(QString, said);
+    SimulatedModbusSlave slave(17);
+    slave.setHoldingRegister(32, 9);
+    slave.setTurnRoundMs(300);
+    slave.setLateMs(900);
+    QVERIFY(slave.start());
+    slave.setFault(fault, 1, after);
+    TestPlan plan;
+    plan.regs06 << 32;
+    DebugCapture quiet;
+    PlanRun run(plan, 500, lineTo(slave.portPath()));
+    QSignalSpy pane(&run, &PlanRun::paneLine);
+    run.start();
+    QVERIFY(slave.waitForRequests(2, 5000));
+    run.requestStop();
+    QVERIFY(run.wait(10000));
+    QCOMPARE(slave.holdingRegister(32), left);
+    QCOMPARE(described(slave.requests()),
+             QStringList({"03 32 n1", "06 32 =1"}) + (heard ? QStringList{"06 32 =9"} : QStringList()));
+    QVERIFY2(slave.received().endsWith(RtuFrame::withCrc(QByteArray::fromHex("110600200009"))),
+             slave.received().toHex().constData());
+    const QStringList expected = said.isEmpty() ? QStringList() : QStringList{said};
+    QCOMPARE(run.unconfirmedWriteBacks(), expected);
+    QStringList lines;
+    for (const QList<QVariant> &args : pane)
+        lines << args.first().toString();
+    QCOMPARE(lines, expected);
+}
+
+void TestPlanRun::nextRunTakesNoEarlierAnswer_data()
+{
+    QTest::addColumn<int>("baud");
+    QTest::addColumn<int>("lateMs");
+    QTest::addColumn<int>("stopAfterMs");
+    // The answer comes 300 ms after the request, when the first run is gone.
+    QTest::newRow("answer after the stop") << 115200 << 300 << 0;
+    // The answer of ten registers takes 208 ms at 1200 baud; the stop comes
+    // in the middle of it.
+    QTest::newRow("stop while the answer is on the line") << 1200 << 0 << 100;
+}
+
+// A run stopped while its device is answering, then another on other
+// registers: the second shows its own registers, never the first one's answer.
+void TestPlanRun::nextRunTakesNoEarlierAnswer()
+{
+    QFETCH(int, baud);
+    QFETCH(int, lateMs);
+    QFETCH(int, stopAfterMs);
+    SimulatedModbusSlave slave(17);
+    slave.setBaudRate(baud == 115200 ? 0 : baud);
+    fill(slave);
+    for (int a = 0x100; a <= 0x109; ++a)
+        slave.setHoldingRegister(a, pattern(3, a));
+    QVERIFY(slave.start());
+    if (lateMs > 0) {
+        slave.setLateMs(lateMs);
+        slave.setFault(SimulatedModbusSlave::LateAnswer, 1);
+    }
+    LineSettings line = lineTo(slave.portPath());
+    line.baudRate = baud;
+    TestPlan first;
+    first.ranges03 << RegRange{0, 9};
+    {
+        DebugCapture quiet;
+        PlanRun run(first, 500, line);
+        run.start();
+        QVERIFY(slave.waitForRequests(1, 5000));
+        if (stopAfterMs > 0)
+            QTest::qSleep(stopAfterMs);
+        run.requestStop();
+        QVERIFY(run.wait(5000));
+    }
+    TestPlan second;
+    second.ranges03 << RegRange{0x100, 0x109};
+    const RunResult result = runPlan(second, 2, line);
+    QVERIFY2(!result.pane.isEmpty(), "no pane lines");
+    const QString value = QString::number(pattern(3, 0x100));
+    QCOMPARE(result.pane.mid(result.pane.size() - 2), (QStringList{value, value}));
+    QVERIFY2(result.pane.size() == 2 ||
+                 result.pane.first().startsWith(
+                     QString::fromUtf8("Перед тестом: отброшено опоздавших байт: ")),
+             qPrintable(result.pane.join('|')));
+    QCOMPARE(described(slave.requests()),
+             (QStringList{"03 0 n10", "03 256 n10", "03 256 n10"}));
 }
 
 QTEST_GUILESS_MAIN(TestPlanRun)
