@@ -36,6 +36,14 @@ namespace {
 // How long a read goes on before the bar says so.
 const int busyBarDelayMs = 500;
 
+// The time axis's labels at most, and the plot's least width.
+const int mostTimeLabels = 5;
+const int leastPlotWidth = 400;
+
+// The first start's size, as the communication window's: within a 1024x768
+// screen.
+const QSize firstSize(960, 640);
+
 } // namespace
 
 QwtPlotView::QwtPlotView(QWidget *parent)
@@ -43,6 +51,7 @@ QwtPlotView::QwtPlotView(QWidget *parent)
       busyTimer(new QTimer(this)), loader(new HistoryLoader(this))
 {
     ui->setupUi(this);
+    resize(firstSize);
     ui->tableView->setVisible(true);
     ui->statusLabel->hide();
     ui->progressBar->hide();
@@ -131,6 +140,8 @@ QwtPlotView::~QwtPlotView()
 // widgets paint what changed; its size hint still goes to the window.
 bool QwtPlotView::eventFilter(QObject *watched, QEvent *event)
 {
+    if (watched == ui->plot && event->type() == QEvent::Resize)
+        fitTimeLabels();
     if (watched == ui->tabWidget && event->type() == QEvent::LayoutRequest) {
         const QTabBar *bar = ui->tabWidget->tabBar();
         if (bar->size() == bar->sizeHint()) {
@@ -148,9 +159,14 @@ void QwtPlotView::buildPlot()
     plot->setAxisScale(QwtPlot::yLeft, 5, 20);
     plot->setAxisScale(QwtPlot::xBottom, 0, 20);
     plot->setAxisScaleDraw(QwtPlot::xBottom, new TimeScaleDraw(historyBaseTime()));
-    // A date with its time is a wide label: fewer of them, so that they do
-    // not run into each other on a narrow plot.
-    plot->setAxisMaxMajor(QwtPlot::xBottom, 5);
+    // A date with its time is a wide label: as many of them as the plot's
+    // width has room for (fitTimeLabels), and the plot's least width not
+    // that of the labels of the scale shown, which would hold the window
+    // wider than a small screen.
+    plot->setAxisMaxMajor(QwtPlot::xBottom, mostTimeLabels);
+    plot->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::MinimumExpanding);
+    plot->setMinimumWidth(leastPlotWidth);
+    plot->installEventFilter(this);
     if (auto *canvas = qobject_cast<QwtPlotCanvas *>(plot->canvas())) {
         canvas->setFocusIndicator(QwtPlotCanvas::ItemFocusIndicator);
         // A replot is painted with the window's next paint, so that the
@@ -188,6 +204,21 @@ void QwtPlotView::buildPlot()
     grid->setMajorPen(Qt::white, 0, Qt::DotLine);
     grid->setMinorPen(Qt::gray, 0, Qt::DotLine);
     grid->attach(plot);
+}
+
+// Labels far enough apart not to touch: the scale's steps are at least
+// its span over the number of labels allowed.
+void QwtPlotView::fitTimeLabels()
+{
+    QwtPlot *plot = ui->plot;
+    const QFontMetrics metrics(plot->axisWidget(QwtPlot::xBottom)->font());
+    const int label = metrics.horizontalAdvance(QStringLiteral("00.00.00 00:00:00  "));
+    const int room = plot->width() - plot->axisWidget(QwtPlot::yLeft)->width();
+    const int labels = std::clamp(room / std::max(label, 1), 1, mostTimeLabels);
+    if (labels == plot->axisMaxMajor(QwtPlot::xBottom))
+        return;
+    plot->setAxisMaxMajor(QwtPlot::xBottom, labels);
+    plot->replot();
 }
 
 void QwtPlotView::setDbEnable(bool on)

@@ -76,6 +76,7 @@ public slots:
 
 private:
     void buildPlot();
+    void fitTimeLabels();
     void setModel(ParamItemModelDB *newModel);
     void modelLoaded(ParamItemModelDB *loaded);
     void layOutNow();

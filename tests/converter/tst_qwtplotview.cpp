@@ -29,6 +29,8 @@
 #include <qwt_plot.h>
 #include <qwt_plot_curve.h>
 #include <qwt_plot_scaleitem.h>
+#include <qwt_scale_draw.h>
+#include <qwt_scale_widget.h>
 
 #include <cmath>
 
@@ -71,6 +73,7 @@ private slots:
     void manyBoxesComeBetweenEvents();
     void busyBarOnlyWhenAReadLasts();
     void manyCurvesFitTheScreen();
+    void fitsASmallScreen();
     void screenshots();
 
 private:
@@ -121,7 +124,6 @@ void TestQwtPlotView::initTestCase()
 void TestQwtPlotView::init()
 {
     m_view = new QwtPlotView;
-    m_view->resize(1260, 700);
     m_view->show();
     m_view->setDbEnable(true);
     QVERIFY(QTest::qWaitForWindowExposed(m_view));
@@ -249,8 +251,12 @@ void TestQwtPlotView::formAfterConstruction()
     auto *dialY = view.findChild<QDial *>("dialY");
     QCOMPARE(dialX->size(), QSize(50, 50));
     // The two buttons are 40 high and as wide as their texts need.
-    QCOMPARE(view.findChild<QPushButton *>("zoomButton")->minimumSize(), QSize(40, 40));
-    QCOMPARE(view.findChild<QPushButton *>("zoomButton")->maximumHeight(), 40);
+    for (const char *name : {"chbButton", "zoomButton"}) {
+        auto *button = view.findChild<QPushButton *>(name);
+        QCOMPARE(button->minimumHeight(), 40);
+        QCOMPARE(button->maximumHeight(), 40);
+        QCOMPARE(button->minimumWidth(), 0); // the text's width
+    }
     QCOMPARE(dialX->minimum(), -86400);
     QCOMPARE(dialX->maximum(), -60);
     QCOMPARE(dialX->value(), -600);
@@ -843,6 +849,66 @@ void TestQwtPlotView::manyCurvesFitTheScreen()
     child<QDateTimeEdit>("endDateTimeEdit")->setDateTime(QDateTime(QDate(2026, 3, 10), QTime(7, 0)));
     m_view->dateEdit();
     QVERIFY(!saveScreenshot(m_view, "historyviewer_43_curves").isEmpty());
+}
+
+namespace {
+
+// The first text of the top rows that does not show whole, or the first
+// time label that runs into the one before; empty when there is none.
+QString clippedText(QWidget *view)
+{
+    for (const char *name : {"label", "label_2", "okButton", "autoScaleCheckBox", "updateCheckBox",
+                             "chbButton", "zoomButton", "openButton", "startLabel", "endLabel",
+                             "startDateTimeEdit", "endDateTimeEdit"}) {
+        auto *widget = child<QWidget>(view, name);
+        if (widget->width() < widget->sizeHint().width())
+            return QString("%1 %2 wide of %3").arg(name).arg(widget->width()).arg(widget->sizeHint().width());
+    }
+    auto *plot = child<QwtPlot>(view, "plot");
+    plot->replot();
+    const QwtScaleDraw *draw = plot->axisScaleDraw(QwtPlot::xBottom);
+    const QFont font = plot->axisWidget(QwtPlot::xBottom)->font();
+    QRectF previous;
+    for (double tick : plot->axisScaleDiv(QwtPlot::xBottom).ticks(QwtScaleDiv::MajorTick)) {
+        const QRectF label = draw->labelRect(font, tick).translated(draw->labelPosition(tick));
+        if (!previous.isNull() && previous.right() >= label.left())
+            return QString("time labels at %1 and %2 overlap").arg(previous.left()).arg(label.left());
+        previous = label;
+    }
+    return QString();
+}
+
+} // namespace
+
+// The window as the utility opens it fits a 1024x768 screen, and so does
+// its least size, with every text of its top rows whole and the time
+// labels apart.
+void TestQwtPlotView::fitsASmallScreen()
+{
+    delete m_view;
+    m_view = new QwtPlotView;
+    m_view->show();
+    m_view->setDbEnable(true);
+    QVERIFY(QTest::qWaitForWindowExposed(m_view));
+    QVERIFY(open(database(series(1440, {"20 + (k % 120) / 4.0", "180 + (k % 240) / 3.0"}))));
+    m_view->checkAll(true);
+    QCoreApplication::sendPostedEvents();
+    QVERIFY(!saveScreenshot(m_view, "historyviewer_first_start").isEmpty());
+    const QRect screen(0, 0, 1024, 768);
+    QVERIFY2(screen.contains(m_view->frameGeometry()),
+             qPrintable(QString("%1x%2").arg(m_view->width()).arg(m_view->height())));
+    QString fault = clippedText(m_view);
+    QVERIFY2(fault.isEmpty(), qPrintable(fault));
+
+    const QSize least = m_view->minimumSizeHint();
+    QVERIFY2(least.width() <= screen.width() && least.height() <= screen.height(),
+             qPrintable(QString("%1x%2").arg(least.width()).arg(least.height())));
+    m_view->setGeometry(QRect(QPoint(0, 0), least));
+    QTRY_COMPARE(m_view->size(), least);
+    QCoreApplication::sendPostedEvents();
+    QVERIFY(!saveScreenshot(m_view, "historyviewer_least_size").isEmpty());
+    fault = clippedText(m_view);
+    QVERIFY2(fault.isEmpty(), qPrintable(fault));
 }
 
 void TestQwtPlotView::screenshots()
