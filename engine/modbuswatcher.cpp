@@ -69,22 +69,25 @@ QList<TransferUnit> ModbusWatcher::cells(int paramId) const
 void ModbusWatcher::setCells(int paramId, const QMap<QString, QVariant> &cells)
 {
     std::lock_guard<std::mutex> lock(m_cellsLock);
+    QList<ModbusTransferUnit> before;
+    for (const ModbusTransferUnit &cell : m_cells)
+        if (cell.paramId == paramId)
+            before << cell;
     eraseCellsOf(m_cells, paramId);
     for (auto it = cells.cbegin(); it != cells.cend(); ++it) {
+        // A key the parameter had keeps its cell: the key cannot say every
+        // offset (a byte offset beside another bit offset), and a key handed
+        // back unchanged must not move where a write lands.
+        const auto kept = std::find_if(before.cbegin(), before.cend(), [&](const TransferUnit &c) {
+            return c.toString() == it.key();
+        });
         ModbusTransferUnit cell;
-        cell.paramId = paramId;
-        QString key = it.key();
-        const int bar = key.indexOf(QLatin1Char('|'));
-        if (bar >= 0) {
-            cell.paramOffset = quint8(key.mid(bar + 1).section(QLatin1Char('|'), 0, 0).toInt());
-            key = key.left(bar);
+        if (kept != before.cend()) {
+            cell = *kept;
+        } else {
+            cell.paramId = paramId;
+            cell.setFromKey(it.key());
         }
-        const int colon = key.indexOf(QLatin1Char(':'));
-        if (colon >= 0) {
-            cell.offsetBit = quint8(key.mid(colon + 1).toInt());
-            key = key.left(colon);
-        }
-        cell.cellAddress = int(key.toUInt(nullptr, 16));
         cell.updatingTimeMs = it.value().toInt();
         m_cells << cell;
     }

@@ -20,6 +20,7 @@ private slots:
     void grouping();
     void singleRequests();
     void setCellsKeys();
+    void setCellsKeepWhereWritesLand();
     void pollsAndReportsChanges();
     void reportsCellsWithExtraTypeBits();
     void writesWhilePolling();
@@ -239,6 +240,37 @@ void TestModbusWatcher::setCellsKeys()
     w.setProtocolName("Modbus");
     w.setHardwareAddress(0x1f);
     QCOMPARE(w.description(), QString("Modbus 0x1f"));
+}
+
+// The register editor hands a parameter's cells back as keys, which cannot
+// say every offset: a key the parameter had keeps its cell, and a new key
+// whose bit offset is whole bytes places writes at that byte.
+void TestModbusWatcher::setCellsKeepWhereWritesLand()
+{
+    ModbusWatcher w;
+    ModbusTransferUnit high = modbusCell(0x30105, 106);
+    high.transferUnitOffset = 1;
+    high.offsetBit = 8;
+    w.appendCell(high);
+    ModbusTransferUnit odd = modbusCell(0x30106, 106, 60000, 2);
+    odd.transferUnitOffset = 1;
+    odd.offsetBit = 4;
+    w.appendCell(odd);
+    QMap<QString, QVariant> map;
+    for (const TransferUnit &c : w.cells(106))
+        map[c.toString()] = 1000;
+    map["30107:8"] = 500;
+    map["30108:4"] = 500;
+    w.setCells(106, map);
+    QStringList cells;
+    for (const TransferUnit &c : w.cells(106))
+        cells << QString("%1 byte %2 bit %3 @%4")
+                     .arg(c.toString())
+                     .arg(c.transferUnitOffset)
+                     .arg(c.offsetBit)
+                     .arg(c.updatingTimeMs);
+    QCOMPARE(cells, QStringList({"30105:8 byte 1 bit 8 @1000", "30106:4|2 byte 1 bit 4 @1000",
+                                 "30107:8 byte 1 bit 8 @500", "30108:4 byte 0 bit 4 @500"}));
 }
 
 void TestModbusWatcher::pollsAndReportsChanges()
@@ -721,26 +753,40 @@ void TestModbusWatcher::lineGoneStopsPolling()
 
 // Two settings share holding register 0x105, the low and the high byte. A
 // write of one, without any poll before it, reads the register first and
-// keeps the other; a read that fails refuses the write.
+// keeps the other; a read that fails refuses the write. The same holds for
+// cells that the register editor handed back, or made anew from a key.
 void TestModbusWatcher::partOfARegisterKeepsTheRest_data()
 {
     QTest::addColumn<int>("paramId");
     QTest::addColumn<QByteArray>("value");
     QTest::addColumn<int>("fault");
+    QTest::addColumn<QString>("editor");
     QTest::addColumn<QStringList>("requests");
     QTest::addColumn<quint16>("register105");
     QTest::addColumn<QString>("failure");
-    QTest::newRow("low byte") << 105 << QByteArray::fromHex("05") << 0
+    const QStringList readThenHigh{"0301050001", "0601050b03"};
+    QTest::newRow("low byte") << 105 << QByteArray::fromHex("05") << 0 << QString()
                               << QStringList{"0301050001", "0601050a05"} << quint16(0x0a05)
                               << QString();
-    QTest::newRow("high byte") << 106 << QByteArray::fromHex("0b") << 0
-                               << QStringList{"0301050001", "0601050b03"} << quint16(0x0b03)
-                               << QString();
-    QTest::newRow("whole register, nothing to keep")
-        << 107 << QByteArray::fromHex("3412") << 0 << QStringList{"0601051234"} << quint16(0x1234)
+    QTest::newRow("high byte") << 106 << QByteArray::fromHex("0b") << 0 << QString()
+                               << readThenHigh << quint16(0x0b03) << QString();
+    QTest::newRow("high byte handed back")
+        << 106 << QByteArray::fromHex("0b") << 0 << "handed back" << readThenHigh
+        << quint16(0x0b03) << QString();
+    QTest::newRow("high byte made anew")
+        << 106 << QByteArray::fromHex("0b") << 0 << "made anew" << readThenHigh << quint16(0x0b03)
         << QString();
+    QTest::newRow("two bytes at the high byte")
+        << 108 << QByteArray::fromHex("0b0c") << 0 << QString() << readThenHigh
+        << quint16(0x0b03) << QString();
+    QTest::newRow("two bytes at the high byte, made anew")
+        << 108 << QByteArray::fromHex("0b0c") << 0 << "made anew" << readThenHigh
+        << quint16(0x0b03) << QString();
+    QTest::newRow("whole register, nothing to keep")
+        << 107 << QByteArray::fromHex("3412") << 0 << QString() << QStringList{"0601051234"}
+        << quint16(0x1234) << QString();
     QTest::newRow("the read fails: no write")
-        << 105 << QByteArray::fromHex("05") << int(SimulatedModbusSlave::Silence)
+        << 105 << QByteArray::fromHex("05") << int(SimulatedModbusSlave::Silence) << QString()
         << QStringList{"0301050001", "0301050001"} << quint16(0x0a03)
         << "Register not read before the write: No answer";
 }
@@ -753,14 +799,28 @@ void TestModbusWatcher::partOfARegisterKeepsTheRest()
     rig.slave.setHoldingRegister(0x105, 0x0a03);
     rig.slave.setFault(fault, 1);
     QVERIFY(rig.open());
-    // The one-byte settings, as the device model gives them; and a
-    // two-byte one on the same register.
+    // The one-byte settings 105 and 106, as the device model gives them;
+    // 108, a value of two bytes from the high byte on; and 107, a two-byte
+    // one that fills the register.
     rig.watcher.appendCell(modbusCell(0x30105, 105));
-    ModbusTransferUnit high = modbusCell(0x30105, 106);
-    high.transferUnitOffset = 1;
-    high.offsetBit = 8;
-    rig.watcher.appendCell(high);
+    for (int highId : {106, 108}) {
+        ModbusTransferUnit high = modbusCell(0x30105, highId);
+        high.transferUnitOffset = 1;
+        high.offsetBit = 8;
+        rig.watcher.appendCell(high);
+    }
     rig.watcher.appendCell(modbusCell(0x30105, 107));
+    // As the register editor hands the cells back: by the keys they print,
+    // either left as they were or deleted and added again.
+    QFETCH(QString, editor);
+    if (!editor.isEmpty()) {
+        QMap<QString, QVariant> keys;
+        for (const TransferUnit &c : rig.watcher.cells(paramId))
+            keys[c.toString()] = c.updatingTimeMs;
+        if (editor == "made anew")
+            rig.watcher.setCells(paramId, {});
+        rig.watcher.setCells(paramId, keys);
+    }
     rig.watcher.setCyclic(false);
     rig.watcher.start();
     QFETCH(QByteArray, value);
