@@ -507,9 +507,7 @@ void QwtPlotView::setModel(ParamItemModelDB *newModel)
         // Hidden, and from the first: the column, its layout and the list
         // of children then find each box at once.
         ui->curveColumn->hide();
-        for (int i = 1; i < checkBoxes.size(); ++i)
-            delete checkBoxes[i];
-        checkBoxes.resize(1);
+        dropCheckBoxes();
         ui->curveLayout->setEnabled(true);
         ui->curveColumn->show();
     }

@@ -95,6 +95,8 @@ private:
     void curveColumnGrown();
     void addCheckBox(int column);
     QCheckBox *makeCheckBox(int column);
+    QWidget *boxGroup(int column);
+    void dropCheckBoxes();
     void prepareCheckBoxes(int count, const ParamItemModelDB *reading);
     void dropSpareCheckBoxes();
     void fitCurveColumn();
@@ -122,6 +124,8 @@ private:
     QVector<ValueScaleDraw *> valueDraws;
     QVector<QColor> colours;
     QVector<QCheckBox *> checkBoxes;
+    // The widgets that hold the boxes of the curve column, a few dozen each.
+    QVector<QWidget *> boxGroups;
     // Boxes made while a file is read, entry i for column i + 1, hidden
     // until a rebuild takes them; none are left after one, unless a newer
     // file is being read.

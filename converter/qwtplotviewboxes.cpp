@@ -19,6 +19,12 @@ namespace {
 // The longest the window's thread makes boxes at a time.
 const qint64 sliceNs = 8000000;
 
+// A box repainted looks through the widgets beside it for any that cover
+// it, so that a change to every box of one flat column (their states, their
+// showing) costs the square of their number: they sit in groups of this
+// many.
+const int boxesPerGroup = 64;
+
 } // namespace
 
 bool QwtPlotView::isLoading() const
@@ -95,8 +101,10 @@ void QwtPlotView::addCheckBox(int column)
                      .replace(QLatin1Char('\n'), QLatin1Char(' ')));
     box->setChecked(newBoxesChecked);
     box->setEnabled(!zoomOn);
-    ui->curveLayout->addWidget(box);
+    QWidget *group = boxGroup(column);
+    group->layout()->addWidget(box);
     box->show();
+    group->show();
     checkBoxes.append(box);
     boxCount = checkBoxes.size() - 1;
     connect(box, SIGNAL(clicked(bool)), this, SLOT(curvVisibleChanged(bool)));
@@ -107,7 +115,7 @@ void QwtPlotView::addCheckBox(int column)
 QCheckBox *QwtPlotView::makeCheckBox(int column)
 {
     const QColor colour = colours[column % colours.size()];
-    auto *box = new QCheckBox(ui->curveColumn);
+    auto *box = new QCheckBox(boxGroup(column));
     box->hide();
     QPalette palette = box->palette();
     palette.setColor(QPalette::WindowText, colour);
@@ -129,6 +137,33 @@ void QwtPlotView::prepareCheckBoxes(int count, const ParamItemModelDB *reading)
     spareRead = reading;
     if (spareBoxes.size() < spareTarget && !boxTimer->isActive())
         boxTimer->start();
+}
+
+// The group that holds the box of a column, laid out in the column as the
+// boxes would be; hidden while it has none.
+QWidget *QwtPlotView::boxGroup(int column)
+{
+    const int index = (column - 1) / boxesPerGroup;
+    while (boxGroups.size() <= index) {
+        auto *group = new QWidget(ui->curveColumn);
+        group->hide();
+        auto *layout = new QBoxLayout(ui->curveLayout->direction(), group);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->setSpacing(ui->curveLayout->spacing());
+        ui->curveLayout->addWidget(group);
+        boxGroups.append(group);
+    }
+    return boxGroups[index];
+}
+
+// The model's boxes go; spares made for a file being read stay.
+void QwtPlotView::dropCheckBoxes()
+{
+    for (int i = 1; i < checkBoxes.size(); ++i)
+        delete checkBoxes[i];
+    checkBoxes.resize(1);
+    for (QWidget *group : boxGroups)
+        group->hide();
 }
 
 void QwtPlotView::dropSpareCheckBoxes()

@@ -37,7 +37,8 @@ void QwtPlotView::updateData(QModelIndex, QModelIndex)
             addCurve(column);
         // A rebuild that found boxes made.
         if (checkBoxes.size() > 1)
-            ui->curveLayout->setAlignment(checkBoxes.last(), Qt::AlignTop);
+            checkBoxes.last()->parentWidget()->layout()->setAlignment(checkBoxes.last(),
+                                                                      Qt::AlignTop);
         // Nothing finite in the first column: the value window stays where
         // it is.
         if (!std::isfinite(yMin) || !std::isfinite(yMax))
