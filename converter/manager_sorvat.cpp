@@ -4,9 +4,9 @@
 #include "converter/parameterreader.h"
 #include "platform/boundedfile.h"
 #include "platform/checkedsave.h"
+#include "platform/stagedfiles.h"
 
 #include <QDir>
-#include <QFileInfo>
 #include <QThread>
 
 #include <algorithm>
@@ -60,6 +60,8 @@ bool nextParameter(ParameterReader &reader, ParameterSample &sample, const QThre
 
 manager_sorvat::manager_sorvat(QObject *parent) : ConversionWorker(parent) {}
 
+manager_sorvat::~manager_sorvat() = default;
+
 void manager_sorvat::ilog(QString text)
 {
     emit log(text);
@@ -75,10 +77,25 @@ bool manager_sorvat::process(const QString &folder)
     m_folder = folder;
     m_template.clear();
     m_days.clear();
+    m_targetName.clear();
+    m_records.clear();
+    m_staged.reset(new StagedFiles(folder));
     listEarlierContinuations();
-    const bool converted = convert();
-    const bool closed = closeTarget();
-    return converted && closed && removeStaleContinuations();
+    const bool written = convert() && closeTarget();
+    m_targetName.clear();
+    m_records.clear();
+    m_content.clear();
+    const bool done = written && putInPlace() && removeStaleContinuations();
+    m_staged.reset(); // what a failed run kept aside goes
+    return done;
+}
+
+// Every file of the run at once, now that each is whole.
+bool manager_sorvat::putInPlace()
+{
+    QString path;
+    QString reason;
+    return m_staged->commit(&path, &reason) || reportWriteFailure(path, reason);
 }
 
 bool manager_sorvat::convert()
@@ -159,7 +176,7 @@ void manager_sorvat::writeRecord(const SorvatRecord &record)
 
 bool manager_sorvat::closeTarget()
 {
-    if (!m_target.isOpen())
+    if (m_targetName.isEmpty())
         return true;
     m_days.insert(m_day, {m_continuation, recordsEnd()});
     QByteArray content = m_content;
@@ -168,23 +185,28 @@ bool manager_sorvat::closeTarget()
     std::copy(m_records.begin(), m_records.end(), content.begin() + m_recordsFrom);
     m_records.clear();
     m_content.clear();
+    const QString name = m_targetName;
+    m_targetName.clear();
     QString reason;
-    if (m_target.write(content) != content.size()) {
-        reason = m_target.errorString();
-        m_target.cancelWriting();
-        m_target.commit(); // drops what was written beside the file
-        return reportWriteFailure(reason);
-    }
-    if (!commitCheckedSave(m_target, &reason))
-        return reportWriteFailure(reason);
+    if (!m_staged->stage(name, content, &reason))
+        return reportWriteFailure(pathOf(name), reason);
     return true;
 }
 
-bool manager_sorvat::reportWriteFailure(const QString &reason)
+bool manager_sorvat::reportOpenFailure(const QString &path, const QString &reason)
 {
-    writeConsole(QStringLiteral("unable to write target file"));
-    emit log(tr("[!!]Не удаётся записать файл %1: %2")
-                 .arg(QDir::toNativeSeparators(m_target.fileName()), reason));
+    const QString shown = QDir::toNativeSeparators(path);
+    writeConsole(QStringLiteral("unable to open target file %1: %2").arg(shown, reason));
+    emit log(tr("Не удаётся открыть файл для записи истории") +
+             QStringLiteral(" %1: %2").arg(shown, reason));
+    return false;
+}
+
+bool manager_sorvat::reportWriteFailure(const QString &path, const QString &reason)
+{
+    const QString shown = QDir::toNativeSeparators(path);
+    writeConsole(QStringLiteral("unable to write target file %1: %2").arg(shown, reason));
+    emit log(tr("[!!]Не удаётся записать файл %1: %2").arg(shown, reason));
     return false;
 }
 
@@ -240,43 +262,42 @@ bool manager_sorvat::openTarget(const QString &name)
     // as the same copy.
     QString reason;
     if (m_template.isEmpty() && !readTemplate(&m_template, &reason)) {
-        writeConsole(QStringLiteral("unable to open template file: ") + reason);
-        emit log(tr("Неудаётся открыть файл шаблона") + QStringLiteral(": ") + reason);
+        // Where it was looked for: the working directory is easily another
+        // than the user thinks.
+        const QString where = QDir::toNativeSeparators(QDir::currentPath());
+        writeConsole(QStringLiteral("unable to open template file %1 in %2: %3")
+                         .arg(QLatin1String(templateName), where, reason));
+        emit log(tr("Неудаётся открыть файл шаблона %1 в папке %2")
+                     .arg(QLatin1String(templateName), where) +
+                 QStringLiteral(": ") + reason);
         return false;
     }
     m_content = m_template;
     m_recordsFrom = recordsStart;
-    return startTarget(m_folder + QLatin1Char('/') + name);
+    return startTarget(name);
 }
 
 // Goes on with the named file as this run wrote it, for records from the
 // position on.
 bool manager_sorvat::reopenTarget(const QString &name, qint64 position)
 {
-    const QString path = m_folder + QLatin1Char('/') + name;
     QString reason;
-    if (!readBoundedFile(path, maxFileBytes, &m_content, &reason) || m_content.size() < position) {
-        writeConsole(QStringLiteral("unable to open target file"));
-        emit log(tr("Не удаётся открыть файл для записи истории"));
-        return false;
-    }
+    if (!readBoundedFile(m_staged->stagedPath(name), maxFileBytes, &m_content, &reason))
+        return reportOpenFailure(pathOf(name), reason);
+    if (m_content.size() < position)
+        return reportOpenFailure(pathOf(name), QStringLiteral("shorter than this run wrote it"));
     m_recordsFrom = position;
-    return startTarget(path);
+    return startTarget(name);
 }
 
-// The new content is written beside the file and renamed over it when it is
-// closed. A link that stands at the name is replaced itself, never written
-// through.
-bool manager_sorvat::startTarget(const QString &path)
+// A name that a folder or a FIFO takes fails the run when its day begins.
+// A link that stands at the name is replaced itself, never written through.
+bool manager_sorvat::startTarget(const QString &name)
 {
-    if (QFileInfo(path).isSymLink())
-        QFile::remove(path);
-    m_target.setFileName(path);
-    if (!m_target.open(QIODevice::WriteOnly)) {
-        writeConsole(QStringLiteral("unable to open target file"));
-        emit log(tr("Не удаётся открыть файл для записи истории"));
-        return false;
-    }
+    QString reason;
+    if (!replacesPlainFile(pathOf(name), &reason))
+        return reportOpenFailure(pathOf(name), reason);
+    m_targetName = name;
     return true;
 }
 

@@ -5,14 +5,15 @@
 #include "converter/sorvatrecord.h"
 
 #include <QHash>
-#include <QSaveFile>
 #include <QString>
 #include <QStringList>
 
+#include <memory>
 #include <vector>
 
 class ParameterReader;
 struct ParameterSample;
+class StagedFiles;
 
 // Writes the samples of an archive folder into the daily archive files of the
 // other control station, in that folder: one record per moment, appended to
@@ -26,14 +27,15 @@ struct ParameterSample;
 // inside the hour a zone skips keeps its 02:30, and a day is what the device
 // wrote.
 //
-// A file is only ever replaced whole: its new content is written beside it
-// and renamed over it through the checked save when the file is closed (at
-// the end of its day, when it is full, at the end of the run), so a failed
-// run leaves every file as an earlier run left it or as this run completed
-// it. A day written earlier in the same run goes on from what this run
-// wrote; a day first written by this run replaces its file, and a run that
-// ends well also removes the continuations an earlier run left beyond the
-// day's new ones.
+// No earlier file is replaced until the run has written every day whole:
+// each file's new content is kept aside (StagedFiles) when the file is
+// closed (at the end of its day, when it is full, at the end of the run),
+// and only a run that ends well puts them all in place and then removes the
+// continuations an earlier run left beyond a day's new ones. A run that
+// fails or is stopped leaves the folder as it found it, every earlier file
+// byte for byte and no new one, also for a day it had left and would have
+// come back to (the device clock set back, a daylight-saving night). A day
+// met again in the same run goes on from what this run wrote of it.
 //
 // Runs in the calling thread (the export's worker, or the console) and
 // speaks through the signals of a ConversionWorker. A thread interruption
@@ -50,23 +52,24 @@ public:
     static constexpr qint64 maxFileBytes = 64 * 1024;
 
     explicit manager_sorvat(QObject *parent = nullptr);
+    ~manager_sorvat() override;
 
     // The whole export of the folder: true when every sample was written and
-    // every file closed cleanly, false when the folder holds no archive
+    // every file put in place, false when the folder holds no archive
     // files, a file could not be prepared or written, the reader could not
-    // read all of the folder, or the thread was asked to stop. Files written
-    // so far stay.
+    // read all of the folder, or the thread was asked to stop; the folder's
+    // files are then as they were.
     bool process(const QString &folder);
     bool convert();
     // Starts the named file of the folder afresh from the template, ready for
-    // its first record; the file on disk is replaced when it is closed.
+    // its first record; the file on disk is replaced at the end of the run.
     bool openTarget(const QString &name);
     // The record's moment bytes from a sample's time word.
     void splitDateTime(SorvatRecord &record, quint32 timeWord);
-    // Appends the record to those of the current file, which reach the file
-    // when it is closed.
+    // Appends the record to those of the current file, which are kept aside
+    // with it when it is closed.
     void writeRecord(const SorvatRecord &record);
-    // Replaces the current file by its whole new content.
+    // Keeps the current file's whole new content aside.
     bool closeTarget();
 
 public slots:
@@ -84,26 +87,30 @@ private:
     bool openDay(quint32 day);
     bool openContinuation();
     bool reopenTarget(const QString &name, qint64 position);
-    bool startTarget(const QString &path);
+    bool startTarget(const QString &name);
+    bool putInPlace();
     void listEarlierContinuations();
     bool removeStaleContinuations();
     qint64 recordsEnd() const { return m_recordsFrom + qint64(m_records.size()); }
-    bool reportWriteFailure(const QString &reason);
+    bool reportOpenFailure(const QString &path, const QString &reason);
+    bool reportWriteFailure(const QString &path, const QString &reason);
+    QString pathOf(const QString &name) const { return m_folder + QLatin1Char('/') + name; }
     static QString dayName(quint32 day);
     static QString fileName(quint32 day, int continuation);
 
     QString m_folder;
     QByteArray m_template; // "header.dat" as this run read it
-    // The current file's new content, written beside it until it is closed:
-    // m_content (the template, or what this run wrote of the file before)
-    // with the records of m_records laid over it from m_recordsFrom on.
-    QSaveFile m_target;
+    std::unique_ptr<StagedFiles> m_staged; // this run's files, until they are all whole
+    // The current file's new content: m_content (the template, or what this
+    // run wrote of the file before) with the records of m_records laid over
+    // it from m_recordsFrom on.
+    QString m_targetName; // empty: no file is open
     QByteArray m_content;
     std::vector<char> m_records;
     qint64 m_recordsFrom = 0;
     int m_continuation = 0;
     // Days are the date part of a time word (its bits 17 and up).
-    quint32 m_day = 0;             // the day of the records in m_target
+    quint32 m_day = 0;             // the day of the current file
     QHash<quint32, DayEnd> m_days; // every day written in this run
     QHash<QString, QStringList> m_earlier; // continuations of earlier runs, by day
 };

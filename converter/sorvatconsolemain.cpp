@@ -9,7 +9,8 @@
 
 int sorvatConsoleMain(int argc, char **argv)
 {
-    if (argc < 2) {
+    // An empty name would be the working directory, and its files "/dd.MM.yy.sva".
+    if (argc < 2 || argv[1][0] == '\0') {
         std::fputs("No patch to history folder", stdout);
         return 0;
     }

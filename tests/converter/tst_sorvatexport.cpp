@@ -107,6 +107,14 @@ QMap<QString, QByteArray> dailyFiles(const QString &folder)
     return files;
 }
 
+// Every entry of the folder, hidden ones too: what a run kept aside must not
+// stay behind.
+QStringList allEntries(const QString &folder)
+{
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System |
+                                  QDir::NoDotAndDotDot);
+}
+
 QMap<QString, QByteArray> expectedFiles(const QString &folder)
 {
     QString error;
@@ -337,22 +345,25 @@ void TestSorvatExport::templateFile()
         QCOMPARE(dailyFiles(dir.path()).value("15.06.20.sva").size(), qMax(size, 2504 + 3 * 56));
         return;
     }
-    // Nothing is written, and the earlier file stays.
+    // Nothing is written, and the earlier file stays. The message names
+    // the folder where the template was looked for.
     QCOMPARE(dailyFiles(dir.path()), before);
-    QVERIFY2(result.out.endsWith("unable to open template file: " + reason.toUtf8()),
+    const QString where = QDir::currentPath();
+    QVERIFY2(result.out.endsWith("unable to open template file header.dat in " + where.toUtf8() +
+                                 ": " + reason.toUtf8()),
              result.out.constData());
     QCOMPARE(result.log.mid(1), QStringList({"Генерация файла: 15.06.20.sva",
-                                             "Неудаётся открыть файл шаблона: " + reason}));
+                                             "Неудаётся открыть файл шаблона header.dat в папке " +
+                                                 where + ": " + reason}));
 }
 
 void TestSorvatExport::frameTable_data()
 {
     QTest::addColumn<QByteArray>("table");
     QTest::addColumn<QString>("warning");
-    QTest::addColumn<QStringList>("files");
     QTest::newRow("no parameters")
         << QByteArray("<history><cadres><cadr id=\"0103FC0B\"/></cadres><parameters/></history>")
-        << "[!!]Описание кадров не загружено, кадры не расшифрованы" << QStringList();
+        << "[!!]Описание кадров не загружено, кадры не расшифрованы";
     // Parameter 3 is exported; the third data byte names a parameter the
     // table does not have.
     QTest::newRow("a data byte that cannot be placed")
@@ -366,28 +377,27 @@ void TestSorvatExport::frameTable_data()
                       "<parameter length=\"2\" mul=\"1\">c</parameter>"
                       "<parameter length=\"2\" mul=\"1\">d</parameter>"
                       "</parameters></history>")
-        << "[!!]Кадр 103fc0b: байт данных 2 не может быть размещён (параметр 9, байт 0), пропущен"
-        << QStringList{"15.06.20.sva"};
+        << "[!!]Кадр 103fc0b: байт данных 2 не может быть размещён (параметр 9, байт 0), пропущен";
 }
 
 // A frame table that does not load, or not whole, makes the export end with
-// errors: the files would miss what the table could not decode.
+// errors, and writes no file: the files would miss what the table could not
+// decode.
 void TestSorvatExport::frameTable()
 {
     QFETCH(QByteArray, table);
     QFETCH(QString, warning);
-    QFETCH(QStringList, files);
     QVERIFY(writeFile("cadres.xml", table));
     QTemporaryDir dir;
     QVERIFY(writeArchive(dir.path(), {vibrations(june15, QTime(10, 0), 3)}));
     const Export result = exportFolder(dir.path());
     QVERIFY(!result.ok);
     QVERIFY2(result.log.contains(warning), qPrintable(result.log.join('\n')));
-    QCOMPARE(dailyFiles(dir.path()).keys(), files);
+    QCOMPARE(allEntries(dir.path()), QStringList{"0000.arc"});
 }
 
-// A file that does not open leaves its frames out; the others are exported
-// all the same, and the export ends with errors.
+// A file that does not open ends the export with errors; the days would miss
+// its frames, so none is written.
 void TestSorvatExport::unreadableArchiveFile()
 {
     QTemporaryDir dir;
@@ -403,18 +413,18 @@ void TestSorvatExport::unreadableArchiveFile()
     QVERIFY(!result.ok);
     QVERIFY2(result.log.contains("[!!]Не удаётся открыть файл\r\n " + second),
              qPrintable(result.log.join('\n')));
-    compareFiles(dailyFiles(dir.path()), expectedFiles(dir.path()));
+    QCOMPARE(allEntries(dir.path()), QStringList({"0000.arc", "0002.arc"}));
 }
 
-// Asked to stop, the export ends before the next sample: the moment in hand
-// is not written, every record before it is, whole.
+// Asked to stop, the export ends before the next sample and leaves the
+// folder as it was: the earlier file of a day it had written stays.
 void TestSorvatExport::stopBetweenSamples()
 {
     QTemporaryDir dir;
-    QTemporaryDir firstOnly;
-    const QByteArray first = vibrations(june15, QTime(10, 0), 300);
-    QVERIFY(writeArchive(dir.path(), {first, vibrations(june15, QTime(11, 0), 300)}));
-    QVERIFY(writeArchive(firstOnly.path(), {first}));
+    QVERIFY(writeArchive(dir.path(), {vibrations(june15, QTime(10, 0), 300),
+                                      vibrations(june16, QTime(11, 0), 300)}));
+    const QByteArray earlier = earlierRun("15.06.20.sva");
+    QVERIFY(writeFile(dir.filePath("15.06.20.sva"), earlier));
 
     bool ok = true;
     QThread *thread = QThread::create([&ok, &dir] {
@@ -429,19 +439,19 @@ void TestSorvatExport::stopBetweenSamples()
     QVERIFY(thread->wait(60000));
     delete thread;
     QVERIFY(!ok);
-    compareFiles(dailyFiles(dir.path()), expectedFiles(firstOnly.path()));
+    QCOMPARE(dailyFiles(dir.path()), (QMap<QString, QByteArray>{{"15.06.20.sva", earlier}}));
+    QCOMPARE(allEntries(dir.path()), QStringList({"0000.arc", "0001.arc", "15.06.20.sva"}));
 }
 
-// A file that cannot grow (a full disk, a size limit) ends the export with
-// errors; the days written before stay, the day that could not be written
-// is not there at all (no part of it), and no later day is begun.
+// A file that cannot grow (a size limit) ends the export with errors, and
+// the console line says which file and why; no day is written, not even
+// those before it, and no later day is begun.
 void TestSorvatExport::writeFailure()
 {
     QTemporaryDir dir;
     QVERIFY(writeArchive(dir.path(), {vibrations(june15, QTime(10, 0), 50) +
                                       vibrations(june16, QTime(10, 0), 200) +
                                       vibrations(june17, QTime(10, 0), 10)}));
-    const QMap<QString, QByteArray> expected = expectedFiles(dir.path());
     const int limit = 8192; // inside the 102nd record of the second day
 
     LimitedProcess process;
@@ -451,64 +461,68 @@ void TestSorvatExport::writeFailure()
     QCOMPARE(process.exitStatus(), QProcess::NormalExit);
     QCOMPARE(process.exitCode(), 1);
     const QByteArray out = process.readAllStandardOutput();
-    QVERIFY2(out.endsWith("unable to write target file"), out.constData());
-
-    const QMap<QString, QByteArray> actual = dailyFiles(dir.path());
-    QCOMPARE(actual.keys(), QStringList({"15.06.20.sva"}));
-    QCOMPARE(actual["15.06.20.sva"], expected["15.06.20.sva"]);
-    QCOMPARE(QDir(dir.path()).entryList(QDir::Files).size(), 2); // and the archive
+    QVERIFY2(out.endsWith("unable to write target file " + QFile::encodeName(dir.path()) +
+                          "/16.06.20.sva: File too large"),
+             out.constData());
+    QVERIFY2(!out.contains("17.06.20.sva"), out.constData());
+    QCOMPARE(allEntries(dir.path()), QStringList{"0000.arc"});
 }
 
 namespace {
 
-enum RunFailure { LaterDayIsFolder, DiskFull, DiskFullWhenDayComesBack };
+enum RunFailure {
+    LaterDayIsFolder,    // when the run comes to it
+    FolderAtTheEnd,      // at a name already written, once every day is
+    DiskFull,            // from the start
+    DiskFullOnSecondDay, // once the first day is written
+    DiskFullWhenDayComesBack
+};
 
 } // namespace
 
-// A day's file is only ever replaced by a whole new one: a run that fails
-// leaves each file as an earlier run wrote it or as this run completed it,
-// a day it came back to included (the device clock set back over midnight),
-// and nothing half written beside them.
+// No earlier file is replaced until the run has written every day whole: a
+// run that fails leaves every earlier file byte for byte, a day it had left
+// and would have come back to included (the device clock set back over
+// midnight), the continuations of an earlier run too (they go only at the
+// end of a run that ends well), and nothing of its own beside them.
 void TestSorvatExport::failedRunKeepsEarlierFiles_data()
 {
     QTest::addColumn<int>("failure");
-    QTest::addColumn<QStringList>("completed"); // files this run replaced whole
+    QTest::addColumn<QString>("reason"); // of the console's last line
     QTest::newRow("a later day's name is a folder")
-        << int(LaterDayIsFolder) << QStringList{"15.06.20.sva", "16.06.20.sva"};
-    QTest::newRow("a full disk") << int(DiskFull) << QStringList();
-    // The day's records from its first visit stay whole; those of its
-    // second visit would need a new page of the disk.
+        << int(LaterDayIsFolder) << "open target file FOLDER/17.06.20.sva: Is a directory";
+    QTest::newRow("a folder put at a name during the run")
+        << int(FolderAtTheEnd) << "write target file FOLDER/17.06.20.sva: Is a directory";
+    QTest::newRow("a full disk")
+        << int(DiskFull) << "write target file FOLDER/15.06.20.sva: No space left on device";
+    QTest::newRow("the disk fills on the second day")
+        << int(DiskFullOnSecondDay)
+        << "write target file FOLDER/16.06.20.sva: No space left on device";
     QTest::newRow("the disk fills when a day comes back")
-        << int(DiskFullWhenDayComesBack) << QStringList{"15.06.20.sva", "16.06.20.sva"};
+        << int(DiskFullWhenDayComesBack)
+        << "write target file FOLDER/15.06.20.sva: No space left on device";
 }
 
 void TestSorvatExport::failedRunKeepsEarlierFiles()
 {
     QFETCH(int, failure);
-    QFETCH(QStringList, completed);
+    QFETCH(QString, reason);
     FullDisk disk;
     QTemporaryDir temporary;
     QString folder = temporary.path();
-    if (failure != LaterDayIsFolder) {
+    if (failure >= DiskFull) {
         QString why;
         if (!disk.mounted(&why))
             QSKIP(qPrintable(why));
         folder = disk.path();
     }
-    // The first visit of the first day leaves its file 32 bytes short of
-    // two pages of the disk.
-    const QByteArray firstVisit = vibrations(june15, QTime(10, 0), 101);
-    QVERIFY(writeArchive(folder, {firstVisit + vibrations(june16, QTime(10, 0), 3) +
-                                  vibrations(june15, QTime(11, 0), 3) +
-                                  vibrations(june17, QTime(10, 0), 3)}));
-    QMap<QString, QByteArray> expected = expectedFiles(folder);
-    QTemporaryDir firstVisitOnly;
-    QVERIFY(writeArchive(firstVisitOnly.path(), {firstVisit}));
-    if (failure == DiskFullWhenDayComesBack)
-        expected.insert("15.06.20.sva", expectedFiles(firstVisitOnly.path()).value("15.06.20.sva"));
+    // The first day is left for two others and comes back at the end.
+    QVERIFY(writeArchive(
+        folder, {vibrations(june15, QTime(10, 0), 101) + vibrations(june16, QTime(10, 0), 300) +
+                 vibrations(june17, QTime(10, 0), 3) + vibrations(june15, QTime(11, 0), 3)}));
     QMap<QString, QByteArray> earlier;
-    for (const QString &name : QStringList{"15.06.20.sva", "16.06.20.sva"}) {
-        earlier.insert(name, "written by an earlier run: " + name.toLatin1());
+    for (const QString &name : QStringList{"15.06.20.sva", "15.06.20_1.sva", "16.06.20.sva"}) {
+        earlier.insert(name, earlierRun(name).left(14432));
         QVERIFY(writeFile(QDir(folder).filePath(name), earlier[name]));
     }
     if (failure == DiskFull)
@@ -518,42 +532,53 @@ void TestSorvatExport::failedRunKeepsEarlierFiles()
 
     int visits = 0;
     const Export result = exportFolder(folder, [&](const QString &text) {
-        if (failure == DiskFullWhenDayComesBack && text == "Генерация файла: 15.06.20.sva" &&
-            ++visits == 2)
+        if (text == "Генерация файла: 16.06.20.sva" && failure == DiskFullOnSecondDay)
             QVERIFY(disk.fill());
+        if (text == "Генерация файла: 15.06.20.sva" && ++visits == 2) {
+            if (failure == DiskFullWhenDayComesBack)
+                QVERIFY(disk.fill());
+            if (failure == FolderAtTheEnd)
+                QVERIFY(QDir(folder).mkdir("17.06.20.sva"));
+        }
     });
     QVERIFY(!result.ok);
     disk.release();
-    QMap<QString, QByteArray> after = earlier;
-    for (const QString &name : completed)
-        after.insert(name, expected.value(name));
-    compareFiles(dailyFiles(folder), after);
-    QCOMPARE(QDir(folder).entryList(QDir::Files).size(), after.size() + 1); // and the archive
+    compareFiles(dailyFiles(folder), earlier);
+    QStringList entries = QStringList{"0000.arc"} + earlier.keys();
+    if (failure == LaterDayIsFolder || failure == FolderAtTheEnd)
+        entries << "17.06.20.sva";
+    entries.sort();
+    QCOMPARE(allEntries(folder), entries);
+    const QByteArray line = "unable to " + reason.replace("FOLDER", folder).toUtf8();
+    QVERIFY2(result.out.endsWith(line), result.out.constData());
 }
 
 void TestSorvatExport::console_data()
 {
-    QTest::addColumn<bool>("giveFolder");
+    QTest::addColumn<QString>("argument"); // DIR: the archive folder; null: none
     QTest::addColumn<bool>("withArchive");
     QTest::addColumn<bool>("withTemplate");
     QTest::addColumn<int>("exitCode");
     QTest::addColumn<QByteArray>("outputEnd"); // of standard output
     QTest::addColumn<QByteArray>("error");     // standard error
-    QTest::newRow("no folder") << false << true << true << 0
-                               << QByteArray("No patch to history folder") << QByteArray();
-    QTest::newRow("a folder") << true << true << true << 0 << QByteArray("No more cadres\r\n")
+    const QByteArray noFolder("No patch to history folder");
+    QTest::newRow("no folder") << QString() << true << true << 0 << noFolder << QByteArray();
+    // Not the working directory, nor the root.
+    QTest::newRow("an empty folder name") << "" << true << true << 0 << noFolder << QByteArray();
+    QTest::newRow("a folder") << "DIR" << true << true << 0 << QByteArray("No more cadres\r\n")
                               << QByteArray();
     QTest::newRow("no template")
-        << true << true << false << 1
-        << QByteArray("\r\nunable to open template file: No such file or directory")
+        << "DIR" << true << false << 1
+        << QByteArray(
+               "unable to open template file header.dat in WORKDIR: No such file or directory")
         << QByteArray();
-    QTest::newRow("no archive files") << true << false << true << 1 << QByteArray()
-                                      << QByteArray("No archive files in ");
+    QTest::newRow("no archive files")
+        << "DIR" << false << true << 1 << QByteArray() << QByteArray("No archive files in ");
 }
 
 void TestSorvatExport::console()
 {
-    QFETCH(bool, giveFolder);
+    QFETCH(QString, argument);
     QFETCH(bool, withArchive);
     QFETCH(bool, withTemplate);
     QFETCH(int, exitCode);
@@ -566,18 +591,22 @@ void TestSorvatExport::console()
 
     QProcess process;
     process.setWorkingDirectory(withTemplate ? QDir::currentPath() : emptyWorkingDirectory.path());
-    process.start(SORVATEXPORT, giveFolder ? QStringList{dir.path()} : QStringList());
+    const bool giveFolder = argument == "DIR";
+    process.start(SORVATEXPORT, argument.isNull()
+                                    ? QStringList()
+                                    : QStringList{argument.replace("DIR", dir.path())});
     QVERIFY(process.waitForFinished(60000));
     QCOMPARE(process.exitStatus(), QProcess::NormalExit);
     QCOMPARE(process.exitCode(), exitCode);
     const QByteArray out = process.readAllStandardOutput();
+    outputEnd.replace("WORKDIR", QFile::encodeName(emptyWorkingDirectory.path()));
     QVERIFY2(out.endsWith(outputEnd), out.constData());
     const QByteArray err = process.readAllStandardError();
     QVERIFY2(error.isEmpty() ? err.isEmpty() : err.startsWith(error), err.constData());
     if (giveFolder && exitCode == 0)
         compareFiles(dailyFiles(dir.path()), expectedFiles(dir.path()));
     else
-        QVERIFY(QDir(dir.path()).entryList(QDir::Files).size() == (withArchive ? 1 : 0));
+        QCOMPARE(allEntries(dir.path()), withArchive ? QStringList{"0000.arc"} : QStringList());
 }
 
 QTEST_GUILESS_MAIN(TestSorvatExport)

@@ -83,18 +83,19 @@ void TestSorvatPanel::exportFromWindow_data()
     QTest::newRow("no template") << int(Missing)
                                  << QStringList{"Обработка файла: 0000.arc",
                                                 "Генерация файла: 15.06.20.sva",
-                                                "Неудаётся открыть файл шаблона: No such file or "
-                                                "directory",
+                                                "Неудаётся открыть файл шаблона header.dat в папке "
+                                                "WORKDIR: No such file or directory",
                                                 "Завершено с ошибками"}
                                  << QStringList();
     // Opened to be read, a FIFO would hold the export, and the window's
     // close that waits for it, for ever.
-    QTest::newRow("a FIFO template") << int(Fifo)
-                                     << QStringList{"Обработка файла: 0000.arc",
-                                                    "Генерация файла: 15.06.20.sva",
-                                                    "Неудаётся открыть файл шаблона: not a plain file",
-                                                    "Завершено с ошибками"}
-                                     << QStringList();
+    QTest::newRow("a FIFO template")
+        << int(Fifo)
+        << QStringList{"Обработка файла: 0000.arc", "Генерация файла: 15.06.20.sva",
+                       "Неудаётся открыть файл шаблона header.dat в "
+                       "папке WORKDIR: not a plain file",
+                       "Завершено с ошибками"}
+        << QStringList();
 }
 
 void TestSorvatPanel::exportFromWindow()
@@ -130,17 +131,20 @@ void TestSorvatPanel::exportFromWindow()
     QVERIFY(!button->isEnabled());
     QTRY_VERIFY_WITH_TIMEOUT(button->isEnabled(), 30000);
     QCOMPARE(button->text(), QString("Старт"));
-    QCOMPARE(logLines(panel), log);
+    QCOMPARE(logLines(panel), log.replaceInStrings("WORKDIR", QDir::currentPath()));
     QCOMPARE(QDir(dir.path()).entryList({"*.sva"}), files);
-    if (withTemplate) {
+    if (withTemplate)
         QCOMPARE(child<QProgressBar>(panel, "progress_bar")->value(), 100);
-        QVERIFY(!saveScreenshot(&window, "converter_sva").isEmpty());
-    }
+    // The reason of a failure is read whole in the log.
+    QVERIFY(!saveScreenshot(&window, withTemplate ? QString("converter_sva")
+                                                  : QString("converter_sva_%1").arg(templateFile))
+                 .isEmpty());
 }
 
 // The window closed while the export runs: the export stops between two
 // samples and is waited for (Qt aborts on a running thread that is
-// destroyed), and every file it wrote holds whole records.
+// destroyed), and the folder stays as it was: the earlier file of the day
+// it was writing byte for byte, and nothing of the run beside it.
 void TestSorvatPanel::closeMidExport()
 {
     // A million frames, a record in every thousandth: the export runs long
@@ -157,12 +161,13 @@ void TestSorvatPanel::closeMidExport()
         QVERIFY(writeFile(dir.filePath(QStringLiteral("%1.arc").arg(file, 4, 10, QChar('0'))),
                           frames));
     }
+    const QStringList archive = QDir(dir.path()).entryList(QDir::Files);
+    const QByteArray earlier = "written by an earlier run";
+    QVERIFY(writeFile(dir.filePath("15.06.20.sva"), earlier));
 
     // The export is quick: on a busy machine it may end before the window
     // has seen that it began. Such a try shows nothing and is made again.
-    const qint64 records = bestOf(5, 999, [&dir](qint64 &figure) {
-        for (const QFileInfo &file : QDir(dir.path()).entryInfoList({"*.sva"}))
-            QVERIFY(QFile::remove(file.filePath()));
+    const qint64 finishedFirst = bestOf(5, 0, [&](qint64 &figure) {
         auto *window = new converter;
         window->show();
         text_converter_widget *panel = window->panel();
@@ -182,17 +187,24 @@ void TestSorvatPanel::closeMidExport()
         delete window;
         QVERIFY(!thread);
 
-        const QFileInfoList written = QDir(dir.path()).entryInfoList({"*.sva"});
-        QVERIFY(!written.isEmpty());
         figure = 0;
-        for (const QFileInfo &file : written) {
-            QCOMPARE((file.size() - headerSize) % 56, 0);
-            figure += (file.size() - headerSize) / 56;
+        if (running) {
+            QFile file(dir.filePath("15.06.20.sva"));
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            QCOMPARE(file.readAll(), earlier);
+            QCOMPARE(QDir(dir.path())
+                         .entryList(QDir::AllEntries | QDir::Hidden | QDir::System |
+                                    QDir::NoDotAndDotDot),
+                     archive + QStringList{"15.06.20.sva"});
+            return;
         }
-        if (!running)
-            figure = 1000;
+        // Ended whole before the close: this try shows nothing.
+        for (const QFileInfo &info : QDir(dir.path()).entryInfoList({"*.sva"}))
+            QVERIFY(QFile::remove(info.filePath()));
+        QVERIFY(writeFile(dir.filePath("15.06.20.sva"), earlier));
+        figure = 1;
     });
-    QVERIFY2(records >= 0 && records < 1000, qPrintable(QString::number(records)));
+    QCOMPARE(finishedFirst, qint64(0));
 }
 
 // The form of the export panel that no window shows: its names and texts.
