@@ -9,6 +9,11 @@
 int runConsoleConversion(int argc, char **argv)
 {
     const QString folder = QString::fromLocal8Bit(argv[1]);
+    // An empty name would be the working directory, its database the root's.
+    if (folder.isEmpty()) {
+        std::fputs("No archive folder given\n", stderr);
+        return 1;
+    }
     int flags = 0;
     for (int i = 2; i < argc; ++i) {
         if (std::strcmp(argv[i], "-ih") == 0)

@@ -41,7 +41,8 @@ bool readOptions(int argc, char **argv, Options *options)
             haveFolder = true;
         }
     }
-    return haveFolder;
+    // An empty name would be the root's "/history.sqlite".
+    return haveFolder && !options->folder.isEmpty();
 }
 
 void printError(const QString &text)

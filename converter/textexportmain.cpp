@@ -1,6 +1,5 @@
-// The console text export of a folder's history database, as a program of
-// its own: no utility starts it, so the tests run it here (without a
-// display, on a full disk).
+// The console text export of an archive folder's history database, a
+// program of its own (no utility of Tervane starts it); it needs no display.
 //
 //     textexport [FOLDER] [-h] [-s]
 #include "converter/textexportconsolemain.h"

@@ -22,6 +22,7 @@ private slots:
     void convert();
     void noArchiveFiles_data();
     void noArchiveFiles();
+    void emptyFolderName();
     void oldArchive();
     void undecodableNameFailsRun();
     void failedExportKeepsEarlierFile_data();
@@ -143,6 +144,23 @@ void TestMerkoncnvConsole::noArchiveFiles()
     QCOMPARE(p.exitCode(), 1);
     QCOMPARE(p.readAllStandardError(), "No archive files in " + folder.toLocal8Bit() + "\n");
     QVERIFY(out.endsWith("---\n"));
+    QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             QStringList());
+}
+
+// An empty folder name is no folder: neither the working directory nor the
+// root's "/history.sqlite" is looked at.
+void TestMerkoncnvConsole::emptyFolderName()
+{
+    QTemporaryDir dir;
+    QProcess p;
+    p.setProcessEnvironment(withoutDisplay());
+    p.setWorkingDirectory(dir.path());
+    p.start(TERVANE_BIN, QStringList{"Merkoncnv", "", "-ih"});
+    QVERIFY(p.waitForFinished(60000));
+    QCOMPARE(p.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(p.exitCode(), 1);
+    QCOMPARE(p.readAllStandardError(), QByteArray("No archive folder given\n"));
     QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
              QStringList());
 }

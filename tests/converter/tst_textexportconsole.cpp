@@ -155,6 +155,9 @@ void TestTextExportConsole::nothingWritten_data()
     QTest::addColumn<QByteArray>("errorStart");
     QTest::newRow("no folder given") << "three.sql" << QStringList{"-h", "-s"} << QByteArray()
                                      << QByteArray("No history folder given\n");
+    // Not the root's "/history.sqlite".
+    QTest::newRow("an empty folder name") << "three.sql" << QStringList{"-s", ""} << QByteArray()
+                                          << QByteArray("No history folder given\n");
     QTest::newRow("missing folder") << "three.sql" << QStringList{"FOLDER/missing"} << QByteArray()
                                     << QByteArray("Can not open database ");
     QTest::newRow("folder without a database") << QString() << QStringList{"FOLDER"} << QByteArray()
