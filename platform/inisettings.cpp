@@ -1,9 +1,13 @@
 #include "platform/inisettings.h"
 
+#include "platform/boundedfile.h"
 #include "platform/checkedsave.h"
+#include "platform/initext.h"
 
 #include <QDir>
 #include <QFileInfo>
+#include <QLibraryInfo>
+#include <QStandardPaths>
 
 #include <algorithm>
 
@@ -105,15 +109,56 @@ QByteArray iniSettingsText(const QVariantMap &values, QString *error)
     return text;
 }
 
+QStringList iniSettingsFiles(const QString &organization, const QString &application)
+{
+    const QString user = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+    const QString system = QLibraryInfo::location(QLibraryInfo::SettingsPath);
+    const QString own = QLatin1Char('/') + organization + QLatin1Char('/') + application + QStringLiteral(".conf");
+    const QString shared = QLatin1Char('/') + organization + QStringLiteral(".conf");
+    return {user + own, user + shared, system + own, system + shared};
+}
+
+namespace {
+
+// The store's text; a missing file is an empty store.
+bool readStore(const QString &path, QByteArray *text, QString *error)
+{
+    text->clear();
+    if (!QFileInfo::exists(path) && !QFileInfo(path).isSymLink())
+        return true;
+    return readBoundedFile(path, maxIniSettingsBytes, text, error);
+}
+
+} // namespace
+
+bool readIniSettings(const QString &path, const QStringList &keys, QVariantMap *values,
+                     QString *error)
+{
+    values->clear();
+    QByteArray text;
+    if (!readStore(path, &text, error))
+        return false;
+    const IniText store(text);
+    for (const QString &key : keys)
+        if (store.contains(key))
+            values->insert(key, store.value(key));
+    return true;
+}
+
 bool saveIniSettings(const QString &path, const QVariantMap &values, QString *error)
 {
-    const QByteArray text = iniSettingsText(values, error);
-    if (text.isEmpty())
+    const QByteArray own = iniSettingsText(values, error);
+    if (own.isEmpty())
+        return false;
+    QByteArray earlier;
+    if (!readStore(path, &earlier, error))
         return false;
     const QString folder = QFileInfo(path).absolutePath();
     if (!QDir().mkpath(folder)) {
         *error = QStringLiteral("cannot make the folder ") + folder;
         return false;
     }
-    return saveWholeFile(path, text, error);
+    const QByteArray header = "[General]\n";
+    return saveWholeFile(path, IniText(earlier).withGeneralLines(values.keys(), own.mid(header.size())),
+                         error);
 }

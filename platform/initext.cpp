@@ -1,6 +1,7 @@
 #include "platform/initext.h"
 
 #include <QStringList>
+#include <QTextCodec>
 
 #include <algorithm>
 #include <iterator>
@@ -156,8 +157,11 @@ const char namedEscapes[][2] = {{'a', '\a'}, {'b', '\b'}, {'f', '\f'}, {'n', '\n
                                 {'?', '?'},  {'\'', '\''}, {'\\', '\\'}};
 
 // A value's text with its escapes and quotes undone; true, with the texts
-// in *list, when commas outside quotes make it a list.
-bool unescapedValue(const QByteArray &d, int from, int to, QString *text, QStringList *list)
+// in *list, when commas outside quotes make it a list. Bytes are Latin-1,
+// or UTF-8 (each run of plain bytes without a leading byte order mark) in
+// the lines before the first header of a text that begins with the mark.
+bool unescapedValue(const QByteArray &d, int from, int to, bool utf8, QString *text,
+                    QStringList *list)
 {
     enum { SkipBlanks, Normal, Hex, Octal } state = SkipBlanks;
     QString s;
@@ -237,7 +241,10 @@ bool unescapedValue(const QByteArray &d, int from, int to, QString *text, QStrin
                 int j = i + 1;
                 while (j < to && d[j] != '\\' && d[j] != '"' && d[j] != ',')
                     ++j;
-                s += QLatin1String(d.constData() + i, j - i);
+                if (utf8)
+                    s += QTextCodec::codecForName("UTF-8")->toUnicode(d.constData() + i, j - i);
+                else
+                    s += QLatin1String(d.constData() + i, j - i);
                 i = j;
             }
             break;
@@ -290,15 +297,22 @@ QVariant listValue(QStringList list)
 IniText::IniText(const QByteArray &text) : m_text(text)
 {
     const QByteArray &d = m_text;
-    if (d.startsWith("\xef\xbb\xbf"))
-        m_bodyStart = 3;
-    int pos = m_bodyStart;
+    // QSettings skips a byte order mark only in looking for headers: the
+    // lines before the first one are read with the mark as part of a key.
+    int pos = 0;
     bool general = true;
+    bool utf8 = d.startsWith("\xef\xbb\xbf");
     Line line;
+    int afterMark = 3;
+    if (d.startsWith("\xef\xbb\xbf") && nextLine(d, afterMark, &line) && d[line.start] == '[')
+        pos = m_top = line.start;
     while (nextLine(d, pos, &line)) {
         if (d[line.start] == '[') {
             general = isGeneralHeader(d, line);
-            if (general && m_afterGeneral < 0)
+            utf8 = false;
+            // A header that ends the text may end in an open quote or a
+            // backslash, which would take in the lines put after it.
+            if (general && m_afterGeneral < 0 && line.end < d.size())
                 m_afterGeneral = pastLineEnd(d, pastComment(d, line.end));
             continue;
         }
@@ -307,7 +321,7 @@ IniText::IniText(const QByteArray &text) : m_text(text)
         int keyEnd = line.equals;
         while (keyEnd > line.start && (d[keyEnd - 1] == ' ' || d[keyEnd - 1] == '\t'))
             --keyEnd;
-        m_entries.append({unescapedKey(d, line.start, keyEnd), line.start, line.end, line.equals + 1});
+        m_entries.append({unescapedKey(d, line.start, keyEnd), line.start, line.end, line.equals + 1, utf8});
     }
 }
 
@@ -331,7 +345,7 @@ QVariant IniText::value(const QString &key) const
         return QVariant();
     QString text;
     QStringList list;
-    if (unescapedValue(m_text, entry->valueStart, entry->end, &text, &list))
+    if (unescapedValue(m_text, entry->valueStart, entry->end, entry->utf8, &text, &list))
         return listValue(list);
     return textValue(text);
 }
@@ -358,8 +372,8 @@ QByteArray IniText::withGeneralLines(const QStringList &keys, const QByteArray &
         return out + d.mid(from, to - from);
     };
     if (m_afterGeneral < 0) {
-        const QByteArray rest = kept(m_bodyStart, d.size());
-        return d.left(m_bodyStart) + "[General]\n" + lines + (rest.isEmpty() ? "" : "\n") + rest;
+        const QByteArray rest = kept(m_top, d.size());
+        return d.left(m_top) + "[General]\n" + lines + (rest.isEmpty() ? "" : "\n") + rest;
     }
     QByteArray head = kept(0, m_afterGeneral);
     if (!head.endsWith('\n') && !head.endsWith('\r'))

@@ -23,6 +23,7 @@ public:
         int start;       // first byte of the logical line
         int end;         // one past its last byte
         int valueStart;  // the byte after "="
+        bool utf8;       // its value's bytes are UTF-8, not Latin-1
     };
 
     explicit IniText(const QByteArray &text);
@@ -43,7 +44,10 @@ private:
     const Entry *last(const QString &key) const;
 
     QByteArray m_text;
-    int m_bodyStart = 0;       // past a UTF-8 byte order mark
+    // Where a header of the window's own goes: before a byte order mark,
+    // which then stays part of the key it was part of, unless a header
+    // follows the mark.
+    int m_top = 0;
     int m_afterGeneral = -1;   // the first byte after the first [General] header's line
     QVector<Entry> m_entries;
 };
