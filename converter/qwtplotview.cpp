@@ -191,6 +191,7 @@ void QwtPlotView::buildPlot()
 
     panner = new QwtPlotPanner(plot->canvas());
     panner->setMouseButton(Qt::MiddleButton, Qt::NoModifier);
+    connect(panner, &QwtPlotPanner::panned, this, [this] { viewMoved(); });
 
     picker = new TimePlotPicker(QwtPlot::xBottom, QwtPlot::yLeft, QwtPicker::CrossRubberBand,
                                 QwtPicker::AlwaysOn, plot->canvas());
@@ -303,7 +304,8 @@ void QwtPlotView::dateEdit()
         const QSignalBlocker blocker(ui->dialX);
         ui->dialX->setValue(sliderUnits(-xSpan * xDialScale));
     }
-    ui->horizontalScrollBar->setValue(sliderUnits(s2 * scrollFactor));
+    scalesRevis(placeTimeWindow(s2));
+    ui->plot->replot();
     rebuild = false;
     updateAll();
 }
@@ -317,7 +319,8 @@ void QwtPlotView::zoomed(QRectF rect)
         const QSignalBlocker blocker(ui->dialX);
         ui->dialX->setValue(sliderUnits(-xSpan * xDialScale));
     }
-    ui->horizontalScrollBar->setValue(sliderUnits(rect.right() * scrollFactor));
+    scalesRevis(placeTimeWindow(rect.right()));
+    ui->plot->replot();
 }
 
 void QwtPlotView::scalesRevis(double right)

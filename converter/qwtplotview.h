@@ -101,6 +101,9 @@ private:
     void dropSpareCheckBoxes();
     void fitCurveColumn();
     void placeWindow();
+    double placeTimeWindow(double right);
+    void placeValueWindow(double top);
+    void viewMoved();
     void updateAll() { updateData(QModelIndex(), QModelIndex()); }
 
     Ui::QwtPlotView *ui;

@@ -134,33 +134,68 @@ void QwtPlotView::placeWindow()
         const QSignalBlocker blocker(ui->dialY);
         ui->dialY->setValue(sliderUnits(-yDialScale * ySpan));
     }
-    setAxisRange(QwtPlot::xBottom, xUpper - xSpan, xUpper);
     const double yUpper = ui->plot->axisScaleDiv(QwtPlot::yLeft).upperBound();
-    setAxisRange(QwtPlot::yLeft, yUpper - ySpan, yUpper);
 
     // The right edge goes from the first time to the last, or as far as a
-    // window that starts at the first time when the data are shorter. The
-    // window is in place already: the bar only follows it, in its steps.
+    // window that starts at the first time when the data are shorter; the
+    // top edge from a quarter window above the first column's largest value
+    // to three quarters above its smallest. The windows stay where they
+    // are, unless the bars cannot go there.
     QScrollBar *horizontal = ui->horizontalScrollBar;
     {
         const QSignalBlocker blocker(horizontal);
         horizontal->setMinimum(sliderUnits(tMin * scrollFactor));
         horizontal->setMaximum(sliderUnits(std::max(tMax, tMin + xSpan) * scrollFactor));
-        horizontal->setValue(sliderUnits(xUpper * scrollFactor));
     }
-
     QScrollBar *vertical = ui->verticalScrollBar;
-    const int v = sliderUnits((-0.25 * ySpan - yMax) * yScrollScale);
-    const int w = sliderUnits((-0.75 * ySpan - yMin) * yScrollScale);
-    vertical->setMaximum(w);
-    if (v > w) {
-        vertical->setMinimum(w);
-    } else {
-        vertical->setMinimum(v);
-        const int u = sliderUnits(-yUpper * yScrollScale);
-        if (v < u && u < w)
-            vertical->setValue(u);
+    {
+        const QSignalBlocker blocker(vertical);
+        const int v = sliderUnits((-0.25 * ySpan - yMax) * yScrollScale);
+        const int w = sliderUnits((-0.75 * ySpan - yMin) * yScrollScale);
+        vertical->setRange(std::min(v, w), w);
     }
-    scalesRevis(xUpper);
+    const double right = placeTimeWindow(xUpper);
+    placeValueWindow(yUpper);
+    scalesRevis(right);
+    ui->plot->replot();
+}
+
+// The time window with its right edge where the bar can stand nearest to
+// right, and the bar there; the edge it took.
+double QwtPlotView::placeTimeWindow(double right)
+{
+    QScrollBar *bar = ui->horizontalScrollBar;
+    const int units = sliderUnits(right * scrollFactor);
+    if (units < bar->minimum() || units > bar->maximum())
+        right = std::clamp(units, bar->minimum(), bar->maximum()) / scrollFactor;
+    setAxisRange(QwtPlot::xBottom, right - xSpan, right);
+    const QSignalBlocker blocker(bar);
+    bar->setValue(std::clamp(units, bar->minimum(), bar->maximum()));
+    return right;
+}
+
+// The value window with its top edge where the bar can stand nearest to
+// top, and the bar there (it counts the top negated).
+void QwtPlotView::placeValueWindow(double top)
+{
+    QScrollBar *bar = ui->verticalScrollBar;
+    const int units = sliderUnits(-top * yScrollScale);
+    if (units < bar->minimum() || units > bar->maximum())
+        top = -double(std::clamp(units, bar->minimum(), bar->maximum())) / yScrollScale;
+    setAxisRange(QwtPlot::yLeft, top - ySpan, top);
+    const QSignalBlocker blocker(bar);
+    bar->setValue(std::clamp(units, bar->minimum(), bar->maximum()));
+}
+
+// After a pan: the bars follow the view, or it comes back to where they
+// can stand. A zoomed value window is no window of the value bar, which
+// only follows the spans of the dial.
+void QwtPlotView::viewMoved()
+{
+    const QwtPlot *plot = ui->plot;
+    const double right = placeTimeWindow(plot->axisScaleDiv(QwtPlot::xBottom).upperBound());
+    if (!zoomOn)
+        placeValueWindow(plot->axisScaleDiv(QwtPlot::yLeft).upperBound());
+    scalesRevis(right);
     ui->plot->replot();
 }

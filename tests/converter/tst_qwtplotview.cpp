@@ -28,6 +28,7 @@
 #include <QtTest>
 #include <qwt_plot.h>
 #include <qwt_plot_curve.h>
+#include <qwt_plot_panner.h>
 #include <qwt_plot_scaleitem.h>
 #include <qwt_scale_draw.h>
 #include <qwt_scale_widget.h>
@@ -59,6 +60,8 @@ private slots:
     void autoScaleUsesTheDataSpan();
     void thinningByHandWaitsForAutoScaleOff();
     void verticalScrollMovesTheValueWindow();
+    void barsAndViewAgree_data();
+    void barsAndViewAgree();
     void dateRange();
     void scrollingMovesTheTable_data();
     void scrollingMovesTheTable();
@@ -550,6 +553,49 @@ void TestQwtPlotView::verticalScrollMovesTheValueWindow()
     QCOMPARE(axis(QwtPlot::yLeft).maxValue(), 750.0);
 }
 
+// Whatever moves the view, each bar stands where the view is (in its
+// steps of 20 s and 0.1), and the view where its bar can stand.
+void TestQwtPlotView::barsAndViewAgree_data()
+{
+    QTest::addColumn<QString>("way");
+    QTest::newRow("a shorter span at the bar's end") << "span";
+    QTest::newRow("a period past the data") << "period";
+    QTest::newRow("a zoom before the data") << "zoom";
+    QTest::newRow("a pan far past the data") << "pan";
+}
+
+void TestQwtPlotView::barsAndViewAgree()
+{
+    QFETCH(QString, way);
+    QVERIFY(open(database(series(1440, {"k % 50"}))));
+    auto *horizontal = child<QScrollBar>("horizontalScrollBar");
+    auto *vertical = child<QScrollBar>("verticalScrollBar");
+    auto *dialX = child<QDial>("dialX");
+    if (way == "span") {
+        dialX->setValue(-10 * 86400 * 25);
+        horizontal->setValue(horizontal->maximum());
+        dialX->setValue(-7 * 86400 * 25);
+    } else if (way == "period") {
+        child<QDateTimeEdit>("startDateTimeEdit")->setDateTime(QDateTime(QDate(2026, 3, 15), QTime(0, 0)));
+        child<QDateTimeEdit>("endDateTimeEdit")->setDateTime(QDateTime(QDate(2026, 3, 16), QTime(0, 0)));
+        m_view->dateEdit();
+    } else if (way == "zoom") {
+        dialX->setValue(-10 * 86400 * 25);
+        child<QPushButton>("zoomButton")->click();
+        m_view->zoomed(QRectF(dayStart - 2 * 86400, 0, 86400, 50));
+    } else {
+        auto *panner = m_view->findChild<QwtPlotPanner *>();
+        QVERIFY(QMetaObject::invokeMethod(panner, "panned", Q_ARG(int, -30000), Q_ARG(int, 30000)));
+    }
+    const QwtInterval x = axis(QwtPlot::xBottom);
+    QVERIFY2(std::abs(x.maxValue() - horizontal->value() / 0.05) < 20,
+             qPrintable(QString("view's right edge %1 s from the bar's")
+                            .arg(x.maxValue() - horizontal->value() / 0.05)));
+    const QwtInterval y = axis(QwtPlot::yLeft);
+    QVERIFY2(std::abs(-y.maxValue() * 10 - vertical->value()) < 1,
+             qPrintable(QString("top %1, bar %2").arg(y.maxValue()).arg(vertical->value())));
+}
+
 void TestQwtPlotView::dateRange()
 {
     QVERIFY(open(database(series(1440, {"k % 50"}))));
@@ -715,7 +761,7 @@ void TestQwtPlotView::closingDuringARead()
     timer.start();
     delete m_view;
     m_view = nullptr;
-    QVERIFY(timer.elapsed() < 5000);
+    QVERIFY2(timer.elapsed() < 400, qPrintable(QString::number(timer.elapsed())));
 }
 
 void TestQwtPlotView::manyColumns()
