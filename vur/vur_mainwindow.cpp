@@ -13,6 +13,8 @@
 #include <QMessageBox>
 #include <QTableView>
 
+#include <cstdio>
+
 namespace {
 
 const QString warningTitle = QStringLiteral("ZODE");
@@ -40,7 +42,9 @@ vur_MainWindow::vur_MainWindow(QWidget *parent) : QMainWindow(parent), ui(new Ui
 
 vur_MainWindow::~vur_MainWindow()
 {
-    stopRun();
+    if (m_run)
+        m_run->requestStop();
+    reportUnconfirmed(stopRun(), false);
     // The table and its model refer to testDescriptors, which goes before
     // the window's children would.
     delete m_paramTable;
@@ -112,7 +116,13 @@ void vur_MainWindow::writeSettings()
 
 void vur_MainWindow::closeEvent(QCloseEvent *event)
 {
-    stopRun();
+    if (m_run) {
+        m_closeAfterRun = true;
+        m_run->requestStop();
+        statusBar()->showMessage(QStringLiteral("Тест останавливается…"));
+        event->ignore();
+        return;
+    }
     writeSettings();
     event->accept();
 }
@@ -156,8 +166,20 @@ void vur_MainWindow::openFile(const QString &path)
 
 void vur_MainWindow::on_BeginTest_clicked()
 {
-    ui->BeginTest->setEnabled(false);
+    setRunning(true);
     runTest();
+}
+
+// Plan dialogs opened before the run would load another plan under it.
+void vur_MainWindow::setRunning(bool running)
+{
+    const QList<QWidget *> changers = {ui->deviceID, ui->Port,   ui->BaudRate,
+                                       ui->Parity,   ui->DataBits, ui->StopBits,
+                                       ui->reqNum,   ui->openPlan, ui->BeginTest};
+    for (QWidget *w : changers)
+        w->setEnabled(!running);
+    for (OpenFileDialog *d : findChildren<OpenFileDialog *>())
+        d->setEnabled(!running);
 }
 
 LineSettings vur_MainWindow::lineSettings() const
@@ -187,16 +209,43 @@ void vur_MainWindow::runTest()
 
 void vur_MainWindow::runFinished()
 {
-    stopRun();
-    ui->BeginTest->setEnabled(true);
+    const QStringList unconfirmed = stopRun();
+    setRunning(false);
+    reportUnconfirmed(unconfirmed, !m_closeAfterRun);
+    if (m_closeAfterRun)
+        close();
 }
 
-void vur_MainWindow::stopRun()
+QStringList vur_MainWindow::stopRun()
 {
     if (!m_run)
-        return;
-    m_run->requestStop();
+        return {};
     m_run->wait();
+    const QStringList unconfirmed = m_run->unconfirmedWriteBacks();
     m_run->deleteLater();
     m_run = nullptr;
+    return unconfirmed;
+}
+
+void vur_MainWindow::reportUnconfirmed(const QStringList &lines, bool windowStays)
+{
+    if (lines.isEmpty())
+        return;
+    if (windowStays) {
+        // A long run repeats the same line; the pane has them all.
+        QStringList shown = lines;
+        shown.removeDuplicates();
+        const int most = 10;
+        if (shown.size() > most) {
+            const int more = shown.size() - most;
+            shown = shown.mid(0, most);
+            shown << QStringLiteral("и ещё %1").arg(more);
+        }
+        QMessageBox::warning(this, warningTitle,
+                             QStringLiteral("Устройство может хранить значения теста:\n") +
+                                 shown.join(QLatin1Char('\n')));
+        return;
+    }
+    for (const QString &line : lines)
+        std::fprintf(stderr, "vur: %s\n", line.toLocal8Bit().constData());
 }

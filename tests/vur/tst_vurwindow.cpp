@@ -4,8 +4,11 @@
 #include "tests/support/fulldisk.h"
 #include "tests/support/screenshot.h"
 #include "tests/support/simulatedmodbusslave.h"
+#include "tests/support/stallmeter.h"
+#include "tests/support/stdcapture.h"
 #include "tests/support/testfiles.h"
 #include "tests/support/textinputs.h"
+#include "tests/support/timing.h"
 #include "tests/support/widgetlookup.h"
 #include "tests/vur/benchtestsupport.h"
 #include "vur/openfiledialog.h"
@@ -59,6 +62,10 @@ private slots:
     void reportsLineGoneOnce();
     void closesDuringRun_data();
     void closesDuringRun();
+    void closesAfterWriteBack_data();
+    void closesAfterWriteBack();
+    void reportsUnconfirmedWriteBack();
+    void holdsPlanAndLineDuringRun();
     void entryShowsWindowUntilClosed();
 };
 
@@ -548,9 +555,145 @@ void TestVurWindow::closesDuringRun()
     QElapsedTimer timer;
     timer.start();
     window.close();
+    QTRY_VERIFY_WITH_TIMEOUT(!window.isVisible(), 3000);
     QVERIFY2(timer.elapsed() < 3000, qPrintable(QString::number(timer.elapsed())));
     QVERIFY(slave.requests().size() < 10);
     QVERIFY(QFile::exists("settings.ini"));
+}
+
+void TestVurWindow::closesAfterWriteBack_data()
+{
+    QTest::addColumn<int>("fault");
+    QTest::addColumn<quint16>("left");
+    QTest::addColumn<QString>("said");
+    QTest::newRow("write-back heard") << int(SimulatedModbusSlave::NoFault) << quint16(9)
+                                      << QString();
+    QTest::newRow("write-back unanswered")
+        << int(SimulatedModbusSlave::Silence) << quint16(1)
+        << QString::fromUtf8("vur: Ошибка 06, адрес 32: прежнее значение 9 не восстановлено: "
+                             "Connection timed out\n");
+}
+
+// The window is closed while "write 1" of a 06 test waits for a half-duplex
+// device (300 ms to turn round): the window stays, its thread free, until
+// the value has gone back once the line fell silent, then closes; a
+// write-back left unconfirmed is said on standard error.
+void TestVurWindow::closesAfterWriteBack()
+{
+    QFETCH(int, fault);
+    QFETCH(quint16, left);
+    QFETCH(QString, said);
+    TestPlan plan;
+    plan.requestCount = 500;
+    plan.regs06 << 32;
+    writePlan("write", plan);
+    DebugCapture quiet;
+    const qint64 stall = bestOf(3, 99, [&](qint64 &figure) {
+        SimulatedModbusSlave slave(1);
+        slave.setHoldingRegister(32, 9);
+        slave.setTurnRoundMs(300);
+        QVERIFY(slave.start());
+        slave.setFault(fault, 1, 2);
+        qputenv("TERVANE_COM_PORTS", slave.portPath().toLocal8Bit());
+        vur_MainWindow window;
+        window.show();
+        window.openFile("write");
+        QTest::mouseClick(child<QPushButton>(&window, "BeginTest"), Qt::LeftButton);
+        QVERIFY(slave.waitForRequests(2, 5000));
+        StallMeter meter;
+        StdCapture err;
+        window.close();
+        const bool stayed = window.isVisible();
+        const bool closed = QTest::qWaitFor([&] { return !window.isVisible(); }, 10000);
+        err.finish();
+        QVERIFY(stayed && closed);
+        figure = meter.longestMs();
+        QCOMPARE(slave.holdingRegister(32), left);
+        QCOMPARE(slave.requests().size(), 3);
+        QCOMPARE(QString::fromLocal8Bit(err.err()), said);
+        QVERIFY(QFile::exists("settings.ini"));
+    });
+    QVERIFY2(stall >= 0 && stall < 100, qPrintable(QString::number(stall)));
+}
+
+// A write-back the device did not confirm, in a run that ends by itself,
+// is said in a box as well as in the pane.
+void TestVurWindow::reportsUnconfirmedWriteBack()
+{
+    SimulatedModbusSlave slave(1);
+    slave.setHoldingRegister(32, 9);
+    QVERIFY(slave.start());
+    slave.setFault(SimulatedModbusSlave::Silence, 1, 2);
+    qputenv("TERVANE_COM_PORTS", slave.portPath().toLocal8Bit());
+    TestPlan plan;
+    plan.requestCount = 1;
+    plan.regs06 << 32;
+    writePlan("write", plan);
+    vur_MainWindow window;
+    window.show();
+    window.openFile("write");
+    DebugCapture quiet;
+    DialogAnswerer answerer;
+    auto begin = child<QPushButton>(&window, "BeginTest");
+    QTest::mouseClick(begin, Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(begin->isEnabled(), 10000);
+    const QString line = QString::fromUtf8(
+        "Ошибка 06, адрес 32: прежнее значение 9 не восстановлено: Connection timed out");
+    QCOMPARE(child<QPlainTextEdit>(&window, "plainTextEdit")->toPlainText(), line);
+    QTRY_COMPARE(answerer.seen,
+                 QStringList(QString::fromUtf8("box: ZODE: Устройство может хранить значения "
+                                               "теста:\n") +
+                             line));
+    QCOMPARE(slave.holdingRegister(32), quint16(1));
+    saveScreenshot(&window, "vur_mainwindow_not_restored");
+}
+
+// Nothing that changes the plan or the line can be used while a run goes
+// on, a file dialog opened before it included; all of it comes back after.
+void TestVurWindow::holdsPlanAndLineDuringRun()
+{
+    SimulatedModbusSlave slave(1);
+    QVERIFY(slave.start());
+    slave.setLateMs(200);
+    slave.setFault(SimulatedModbusSlave::LateAnswer);
+    qputenv("TERVANE_COM_PORTS", slave.portPath().toLocal8Bit());
+    TestPlan plan;
+    plan.requestCount = 8;
+    plan.ranges03 << RegRange{0, 9};
+    writePlan("slow", plan);
+    TestPlan other;
+    other.requestCount = 3;
+    other.ranges04 << RegRange{1, 2};
+    writePlan("other", other);
+    vur_MainWindow window;
+    window.show();
+    window.openFile("slow");
+    QTest::mouseClick(child<QPushButton>(&window, "openPlan"), Qt::LeftButton);
+    auto ask = window.findChild<OpenFileDialog *>();
+    QVERIFY(ask && ask->isVisible());
+    child<QLineEdit>(ask, "fileNameEdit")->setText(QDir::currentPath() + "/other");
+    DebugCapture quiet;
+    QTest::mouseClick(child<QPushButton>(&window, "BeginTest"), Qt::LeftButton);
+    const char *names[] = {"deviceID", "Port",   "BaudRate", "Parity",   "DataBits",
+                           "StopBits", "reqNum", "openPlan", "BeginTest"};
+    for (const char *name : names)
+        QVERIFY2(!child<QWidget>(&window, name)->isEnabled(), name);
+    QVERIFY(!ask->isEnabled());
+    QPushButton *open = nullptr;
+    for (QPushButton *b : ask->findChildren<QPushButton *>())
+        if (b->text() == QString::fromUtf8("Открыть"))
+            open = b;
+    QVERIFY(open);
+    QTest::mouseClick(open, Qt::LeftButton);
+    QVERIFY(slave.waitForRequests(2, 5000));
+    saveScreenshot(&window, "vur_mainwindow_running");
+    QCOMPARE(child<QPlainTextEdit>(&window, "currPlanView")->toPlainText(), QString("03 | 0-9 "));
+    QTRY_VERIFY_WITH_TIMEOUT(child<QWidget>(&window, "BeginTest")->isEnabled(), 20000);
+    for (const char *name : names)
+        QVERIFY2(child<QWidget>(&window, name)->isEnabled(), name);
+    QVERIFY(ask->isEnabled());
+    QCOMPARE(slave.requests().size(), 8);
+    QCOMPARE(child<QSpinBox>(&window, "reqNum")->value(), 8);
 }
 
 void TestVurWindow::entryShowsWindowUntilClosed()
