@@ -19,15 +19,29 @@ bool syncedOrUnsupported(int fd, QString *error)
     return false;
 }
 
-// Qt reports a write that the disk or a size limit cut short in the middle
-// without its reason ("Unknown error"): the next byte's write at the end of
-// the temporary file, which is dropped anyway, tells it.
-QString flushFailure(QSaveFile &file)
+// A write that the disk or a size limit cut short in the middle loses its
+// reason in Qt ("Unknown error"), and a stream that wrote through the file
+// keeps the shortfall to itself, so that the save would "succeed" short. One
+// more byte written at the file's end tells both: it fails only where the file
+// can grow no further. (A whole file that ends on the last block of a disk
+// now full is refused too, with that reason.) The byte is taken back.
+bool roomAtEnd(int fd, QString *error)
 {
     struct stat info;
-    const int fd = file.handle();
-    if (fd >= 0 && ::fstat(fd, &info) == 0 && ::pwrite(fd, "", 1, info.st_size) < 0)
-        return QString::fromLocal8Bit(std::strerror(errno));
+    if (::fstat(fd, &info) != 0 || ::pwrite(fd, "", 1, info.st_size) != 1 ||
+        ::ftruncate(fd, info.st_size) != 0) {
+        *error = QString::fromLocal8Bit(std::strerror(errno));
+        return false;
+    }
+    return true;
+}
+
+// Why a write or a flush failed.
+QString writeFailure(QSaveFile &file)
+{
+    QString reason;
+    if (file.handle() >= 0 && !roomAtEnd(file.handle(), &reason))
+        return reason;
     return file.errorString();
 }
 
@@ -54,9 +68,10 @@ bool commitCheckedSave(QSaveFile &file, QString *error)
     }
     bool whole = file.error() == QFileDevice::NoError && file.flush();
     if (!whole)
-        *error = flushFailure(file);
+        *error = writeFailure(file);
     else
-        whole = syncedOrUnsupported(file.handle(), error) && replacesPlainFile(file.fileName(), error);
+        whole = roomAtEnd(file.handle(), error) && syncedOrUnsupported(file.handle(), error) &&
+                replacesPlainFile(file.fileName(), error);
     if (!whole) {
         file.cancelWriting();
         file.commit(); // closes and removes the temporary file
@@ -79,7 +94,7 @@ bool saveWholeFile(const QString &path, const QByteArray &bytes, QString *error)
         return false;
     }
     if (file.write(bytes) != bytes.size()) {
-        *error = flushFailure(file);
+        *error = writeFailure(file);
         file.cancelWriting();
         file.commit();
         return false;

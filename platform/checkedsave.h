@@ -8,8 +8,10 @@
 // Every file the programs save is committed here. QSaveFile::commit() does
 // not check the flush of its own write buffer (Qt 5.15), so a save smaller
 // than that buffer "succeeds" on a full disk and renames an empty file over
-// the earlier one. This flushes and checks the buffer, syncs, and renames
-// only a file that is whole; on any failure the temporary file is dropped,
+// the earlier one; nor does a write that the disk cuts short in the middle
+// set an error, so a save written through a stream "succeeds" short. This
+// flushes and checks the buffer, checks that the file could have grown
+// further, syncs, and renames only a file that is whole; on any failure the temporary file is dropped,
 // the earlier file stays byte for byte and the reason is in *error. Only a
 // plain file is replaced: a device or a FIFO at the name is refused.
 // Callers that wrote through a QTextStream flush the stream first.

@@ -59,22 +59,28 @@ void TestSavesAndInputs::saveReplacesWholeFile()
 }
 
 // Saves smaller than QSaveFile's 16 KiB buffer are the ones Qt's own commit
-// reports as done on a full disk; larger ones fail in a write.
+// reports as done on a full disk; larger ones fail in a write. A disk that
+// fills in the middle of a write leaves Qt without the reason.
 void TestSavesAndInputs::fullDiskKeepsEarlierFile_data()
 {
     QTest::addColumn<bool>("stream");
     QTest::addColumn<int>("size");
-    QTest::newRow("whole bytes, small") << false << 100;
-    QTest::newRow("whole bytes, large") << false << 100000;
-    QTest::newRow("stream, small") << true << 100;
-    QTest::newRow("stream, under the buffer") << true << 16000;
-    QTest::newRow("stream, large") << true << 100000;
+    QTest::addColumn<int>("room"); // bytes the disk still takes
+    QTest::newRow("whole bytes, small") << false << 100 << 0;
+    QTest::newRow("whole bytes, large") << false << 100000 << 0;
+    QTest::newRow("stream, small") << true << 100 << 0;
+    QTest::newRow("stream, under the buffer") << true << 16000 << 0;
+    QTest::newRow("stream, large") << true << 100000 << 0;
+    QTest::newRow("whole bytes, full in the middle") << false << 100000 << 16384;
+    QTest::newRow("stream, full in the middle") << true << 100000 << 16384;
+    QTest::newRow("stream, full in the buffer's flush") << true << 16000 << 8192;
 }
 
 void TestSavesAndInputs::fullDiskKeepsEarlierFile()
 {
     QFETCH(bool, stream);
     QFETCH(int, size);
+    QFETCH(int, room);
     FullDisk disk;
     QString why;
     if (!disk.mounted(&why))
@@ -83,7 +89,10 @@ void TestSavesAndInputs::fullDiskKeepsEarlierFile()
     const QByteArray earlier(5000, 'e');
     QString error;
     QVERIFY(saveWholeFile(path, earlier, &error));
+    const QString spare = disk.filePath("spare");
+    QVERIFY(saveWholeFile(spare, QByteArray(room, 's'), &error));
     QVERIFY(disk.fill());
+    QVERIFY(QFile::remove(spare));
     const QByteArray later(size, 'l');
     QVERIFY(!(stream ? saveThroughStream(path, later, &error) : saveWholeFile(path, later, &error)));
     QCOMPARE(error, QStringLiteral("No space left on device"));
