@@ -72,6 +72,12 @@ ModbusTransferUnit::ModbusTransferUnit(QXmlStreamReader &reader) : ModbusTransfe
     paramId = -1;
     updatingTimeMs = defaultUpdatingTimeMs;
     DeviceXml::readChildren(reader, childReaders, *this);
+    // A cell that gives only a bit offset of whole bytes is written at that
+    // byte, where it is read: earlier saves kept the high byte of a shared
+    // register as bit offset 8 alone, and a write then landed in the low
+    // byte, the neighbouring setting's.
+    if (transferUnitOffset == 0 && offsetBit % 8 == 0)
+        transferUnitOffset = quint8(offsetBit / 8);
     if ((typeByte() & 0x8f) == 0)
         cellAddress += 0x40000;
 }

@@ -357,6 +357,9 @@ void TestDeviceModelElements::readCell_data()
         << cell("<transfer_unit_offset_bit>4</transfer_unit_offset_bit>"
                 "<transfer_unit_offset>1</transfer_unit_offset>")
         << "addr=40000 id=-1 poff=0 tuo=1 bit=8 ms=60000 data=0000";
+    QTest::newRow("bit offset of whole bytes alone, as earlier saves kept a high byte")
+        << cell("<transfer_unit_offset_bit>8</transfer_unit_offset_bit>")
+        << "addr=40000 id=-1 poff=0 tuo=1 bit=8 ms=60000 data=0000";
     QTest::newRow("offsets unreadable")
         << cell("<param_offset>a</param_offset><transfer_unit_offset>b</transfer_unit_offset>")
         << "addr=40000 id=-1 poff=0 tuo=0 bit=0 ms=60000 data=0000";
@@ -417,6 +420,9 @@ void TestDeviceModelElements::writeCell_data()
                              << head + "<updating_time_ms>-1</updating_time_ms></cell>";
     QTest::newRow("byte offset keeps its place")
         << cell(address + "<transfer_unit_offset>1</transfer_unit_offset>")
+        << head + "<transfer_unit_offset>1</transfer_unit_offset></cell>";
+    QTest::newRow("high byte saved as a bit offset alone")
+        << cell(address + "<transfer_unit_offset_bit>8</transfer_unit_offset_bit>")
         << head + "<transfer_unit_offset>1</transfer_unit_offset></cell>";
     QTest::newRow("byte offset with its own bit offset")
         << cell(address + "<transfer_unit_offset>1</transfer_unit_offset>"
