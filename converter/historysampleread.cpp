@@ -168,7 +168,7 @@ void HistorySampleRead::readLaterPart(Later &later)
     QSqlDatabase::removeDatabase(name);
 }
 
-void HistorySampleRead::read(const QVector<qint64> &listedIds)
+bool HistorySampleRead::read(const QVector<qint64> &listedIds)
 {
     m_listed = listedIds;
     for (int slot = 0; slot < listedIds.size(); ++slot) {
@@ -184,7 +184,7 @@ void HistorySampleRead::read(const QVector<qint64> &listedIds)
     Part first(true);
     for (int slot = 0; slot < listedIds.size(); ++slot)
         first.pivot.addColumn();
-    readPart(first, m_database, m_firstRange, true);
+    const bool scanned = readPart(first, m_database, m_firstRange, true);
     for (const std::unique_ptr<Later> &later : m_later) {
         // The rest after a stop is not wanted.
         m_cancel = m_cancel || first.stopped || first.full;
@@ -198,6 +198,7 @@ void HistorySampleRead::read(const QVector<qint64> &listedIds)
     }
     endLaterParts();
     finish(first);
+    return scanned;
 }
 
 // False when the statement did not run.

@@ -48,8 +48,9 @@ public:
     // Starts reading through database, the calling thread's open
     // connection to the file fileName.
     void begin(const QSqlDatabase &database, const QString &fileName);
-    // Reads the table, the ids of table parameters being listedIds.
-    void read(const QVector<qint64> &listedIds);
+    // Reads the table, the ids of table parameters being listedIds. False
+    // when the table could not be read at all (errorString() says why).
+    bool read(const QVector<qint64> &listedIds);
 
     HistoryPivot &pivot() { return m_result; }
     // The parameter id of each column.

@@ -3,10 +3,12 @@
 #include "converter/historydatabase.h"
 #include "converter/historysampleread.h"
 #include "converter/historytime.h"
+#include "platform/textinput.h"
 
 #include <QAtomicInt>
 #include <QColor>
 #include <QDebug>
+#include <QFile>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -15,6 +17,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
+#include <unistd.h>
 
 // What one query() builds before it becomes the model's in one reset.
 struct ParamItemModelDB::Reading
@@ -25,6 +29,7 @@ struct ParamItemModelDB::Reading
     QVector<qint64> ids;
     QString error;
     qint64 farTimes = 0;
+    bool read = false;
 };
 
 namespace {
@@ -33,6 +38,24 @@ QString connectionName()
 {
     static QAtomicInt serial;
     return QStringLiteral("ParamItemModelDB-%1").arg(serial.fetchAndAddRelaxed(1));
+}
+
+// SQLite opens a folder or waits for the writer of a FIFO: only a plain
+// file is given to it. Empty when the file may be read.
+QString plainFileRefusal(const QString &fileName)
+{
+    std::string why;
+    const int fd = openBoundedInput(QFile::encodeName(fileName).constData(),
+                                    std::numeric_limits<long long>::max(), &why);
+    if (fd >= 0)
+        ::close(fd);
+    return QString::fromLocal8Bit(why.c_str());
+}
+
+// SQLite's own words ("file is not a database"), without the driver's.
+QString sqlError(const QSqlError &error)
+{
+    return error.databaseText().isEmpty() ? error.text() : error.databaseText();
 }
 
 } // namespace
@@ -52,11 +75,14 @@ int ParamItemModelDB::query(const QString &fileName)
     // queryNext, and the end reports -1.
     const int size = -1;
     {
-        reading.database = HistoryDatabase::openReadOnly(fileName, name);
-        opened = reading.database.isOpen();
-        if (!opened) {
-            reading.error = reading.database.lastError().text();
-        } else {
+        reading.error = plainFileRefusal(fileName);
+        if (reading.error.isEmpty()) {
+            reading.database = HistoryDatabase::openReadOnly(fileName, name);
+            opened = reading.database.isOpen();
+            if (!opened)
+                reading.error = sqlError(reading.database.lastError());
+        }
+        if (opened) {
             {
                 // A large table's second half is read from now on,
                 // meanwhile the parameters.
@@ -64,7 +90,7 @@ int ParamItemModelDB::query(const QString &fileName)
                 samples.begin(reading.database, fileName);
                 if (readParameters(reading)) {
                     emit parametersRead(reading.ids.size());
-                    readData(reading, samples);
+                    reading.read = readData(reading, samples);
                 }
             }
             reading.database.close();
@@ -89,6 +115,7 @@ int ParamItemModelDB::query(const QString &fileName)
     for (int slot = 0; slot < paramIds.size(); ++slot)
         slotOfId.emplace(paramIds[slot], slot);
     error = problems.join(QLatin1Char('\n'));
+    read = reading.read;
     leadSlot = chooseLeadSlot(pivot);
     endResetModel();
     if (opened)
@@ -101,7 +128,7 @@ bool ParamItemModelDB::readParameters(Reading &reading)
 {
     QSqlQuery parameters(reading.database);
     if (!HistoryDatabase::selectParameters(parameters)) {
-        reading.error = parameters.lastError().text();
+        reading.error = sqlError(parameters.lastError());
         return false;
     }
     while (parameters.next()) {
@@ -116,13 +143,14 @@ bool ParamItemModelDB::readParameters(Reading &reading)
     return true;
 }
 
-void ParamItemModelDB::readData(Reading &reading, HistorySampleRead &samples)
+bool ParamItemModelDB::readData(Reading &reading, HistorySampleRead &samples)
 {
-    samples.read(reading.ids);
+    const bool scanned = samples.read(reading.ids);
     reading.pivot = std::move(samples.pivot());
     reading.ids = samples.ids();
     reading.farTimes = samples.farTimes();
     reading.error = samples.errorString();
+    return scanned;
 }
 
 // The first parameter that ever exceeds 100 takes column 1, so the plot's

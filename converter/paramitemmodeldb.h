@@ -43,6 +43,10 @@ public:
     // Why the last query did not read the whole file, or left samples out;
     // empty when it read them all.
     QString errorString() const { return error; }
+    // Whether the last query read the file as a history database, if not
+    // perhaps all of it (errorString() says why); false for a file that is
+    // none, or that could not be opened.
+    bool isRead() const { return read; }
 
     // The statement that would do the same pivot inside the database (the
     // model does not run it).
@@ -72,7 +76,7 @@ signals:
 private:
     struct Reading;
     bool readParameters(Reading &reading);
-    void readData(Reading &reading, HistorySampleRead &samples);
+    bool readData(Reading &reading, HistorySampleRead &samples);
     static int chooseLeadSlot(const HistoryPivot &pivot);
     int slotOfColumn(int column) const;
     qint64 storedTime(int row) const;
@@ -84,6 +88,7 @@ private:
     QVector<qint64> paramIds;
     std::map<qint64, int> slotOfId;
     QString error;
+    bool read = false;
 };
 
 #endif

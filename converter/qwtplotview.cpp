@@ -448,6 +448,19 @@ void QwtPlotView::modelLoaded(ParamItemModelDB *loaded)
 {
     busyTimer->stop();
     barEnd(ui->progressBar->maximum());
+    // A file that is no history leaves the one shown.
+    if (!loaded->isRead()) {
+        const QString reason = loaded->errorString();
+        delete loaded;
+        // Nor are the boxes made for its columns wanted.
+        if (!loader->isReading(spareRead)) {
+            spareTarget = 0;
+            spareRead = nullptr;
+            dropSpareCheckBoxes();
+        }
+        QMessageBox::warning(this, tr("Warning!"), reason, QMessageBox::Ok);
+        return;
+    }
     setModel(loaded);
     showPeriod();
     updateAll();

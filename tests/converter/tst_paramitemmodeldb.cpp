@@ -13,6 +13,7 @@
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <sys/stat.h>
 
 #include <cmath>
 #include <map>
@@ -245,6 +246,7 @@ void TestParamItemModelDB::farTimesAreLeftOut()
     model.query(path);
     QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
     QCOMPARE(dump(model), expected);
+    QVERIFY(model.isRead());
     QCOMPARE(model.errorString(),
              leftOut ? path + ": samples left out, their times beyond the years that can be shown: " +
                            QString::number(leftOut)
@@ -255,20 +257,27 @@ void TestParamItemModelDB::unreadableFiles_data()
 {
     QTest::addColumn<QString>("kind");
     QTest::addColumn<bool>("opens");
-    QTest::newRow("no such file") << "missing" << false;
-    QTest::newRow("a folder") << "folder" << false;
-    QTest::newRow("a text file") << "text" << true;
-    QTest::newRow("an empty file") << "empty" << true;
-    QTest::newRow("a database without the history tables") << "other" << true;
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("no such file") << "missing" << false << "No such file or directory";
+    QTest::newRow("a folder") << "folder" << false << "Is a directory";
+    QTest::newRow("a FIFO") << "fifo" << false << "not a plain file";
+    QTest::newRow("/dev/zero") << "zero" << false << "not a plain file";
+    QTest::newRow("a text file") << "text" << true << "file is not a database";
+    QTest::newRow("an empty file") << "empty" << true << "no such table: parameters";
+    QTest::newRow("a database without the history tables")
+        << "other" << true << "no such table: parameters";
 }
 
 void TestParamItemModelDB::unreadableFiles()
 {
     QFETCH(QString, kind);
     QFETCH(bool, opens);
-    const QString path = m_dir.filePath(kind);
+    QFETCH(QString, reason);
+    const QString path = kind == "zero" ? "/dev/zero" : m_dir.filePath(kind);
     if (kind == "folder") {
         QVERIFY(QDir().mkpath(path));
+    } else if (kind == "fifo") {
+        QCOMPARE(mkfifo(QFile::encodeName(path).constData(), 0600), 0);
     } else if (kind == "text" || kind == "empty") {
         QFile file(path);
         QVERIFY(file.open(QIODevice::WriteOnly));
@@ -285,7 +294,8 @@ void TestParamItemModelDB::unreadableFiles()
     QSignalSpy end(&model, &ParamItemModelDB::queryEnd);
     QCOMPARE(model.query(path), 0);
     QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
-    QVERIFY(model.errorString().contains(path));
+    QCOMPARE(model.errorString(), QString("Cannot read the history database %1: %2").arg(path, reason));
+    QVERIFY(!model.isRead());
     QCOMPARE(dump(model), QString("Time\n1. 01.01.1970 00:00:00|0"));
     QCOMPARE(end.count(), opens ? 1 : 0);
     // Nothing is created or left behind.

@@ -34,6 +34,7 @@
 #include <qwt_scale_widget.h>
 
 #include <cmath>
+#include <sys/stat.h>
 
 // The history viewer's window on databases built by the sqlite3 program:
 // its form, the state after a database is opened, the plot's scales,
@@ -683,34 +684,54 @@ void TestQwtPlotView::nameOpensWhenEditingFinishes()
     QCOMPARE(answerer.seen, QStringList());
 }
 
-// A text file opens and reports its end; a folder does not open, reports
-// nothing and is taken when its read ends.
+// A file that cannot be read as a history database leaves the file shown
+// as it was, and the warning names the reason.
 void TestQwtPlotView::unreadableFileIsReported_data()
 {
-    QTest::addColumn<bool>("folder");
-    QTest::newRow("a text file") << false;
-    QTest::newRow("a folder") << true;
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("a text file") << "text" << "file is not a database";
+    QTest::newRow("a database of other tables") << "other" << "no such table: parameters";
+    QTest::newRow("a history without samples table") << "nodata" << "no such table: data";
+    QTest::newRow("a folder") << "folder" << "Is a directory";
+    QTest::newRow("a FIFO") << "fifo" << "not a plain file";
+    QTest::newRow("/dev/zero") << "zero" << "not a plain file";
 }
 
 void TestQwtPlotView::unreadableFileIsReported()
 {
-    QFETCH(bool, folder);
-    const QString path = m_dir.filePath(folder ? "notes" : "notes.txt");
-    if (folder) {
+    QFETCH(QString, kind);
+    QFETCH(QString, reason);
+    QVERIFY(open(database(series(10, {"k", "2 * k"}))));
+    ParamItemModelDB *shown = m_view->currentModel();
+    curveBoxes()[1]->click();
+    QString path = m_dir.filePath("notes-" + kind);
+    if (kind == "folder") {
         QVERIFY(QDir().mkpath(path));
-    } else {
+    } else if (kind == "fifo") {
+        QCOMPARE(mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    } else if (kind == "zero") {
+        path = "/dev/zero";
+    } else if (kind == "text") {
         QFile file(path);
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write(QByteArray("not a database\n").repeated(100));
+    } else {
+        path = database(kind == "other" ? "drop table parameters; drop table data;\n"
+                                        : "drop table data;\n");
     }
     DialogAnswerer answerer;
-    QVERIFY(open(path));
+    m_view->setDB(path);
+    QTRY_VERIFY_WITH_TIMEOUT(!m_view->isLoading(), 20000);
     QTRY_COMPARE(answerer.seen.size(), 1);
-    QVERIFY2(answerer.seen[0].startsWith("box: Warning!: Cannot read the history database"),
-             qPrintable(answerer.seen[0]));
-    QCOMPARE(m_view->currentModel()->rowCount(), 1);
-    QCOMPARE(m_view->currentModel()->columnCount(), 1);
-    QVERIFY(curveBoxes().isEmpty());
+    QCOMPARE(answerer.seen[0], QString("box: Warning!: Cannot read the history database %1: %2")
+                                   .arg(path, reason));
+    QCOMPARE(m_view->currentModel(), shown);
+    QCOMPARE(shown->rowCount(), 10);
+    QCOMPARE(curveBoxes().size(), 2);
+    QVERIFY(curveBoxes()[1]->isChecked());
+    QCOMPARE(curves().size(), 2);
+    QVERIFY(curves()[1]->isVisible());
 }
 
 void TestQwtPlotView::newerFileWins()
