@@ -167,6 +167,7 @@ void TestWidget::testRunningBtnCheckedSlot(bool checked)
         pollButton->setText(QString::fromUtf8(startText));
         if (p)
             p->pause();
+        hidePollFailures();
     }
     for (QAction *action : testActions)
         action->setEnabled(!checked && p && p->isRunning());

@@ -47,7 +47,8 @@ class QXmlStreamWriter;
 // the protocols as they are. Writes the device refused are listed in one
 // warning box that does not block. When polls fail several times in a row,
 // a notice above the table tells why and when the device last answered,
-// until it answers again; when the line goes away, the notice says so.
+// until it answers again or polling is switched off; when the line goes
+// away, the notice says so.
 //
 // GUI thread only. Owns neither the record nor its models: when the table's
 // model goes (the device widget freed the device) the view turns inert and
@@ -87,6 +88,7 @@ private:
     void showWriteFailure(int paramId, const QString &reason);
     QLabel *makeFailureNotice();
     void showPollFailures(int inARow, const QString &reason, const QDateTime &lastAnswer);
+    void hidePollFailures();
     void showLineLost(const QString &reason);
     void deviceGone();
     void widenValueColumn();
@@ -102,6 +104,7 @@ private:
     QMenu *contextMenu;
     QPushButton *pollButton = nullptr;
     QLabel *failureNotice = nullptr;
+    bool lineLost = false;
     HexSpinBox *addressBox = nullptr;
     QLineEdit *nameEdit = nullptr;
     QPointer<PairEditWidget> pairDialog;

@@ -2,6 +2,7 @@
 
 #include <QDateTime>
 #include <QLabel>
+#include <QPushButton>
 
 // The notice above the test view's table: why the device's values are not
 // fresh, while polls fail in a row or after the line went away.
@@ -39,8 +40,10 @@ void TestWidget::showPollFailures(int inARow, const QString &reason, const QDate
 {
     if (!failureNotice)
         return;
-    if (inARow == 0) {
-        failureNotice->hide();
+    // While polling is off nothing polls: a failure that comes now is of a
+    // poll that was under way when it was switched off.
+    if (inARow == 0 || !pollButton->isChecked()) {
+        hidePollFailures();
         return;
     }
     if (inARow < failuresBeforeNotice)
@@ -53,10 +56,18 @@ void TestWidget::showPollFailures(int inARow, const QString &reason, const QDate
     failureNotice->show();
 }
 
+// A lost line stays told: polling ended for good.
+void TestWidget::hidePollFailures()
+{
+    if (failureNotice && !lineLost)
+        failureNotice->hide();
+}
+
 void TestWidget::showLineLost(const QString &reason)
 {
     if (!failureNotice)
         return;
+    lineLost = true;
     failureNotice->setText(QStringLiteral("Опрос остановлен, связь потеряна: %1.").arg(reason));
     failureNotice->show();
 }

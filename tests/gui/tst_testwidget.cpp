@@ -48,6 +48,8 @@ private slots:
     void refusedEditShowsDeviceValue();
     void failureNotice_data();
     void failureNotice();
+    void noPollingNoNotice_data();
+    void noPollingNoNotice();
     void secondProtocolChosen();
     void editView();
     void editingWhileValuesArrive();
@@ -287,7 +289,7 @@ void TestTestWidget::silentDeviceRefusesEdits()
     const QList<QPair<int, QVariant>> edits = {
         {RowMinPressure, 12.5}, {RowMotorSetting, 1100}, {RowArchive, 300}, {RowAddress, 5}};
     int tries = 0;
-    const qint64 stall = bestOf(3, 49, [&]() -> qint64 {
+    const qint64 stall = bestOf(3, noLineWaitMs - 1, [&]() -> qint64 {
         ++tries;
         StallMeter meter;
         for (const auto &edit : edits)
@@ -299,7 +301,7 @@ void TestTestWidget::silentDeviceRefusesEdits()
         qInfo("longest stall of the GUI thread: %lld ms", meter.longestMs());
         return meter.longestMs();
     });
-    QVERIFY2(stall >= 0 && stall < 50, qPrintable(QString::number(stall)));
+    QVERIFY2(stall >= 0 && stall < noLineWaitMs, qPrintable(QString::number(stall)));
     QCOMPARE(boxesShown().size(), 1);
     const QString shown = boxesShown().first();
     QVERIFY2(shown.startsWith("Устройство не приняло значения:\n"
@@ -387,14 +389,15 @@ void TestTestWidget::failureNotice_data()
                                    << "Опрос остановлен, связь потеряна: the port went away.";
 }
 
-// What the worker reports of its polls, as the test view shows it.
+// What the worker reports of its polls, as the test view shows it while
+// polling.
 void TestTestWidget::failureNotice()
 {
     QFETCH(QList<int>, inARow);
     QFETCH(QDateTime, lastAnswer);
     QFETCH(bool, lineLost);
     OpenedDevice d;
-    QVERIFY(d.open(dlv2, line, 0));
+    QVERIFY(d.open(dlv2, line, 1));
     d.view->resize(1000, 300);
     d.view->show();
     auto *modbus = qobject_cast<ModbusWatcher *>(d.protocol());
@@ -406,6 +409,47 @@ void TestTestWidget::failureNotice()
     auto *label = d.view->findChild<QLabel *>("failureNotice");
     QVERIFY(label);
     QTEST(label->isVisible() ? label->text() : QString(), "notice");
+}
+
+void TestTestWidget::noPollingNoNotice_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::newRow("one-time reads without polling") << 0;
+    QTest::newRow("polling switched off, then one-time reads") << 1;
+}
+
+// A silent device: the notice speaks of polling only while polling is on;
+// one-time reads that fail say nothing of it.
+void TestTestWidget::noPollingNoNotice()
+{
+    QFETCH(int, mode);
+    slave->setFault(SimulatedModbusSlave::Silence);
+    OpenedDevice d;
+    QVERIFY(d.open(dlv2, line, mode));
+    d.view->resize(1000, 300);
+    d.view->show();
+    auto *notice = d.view->findChild<QLabel *>("failureNotice");
+    QVERIFY(notice);
+    if (mode == 1) {
+        QTRY_VERIFY_WITH_TIMEOUT(notice->isVisible(), 10000);
+        d.view->findChild<QPushButton *>()->click();
+        QVERIFY(!notice->isVisible());
+        // A poll that was under way ends failing after the switch.
+        QTest::qWait(600);
+        QVERIFY(!notice->isVisible());
+    }
+    QTableView *view = table(d.view);
+    for (int row : {RowPressure, RowTemperature})
+        view->selectionModel()->select(view->model()->index(row, 0), QItemSelectionModel::Select);
+    for (int i = 1; i <= 2; ++i) {
+        const int before = slave->requests().size();
+        d.view->customSingleTestSlot();
+        QVERIFY(slave->waitForRequests(before + 2, 5000));
+    }
+    QTest::qWait(700);
+    QVERIFY(!notice->isVisible());
+    if (mode == 1)
+        QVERIFY(!saveScreenshot(d.view, "testwidget_polling_off_after_failures").isEmpty());
 }
 
 // The toggle and the one-time reads act on the protocol the user chose.
