@@ -13,7 +13,6 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QSettings>
 #include <QStatusBar>
 #include <QWhatsThis>
 
@@ -21,6 +20,9 @@ namespace {
 
 const char version[] = "Valtor Tervane 1.00.8153";
 const char modelFolder[] = ":/xml/device_models";
+// The settings store's names; on Windows they named its registry key.
+const char organization[] = "Valtor";
+const char application[] = "Tervane";
 // A first start opens at this size: both tool bars whole, and room for the
 // frame and a task bar on a 1024x768 screen.
 const QSize firstStartSize(960, 640);
@@ -29,6 +31,14 @@ const QSize firstStartSize(960, 640);
 int onScreen(int coordinate)
 {
     return coordinate < 1 ? 10 : coordinate;
+}
+
+const QStringList &ownKeys()
+{
+    static const QStringList keys{"BaudRate",    "Port",        "PortName",     "Device",
+                                  "WindowPosX",  "WindowPosY",  "WindowHeight", "WindowWidth",
+                                  "WindowMaximized"};
+    return keys;
 }
 
 } // namespace
@@ -183,7 +193,19 @@ void MainWindow::buildLineToolBar()
 
 void MainWindow::readSettings()
 {
-    QSettings settings(QStringLiteral("Valtor"), QStringLiteral("Tervane"));
+    QVariantMap settings;
+    QString storeNote;
+    const QStringList files = iniSettingsFiles(QLatin1String(organization), QLatin1String(application));
+    // QSettings' order: the user's own store first, then the fall-backs.
+    for (auto file = files.crbegin(); file != files.crend(); ++file) {
+        QVariantMap values;
+        QString error;
+        if (readIniSettings(*file, ownKeys(), &values, &error))
+            settings.insert(values);
+        else
+            storeNote = QString::fromUtf8("Настройки не прочитаны (%1: %2), взяты настройки по умолчанию")
+                            .arg(*file, error);
+    }
     IODeviceForm *form = ui->io_dev_form;
     form->speedList()->setCurrentIndex(settings.value(QStringLiteral("BaudRate")).toInt());
     speedBox->setCurrentIndex(settings.value(QStringLiteral("BaudRate")).toInt());
@@ -195,6 +217,8 @@ void MainWindow::readSettings()
                           .arg(settings.value(QStringLiteral("PortName")).toString());
         statusBar()->showMessage(portMissing);
     }
+    if (!storeNote.isEmpty())
+        statusBar()->showMessage(storeNote);
     ui->xml_files_box->setCurrentIndex(settings.value(QStringLiteral("Device")).toInt());
     const int x = onScreen(settings.value(QStringLiteral("WindowPosX")).toInt());
     const int y = onScreen(settings.value(QStringLiteral("WindowPosY")).toInt());
@@ -211,7 +235,7 @@ void MainWindow::readSettings()
 // The port by the name it was saved with: the position in the list moves
 // as adapters come and go, and another port there is another device. Only
 // settings without a name fall back on the position.
-int MainWindow::storedPort(const QSettings &settings) const
+int MainWindow::storedPort(const QVariantMap &settings) const
 {
     const int index = settings.value(QStringLiteral("Port")).toInt();
     if (!settings.contains(QStringLiteral("PortName")))
@@ -219,15 +243,13 @@ int MainWindow::storedPort(const QSettings &settings) const
     return ui->io_dev_form->portNames().indexOf(settings.value(QStringLiteral("PortName")).toString());
 }
 
-// The store is written whole through the checked save (QSettings' own save
-// can leave it empty on a full disk); keys this window does not write, such
-// as the geometry of a maximized window, keep their stored values.
+// Only the user's own store is written, through the checked save (QSettings'
+// own save can leave it empty on a full disk). Keys this window does not
+// write now, such as the geometry of a maximized window, and everything
+// else in the store keep what they were; the fall-backs' keys stay theirs.
 void MainWindow::writeSettings()
 {
-    const QSettings settings(QStringLiteral("Valtor"), QStringLiteral("Tervane"));
     QVariantMap values;
-    for (const QString &key : settings.allKeys())
-        values.insert(key, settings.value(key));
     IODeviceForm *form = ui->io_dev_form;
     values.insert(QStringLiteral("BaudRate"), form->speedList()->currentIndex());
     values.insert(QStringLiteral("Port"), form->portList()->currentIndex());
@@ -243,11 +265,11 @@ void MainWindow::writeSettings()
         values.insert(QStringLiteral("WindowPosY"), g.y());
     }
     values.insert(QStringLiteral("WindowMaximized"), isMaximized());
+    const QString file = iniSettingsFiles(QLatin1String(organization), QLatin1String(application)).first();
     QString error;
-    if (!saveIniSettings(settings.fileName(), values, &error))
+    if (!saveIniSettings(file, values, &error))
         QMessageBox::warning(this, windowTitle(),
-                             QString::fromUtf8("Настройки не сохранены в %1:\n%2")
-                                 .arg(settings.fileName(), error));
+                             QString::fromUtf8("Настройки не сохранены в %1:\n%2").arg(file, error));
 }
 
 void MainWindow::closeEvent(QCloseEvent *event)

@@ -4,6 +4,7 @@
 #include <QFileInfo>
 #include <QList>
 #include <QMainWindow>
+#include <QVariant>
 
 #include <memory>
 
@@ -16,7 +17,6 @@ class IODeviceForm;
 class QComboBox;
 class QIODevice;
 class QMessageBox;
-class QSettings;
 
 // The communication GUI's window: the device model list and the buttons
 // that open, poll, edit and close a device on one tool bar, port, device
@@ -26,8 +26,10 @@ class QSettings;
 // GUI thread only. The device form it hosts does the device work; the tool
 // bar drives the form's lists one way. The chosen speed, port, model and the
 // window's geometry are kept in QSettings' store ("Valtor", "Tervane"), read
-// by the constructor and written whole through the checked save when the
-// window closes (a failure is shown, the earlier store stays). The port is
+// by the constructor from plain files of bounded size (a store that is not
+// one is named in the status bar, and the defaults are taken) and written
+// through the checked save when the window closes (a failure is shown, the
+// earlier store stays; what else the store holds is kept). The port is
 // found again by its name ("PortName", beside the position "Port"); a saved
 // port that is not there leaves none chosen and says so in the status bar. A
 // first start opens at a size that shows both tool bars and fits a 1024x768
@@ -74,7 +76,7 @@ private:
     void buildAboutBox();
     void buildLineToolBar();
     void readSettings();
-    int storedPort(const QSettings &settings) const;
+    int storedPort(const QVariantMap &settings) const;
     void writeSettings();
     void launch(const QStringList &arguments, bool console);
     void runScript(const QString &path);

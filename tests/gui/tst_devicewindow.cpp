@@ -22,7 +22,7 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
-#include <QSettings>
+#include <QStatusBar>
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTableView>
@@ -30,6 +30,8 @@
 #include <QToolBar>
 #include <QTranslator>
 #include <QtTest>
+
+#include <sys/stat.h>
 
 #include <atomic>
 
@@ -47,6 +49,7 @@ private slots:
     void pollTwiceKeepsOneDevice();
     void openedShowsOnlyWhatWasRead();
     void firstStartShowsBothToolBars();
+    void refusedStoreNamedInStatusBar();
     void addressReachesDevice_data();
     void addressReachesDevice();
     void openEditKeepsSharedRegister();
@@ -133,7 +136,7 @@ void TestDeviceWindow::initTestCase()
 {
     QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
     QVERIFY(m_dir.isValid());
-    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_dir.path());
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_dir.path()));
     loadDlv2Registers(m_slave);
     QVERIFY(m_slave.start());
     qputenv("TERVANE_COM_PORTS", m_slave.portPath().toLocal8Bit());
@@ -271,7 +274,7 @@ void TestDeviceWindow::openedShowsOnlyWhatWasRead()
 // within a 1024x768 screen.
 void TestDeviceWindow::firstStartShowsBothToolBars()
 {
-    QSettings(QStringLiteral("Valtor"), QStringLiteral("Tervane")).clear();
+    QFile::remove(m_dir.filePath("Valtor/Tervane.conf"));
     QString model = dlv2;
     MainWindow window(nullptr, {}, &model);
     window.show();
@@ -285,6 +288,30 @@ void TestDeviceWindow::firstStartShowsBothToolBars()
                          qPrintable(bar->objectName() + ": " + w->metaObject()->className()));
     }
     QVERIFY(!saveScreenshot(&window, "mainwindow_first_start").isEmpty());
+}
+
+// A FIFO at the store: the window opens with the defaults and its status
+// bar says why, whole.
+void TestDeviceWindow::refusedStoreNamedInStatusBar()
+{
+    const QString store = m_dir.filePath("Valtor/Tervane.conf");
+    QFile::remove(store);
+    QVERIFY(QDir().mkpath(m_dir.filePath("Valtor")));
+    QVERIFY(::mkfifo(QFile::encodeName(store).constData(), 0600) == 0);
+    DialogAnswerer answerer;
+    {
+        QString model = dlv2;
+        MainWindow window(nullptr, {}, &model);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        const QString text = window.statusBar()->currentMessage();
+        QVERIFY2(text.contains(store + ": not a plain file"), qPrintable(text));
+        QVERIFY(window.statusBar()->fontMetrics().horizontalAdvance(text) < window.statusBar()->width());
+        QVERIFY(!saveScreenshot(&window, "mainwindow_store_refused").isEmpty());
+        QVERIFY(window.close());
+    }
+    QCOMPARE(answerer.seen.size(), 1);
+    QFile::remove(store);
 }
 
 void TestDeviceWindow::addressReachesDevice_data()
@@ -369,7 +396,7 @@ void TestDeviceWindow::failuresShownOnTheTab()
     QVERIFY(notice);
     QVERIFY(!notice->isVisible());
     bool pictured = false;
-    const qint64 stall = bestOf(3, 99, [&]() -> qint64 {
+    const qint64 stall = bestOf(3, noLineWaitMs - 1, [&]() -> qint64 {
         StallMeter meter;
         m_slave.setFault(fault);
         if (!QTest::qWaitFor([&] { return notice->isVisible(); }, 20000))
@@ -390,7 +417,7 @@ void TestDeviceWindow::failuresShownOnTheTab()
         qInfo("longest stall of the GUI thread: %lld ms", meter.longestMs());
         return meter.longestMs();
     });
-    QVERIFY2(stall >= 0 && stall < 100, qPrintable(QString::number(stall)));
+    QVERIFY2(stall >= 0 && stall < noLineWaitMs, qPrintable(QString::number(stall)));
     QVERIFY(pictured);
     QCOMPARE(pressure.data().toString(), QString::fromUtf8("253.4 атм"));
     QVERIFY(answerer.seen.isEmpty());
@@ -448,7 +475,7 @@ void TestDeviceWindow::lineGoneStopsPolling()
     QCOMPARE(warningsShown().size(), 1);
     QVERIFY(answerer.seen.isEmpty());
     qInfo("longest stall of the GUI thread: %lld ms", stall);
-    QVERIFY2(stall < 100, qPrintable(QString::number(stall)));
+    QVERIFY2(stall < noLineWaitMs, qPrintable(QString::number(stall)));
     for (QWidget *w : QApplication::topLevelWidgets())
         if (qobject_cast<QMessageBox *>(w))
             w->close();

@@ -25,6 +25,9 @@
 #include <QTranslator>
 #include <QtTest>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 // The main window offscreen: its menus and tool bars, the model list, the
 // settings it keeps, and the child processes its menus start.
 class TestMainWindow : public QObject
@@ -45,6 +48,11 @@ private slots:
     void choosingPortClearsMissingPortWord();
     void maximizedKeepsGeometry();
     void fullDiskKeepsEarlierSettings();
+    void storeRefused_data();
+    void storeRefused();
+    void foreignEntriesKept_data();
+    void foreignEntriesKept();
+    void fallbackKeysStayTheirs();
     void toolBarDrivesFormOneWay();
     void addressBoxSkipsBroadcast_data();
     void addressBoxSkipsBroadcast();
@@ -131,20 +139,33 @@ QComboBox *toolBarBox(MainWindow &window, int nth)
     return window.findChild<QToolBar *>("SecondToolBar")->findChildren<QComboBox *>().value(nth);
 }
 
+QString storePath()
+{
+    return QFile::decodeName(qgetenv("XDG_CONFIG_HOME")) + "/Valtor/Tervane.conf";
+}
+
 void store(const QMap<QString, QVariant> &values)
 {
-    QSettings s(QStringLiteral("Valtor"), QStringLiteral("Tervane"));
-    s.clear();
+    QFile::remove(storePath());
+    QSettings s(storePath(), QSettings::IniFormat);
     for (auto it = values.begin(); it != values.end(); ++it)
         s.setValue(it.key(), it.value());
 }
 
+// Read by QSettings from a copy under a new name: it keeps what it read of
+// a file whose size and time (in milliseconds) stay the same.
 QMap<QString, QVariant> stored()
 {
-    QSettings s(QStringLiteral("Valtor"), QStringLiteral("Tervane"));
+    static int copies = 0;
+    const QString copy = storePath() + QString::number(++copies);
+    QFile::copy(storePath(), copy);
     QMap<QString, QVariant> out;
-    for (const QString &key : s.allKeys())
-        out[key] = s.value(key);
+    {
+        QSettings s(copy, QSettings::IniFormat);
+        for (const QString &key : s.allKeys())
+            out[key] = s.value(key);
+    }
+    QFile::remove(copy);
     return out;
 }
 
@@ -154,7 +175,7 @@ void TestMainWindow::initTestCase()
 {
     QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
     QVERIFY(m_dir.isValid());
-    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_dir.path());
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_dir.path()));
     // Two ports the window offers whatever the machine has.
     qputenv("TERVANE_COM_PORTS", "/dev/tervane-test-a:/dev/tervane-test-b");
 }
@@ -469,9 +490,9 @@ void TestMainWindow::fullDiskKeepsEarlierSettings()
     QString why;
     if (!disk.mounted(&why))
         QSKIP(qPrintable(why));
-    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, disk.path());
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(disk.path()));
     store({{"BaudRate", 4}, {"Port", 1}, {"WindowMaximized", false}});
-    const QString file = QSettings(QStringLiteral("Valtor"), QStringLiteral("Tervane")).fileName();
+    const QString file = storePath();
     const QByteArray earlier = readFile(file);
     QVERIFY(disk.fill());
     DialogAnswerer answerer;
@@ -483,12 +504,124 @@ void TestMainWindow::fullDiskKeepsEarlierSettings()
     }
     const QByteArray after = readFile(file);
     disk.release();
-    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_dir.path());
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_dir.path()));
     QCOMPARE(answerer.seen.size(), 1);
     QVERIFY2(answerer.seen.first().endsWith(QString::fromUtf8("Настройки не сохранены в ") + file +
                                             ":\nNo space left on device"),
              qPrintable(answerer.seen.first()));
     QCOMPARE(after, earlier);
+}
+
+// A FIFO at the store held the window before it opened, /dev/zero filled
+// its memory, a store of hundreds of megabytes took seconds and a gigabyte.
+// The window opens with the defaults and says why; its close replaces none.
+void TestMainWindow::storeRefused_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("FIFO") << "fifo" << "not a plain file";
+    QTest::newRow("link to /dev/zero") << "zero" << "not a plain file";
+    QTest::newRow("too large") << "large" << "larger than 256 KiB";
+}
+
+void TestMainWindow::storeRefused()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, reason);
+    const QByteArray name = QFile::encodeName(storePath());
+    QFile::remove(storePath());
+    QVERIFY(QDir().mkpath(QFileInfo(storePath()).path()));
+    if (kind == "fifo")
+        QVERIFY(::mkfifo(name.constData(), 0600) == 0);
+    else if (kind == "zero")
+        QVERIFY(::symlink("/dev/zero", name.constData()) == 0);
+    else
+        QVERIFY(writeFile(storePath(), QByteArray("[General]\nBaudRate=4\n").leftJustified(300 * 1024, ';')));
+    const QByteArray before = kind == "large" ? readFile(storePath()) : QByteArray();
+    DialogAnswerer answerer;
+    {
+        QString path = startModel;
+        MainWindow window(nullptr, {}, &path);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QCOMPARE(window.statusBar()->currentMessage(),
+                 QString::fromUtf8("Настройки не прочитаны (%1: %2), взяты настройки по умолчанию")
+                     .arg(storePath(), reason));
+        QCOMPARE(window.deviceForm()->speedList()->currentIndex(), 0);
+        QCOMPARE(window.geometry().size(), QSize(960, 640));
+        QVERIFY(window.close());
+    }
+    QCOMPARE(answerer.seen.size(), 1);
+    QVERIFY2(answerer.seen.first().endsWith(QString::fromUtf8("Настройки не сохранены в ") + storePath() +
+                                            ":\n" + reason),
+             qPrintable(answerer.seen.first()));
+    struct stat info;
+    QVERIFY(::lstat(name.constData(), &info) == 0);
+    QVERIFY(kind != "fifo" || S_ISFIFO(info.st_mode));
+    QVERIFY(kind != "zero" || S_ISLNK(info.st_mode));
+    QVERIFY(kind != "large" || readFile(storePath()) == before);
+    QFile::remove(storePath());
+}
+
+// Entries the window does not own, as a person or another program leaves
+// them, made every later save fail: the window's keys are saved, and the
+// entries stay as they were.
+void TestMainWindow::foreignEntriesKept_data()
+{
+    QTest::addColumn<QByteArray>("entries");
+    QTest::newRow("another section") << QByteArray("[Other]\nKey=1\n");
+    QTest::newRow("a key in a group") << QByteArray("[General]\nGroup\\Key=1\n");
+    QTest::newRow("a list") << QByteArray("[General]\nRecent=a, b\n");
+    QTest::newRow("a byte array") << QByteArray("[General]\nBlob=@ByteArray(\\0\\xff)\n");
+    QTest::newRow("a key not in ASCII") << QByteArray("[General]\n\xd0\x9f\xd0\xbe\xd1\x80\xd1\x82=1\n");
+    QTest::newRow("junk lines") << QByteArray("[General]\njunk\n=no key\n");
+}
+
+void TestMainWindow::foreignEntriesKept()
+{
+    QFETCH(QByteArray, entries);
+    QVERIFY(QDir().mkpath(QFileInfo(storePath()).path()));
+    QVERIFY(writeFile(storePath(), "[General]\nBaudRate=4\nWindowMaximized=false\n\n" + entries));
+    QVariantMap before = stored();
+    before.remove("BaudRate");
+    DialogAnswerer answerer;
+    {
+        QString path = startModel;
+        MainWindow window(nullptr, {}, &path);
+        QCOMPARE(window.deviceForm()->speedList()->currentIndex(), 4);
+        QVERIFY(window.statusBar()->currentMessage().isEmpty());
+        toolBarBox(window, 1)->setCurrentIndex(2);
+        QVERIFY(window.close());
+    }
+    QCOMPARE(answerer.seen, QStringList());
+    const QVariantMap after = stored();
+    QCOMPARE(after.value("BaudRate").toInt(), 2);
+    QVERIFY(after.contains("WindowWidth"));
+    for (auto it = before.begin(); it != before.end(); ++it)
+        QCOMPARE(after.value(it.key()), it.value());
+}
+
+// The user's file of the organisation is one of QSettings' fall-backs: the
+// window reads its keys as QSettings did, but copies none of its entries
+// into its own store (some of which its save refused before).
+void TestMainWindow::fallbackKeysStayTheirs()
+{
+    store({});
+    const QString fallback = QFile::decodeName(qgetenv("XDG_CONFIG_HOME")) + "/Valtor.conf";
+    QVERIFY(writeFile(fallback, "[General]\nBaudRate=4\nExtra=@ByteArray(x)\n\n[Other]\nKey=1\n"));
+    DialogAnswerer answerer;
+    {
+        QString path = startModel;
+        MainWindow window(nullptr, {}, &path);
+        QCOMPARE(window.deviceForm()->speedList()->currentIndex(), 4);
+        QVERIFY(window.close());
+    }
+    QFile::remove(fallback);
+    QCOMPARE(answerer.seen, QStringList());
+    const QVariantMap written = stored();
+    QCOMPARE(written.value("BaudRate").toInt(), 4);
+    QVERIFY(!written.contains("Extra"));
+    QVERIFY(!written.contains("Other/Key"));
 }
 
 void TestMainWindow::toolBarDrivesFormOneWay()
