@@ -330,7 +330,7 @@ void TestHWUnitWidget::destroyDuringPollOnSilentSlave()
     SimulatedModbusSlave slave(1);
     slave.setFault(SimulatedModbusSlave::Silence);
     QVERIFY(slave.start());
-    const qint64 best = bestOf(3, 300, [&]() -> qint64 {
+    const qint64 best = bestOf(3, lateDeadlineMs(250), [&]() -> qint64 {
         SerialLine line(slave.portPath());
         OpenedDevice d;
         if (!d.open(dlv2, &line, 1))
@@ -345,7 +345,7 @@ void TestHWUnitWidget::destroyDuringPollOnSilentSlave()
         qInfo("closed in %lld ms", timer.elapsed());
         return timer.elapsed();
     });
-    QVERIFY2(best >= 0 && best <= 300, qPrintable(QString::number(best)));
+    QVERIFY2(best >= 0 && best <= lateDeadlineMs(250), qPrintable(QString::number(best)));
 }
 
 // Open, poll, close, fifty times: the form keeps nothing of the devices, and

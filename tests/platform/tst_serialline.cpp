@@ -73,7 +73,7 @@ void TestSerialLine::readEndsAtDeadlineKeepingBytes()
     SerialLine line;
     QVERIFY(openLine(line, pty));
     line.setReadTimeout(100);
-    const qint64 best = bestOf(6, 120, [&](qint64 &elapsed) {
+    const qint64 best = bestOf(6, lateDeadlineMs(100), [&](qint64 &elapsed) {
         QVERIFY(pty.writeMaster("xy"));
         QElapsedTimer timer;
         timer.start();
@@ -81,7 +81,7 @@ void TestSerialLine::readEndsAtDeadlineKeepingBytes()
         elapsed = timer.elapsed();
         QVERIFY2(elapsed >= 99, qPrintable(QString::number(elapsed)));
     });
-    QVERIFY2(best >= 0 && best <= 120, qPrintable(QString::number(best)));
+    QVERIFY2(best >= 0 && best <= lateDeadlineMs(100), qPrintable(QString::number(best)));
 }
 
 void TestSerialLine::drainDoesNotBlock()

@@ -369,7 +369,7 @@ void TestQuillexUtility::portThatGoesAway()
     timer.start();
     startQuillex(p, {QStringLiteral("gone.qlx")}, peer.portPath());
     QVERIFY(p.waitForFinished(30000));
-    QVERIFY2(timer.elapsed() < 5000, qPrintable(QString::number(timer.elapsed())));
+    QVERIFY2(timer.elapsed() < 2500, qPrintable(QString::number(timer.elapsed())));
     QCOMPARE(p.exitStatus(), QProcess::NormalExit);
     QCOMPARE(p.exitCode(), 1);
     QCOMPARE(p.readAllStandardOutput(), QByteArray("[!!] Not answered\n"));

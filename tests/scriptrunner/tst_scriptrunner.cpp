@@ -291,7 +291,7 @@ void TestScriptRunner::endlessTalkEndsReads()
         QElapsedTimer timer;
         timer.start();
         const QByteArray out = f.run(line + "\n");
-        QVERIFY2(timer.elapsed() < 1500, line.constData());
+        QVERIFY2(timer.elapsed() < 1000, line.constData());
         QVERIFY2(out.endsWith("\tLine does not fall silent...\n") ||
                      out.endsWith("\tNot answered...\n"),
                  out.constData());

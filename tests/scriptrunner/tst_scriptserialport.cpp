@@ -146,13 +146,13 @@ void TestScriptSerialPort::readWithoutTimeoutDoesNotWait()
     // The best of a few tries, so that the scheduler's noise is not taken
     // for a wait.
     char c;
-    const qint64 best = bestOf(3, 19, [&](qint64 &elapsed) {
+    const qint64 best = bestOf(3, noLineWaitMs - 1, [&](qint64 &elapsed) {
         QElapsedTimer timer;
         timer.start();
         QCOMPARE(port.read(&c, 1), qint64(0));
         elapsed = timer.elapsed();
     });
-    QVERIFY2(best >= 0 && best < 20, qPrintable(QString::number(best)));
+    QVERIFY2(best >= 0 && best < noLineWaitMs, qPrintable(QString::number(best)));
     QVERIFY(pty.writeMaster("k"));
     qint64 got = 0;
     for (int i = 0; i < 100 && got == 0; ++i) {
@@ -170,7 +170,7 @@ void TestScriptSerialPort::readTimeoutOnSilentLine()
     PtyPair pty;
     ScriptSerialPort port;
     QVERIFY(openOn(port, pty, QStringLiteral("-rt=250")));
-    const qint64 best = bestOf(6, 280, [&](qint64 &elapsed) {
+    const qint64 best = bestOf(6, lateDeadlineMs(250), [&](qint64 &elapsed) {
         QElapsedTimer timer;
         timer.start();
         char c;
@@ -178,7 +178,7 @@ void TestScriptSerialPort::readTimeoutOnSilentLine()
         elapsed = timer.elapsed();
         QVERIFY2(elapsed >= 220, qPrintable(QString::number(elapsed)));
     });
-    QVERIFY2(best >= 0 && best <= 280, qPrintable(QString::number(best)));
+    QVERIFY2(best >= 0 && best <= lateDeadlineMs(250), qPrintable(QString::number(best)));
 }
 
 void TestScriptSerialPort::charDelaySlowsOutput()

@@ -376,7 +376,7 @@ void TestVqLoader::portGoesAwayWhileFlashing()
     QElapsedTimer timer;
     timer.start();
     const Run run = press(dialog, -1, 3);
-    QVERIFY2(timer.elapsed() < 5000, qPrintable(QString::number(timer.elapsed())));
+    QVERIFY2(timer.elapsed() < 2000, qPrintable(QString::number(timer.elapsed())));
     QCOMPARE(run.flashed.size(), 4 * 64);
     QVERIFY2(run.out.contains("[!!] Flashing failed"), run.out.constData());
     const QString portPath = qEnvironmentVariable("TERVANE_COM_PORTS").section(':', 1);

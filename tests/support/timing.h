@@ -38,4 +38,22 @@ inline qint64 bestOf(int tries, qint64 enough, const std::function<void(qint64 &
     });
 }
 
+// Bounds on the times that tests check. The whole suite runs at once on a
+// busy machine, under the sanitizers too: each bound lies well between what
+// such a machine takes and what the fault it guards would take.
+
+// The longest that a thread which must never wait for a serial line (the GUI
+// thread, a caller that only queues a write) may be held. A wait for one
+// answer time-out of a line (250 ms) passes it; the GUI thread of a loaded
+// machine under the sanitizers is held up to about 95 ms by its own work.
+constexpr qint64 noLineWaitMs = 150;
+
+// How late a wait for `timeoutMs` may end: a loaded machine ends it a few ms
+// late, while a wait that lasts a second time-out (a deadline begun again, a
+// settle or a request more) passes this.
+constexpr qint64 lateDeadlineMs(qint64 timeoutMs)
+{
+    return timeoutMs * 3 / 2;
+}
+
 #endif

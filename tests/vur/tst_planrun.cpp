@@ -485,7 +485,7 @@ void TestPlanRun::stopsBetweenBytes()
     timer.start();
     run.requestStop();
     QVERIFY(run.wait(3000));
-    QVERIFY2(timer.elapsed() < 3000, qPrintable(QString::number(timer.elapsed())));
+    QVERIFY2(timer.elapsed() < 250, qPrintable(QString::number(timer.elapsed())));
     // The request cut short is not reported as failed.
     QCOMPARE(pane.size(), 0);
     QCOMPARE(slave.requests().size(), 1);
@@ -570,7 +570,7 @@ void TestPlanRun::stopsWaitForSilence()
     timer.start();
     run.requestStop();
     QVERIFY(run.wait(5000));
-    QVERIFY2(timer.elapsed() < 2000, qPrintable(QString::number(timer.elapsed())));
+    QVERIFY2(timer.elapsed() < 1000, qPrintable(QString::number(timer.elapsed())));
     QCOMPARE(failures.load(), 1);
     QCOMPARE(slave.requests().size(), 1);
 }
