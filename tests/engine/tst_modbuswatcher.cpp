@@ -2,6 +2,7 @@
 #include "platform/serialline.h"
 #include "tests/engine/modbuscell.h"
 #include "tests/support/simulatedmodbusslave.h"
+#include "tests/support/timing.h"
 
 #include <QElapsedTimer>
 #include <QSignalSpy>
@@ -411,7 +412,7 @@ void TestModbusWatcher::writeDoesNotWaitForTheDevice()
     timer.start();
     for (int i = 0; i < 3; ++i)
         rig.watcher.SetSettings(1, QByteArray::fromHex("0100"));
-    QVERIFY2(timer.elapsed() < 50, qPrintable(QString::number(timer.elapsed())));
+    QVERIFY2(timer.elapsed() < noLineWaitMs, qPrintable(QString::number(timer.elapsed())));
     QTRY_COMPARE_WITH_TIMEOUT(rig.receiver.failures.size(), 3, 10000);
     QCOMPARE(rig.receiver.failures[0], qMakePair(1, QString("No answer")));
 }
@@ -572,8 +573,9 @@ void TestModbusWatcher::stopAgainstSilentSlaveAndRestart()
     timer.start();
     rig.watcher.requestStop();
     QVERIFY(rig.watcher.wait(3000));
-    // Within the transaction in progress: the 250 ms time-out and a few ms of wire.
-    QVERIFY2(timer.elapsed() < 600, qPrintable(QString::number(timer.elapsed())));
+    // Within the transaction in progress: the 250 ms time-out and a few ms of wire,
+    // never a second time-out (the settle after it, the next request).
+    QVERIFY2(timer.elapsed() < lateDeadlineMs(250), qPrintable(QString::number(timer.elapsed())));
     rig.slave.setFault(SimulatedModbusSlave::NoFault);
     rig.slave.clearLog();
     rig.watcher.start();
