@@ -712,6 +712,11 @@ void TestModbusWatcher::stopEndsOwedSilenceOnANoisyLine()
     watcher.setIODevice(&line);
     watcher.setHardwareAddress(5);
     watcher.appendCell(modbusCell(0x30010, 1, 20));
+    QObject receiver;
+    QStringList reasons;
+    QObject::connect(
+        &watcher, &ModbusWatcher::pollFailures, &receiver,
+        [&reasons](int, QString reason, QDateTime) { reasons << reason; }, Qt::QueuedConnection);
     qint64 longest = 0;
     for (int run = 0; run < 3; ++run) {
         watcher.start();
@@ -728,6 +733,9 @@ void TestModbusWatcher::stopEndsOwedSilenceOnANoisyLine()
     noise.join();
     // A few stop steps; the owed silence took about 2 s.
     QVERIFY2(longest < 1000, qPrintable(QString::number(longest)));
+    // A request that the stop kept from going out is no failed poll.
+    QCoreApplication::processEvents();
+    QVERIFY2(!reasons.contains("Stopped before the request was sent"), qPrintable(reasons.join(';')));
 }
 
 // The line goes away: polling stops by itself, the write in progress fails
