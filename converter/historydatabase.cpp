@@ -40,6 +40,7 @@ const char *const statements[HistoryDatabase::StatementCount] = {
     "select min(rowid) from data",                       // SelectFirstSampleRow
     "select max(rowid) from data",                       // SelectLastSampleRow
     "select sql from sqlite_master where name = 'data'", // SelectSampleTable
+    "pragma journal_mode",                               // SelectJournalMode
 };
 
 QString createStatement(const TableTemplate &table)

@@ -64,7 +64,8 @@ public:
     // bind them for every row, and the viewer's scan of the samples (time,
     // parameter id, value, in the order the database holds them), also in
     // parts: up to a rowid, between two and after one, bound, between the
-    // table's first and last rowid.
+    // table's first and last rowid; and the file's journal mode ("wal" when
+    // writers go on beside readers).
     enum Statement {
         InsertSample,
         DeleteFile,
@@ -78,6 +79,7 @@ public:
         SelectFirstSampleRow,
         SelectLastSampleRow,
         SelectSampleTable,
+        SelectJournalMode,
         StatementCount
     };
     static const char *statementText(Statement statement);

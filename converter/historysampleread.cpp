@@ -92,6 +92,8 @@ HistorySampleRead::~HistorySampleRead()
 {
     m_cancel = true;
     endLaterParts();
+    if (m_inTransaction)
+        m_database.commit();
 }
 
 void HistorySampleRead::begin(const QSqlDatabase &database, const QString &fileName)
@@ -99,6 +101,9 @@ void HistorySampleRead::begin(const QSqlDatabase &database, const QString &fileN
     m_database = database;
     m_fileName = fileName;
     m_asker = QThread::currentThread();
+    // Whatever the caller reads through the connection from now on (the
+    // parameters) comes from the moment of the samples.
+    m_inTransaction = m_database.transaction();
     splitTable();
     for (const std::unique_ptr<Later> &later : m_later) {
         Later *part = later.get();
@@ -110,37 +115,37 @@ void HistorySampleRead::begin(const QSqlDatabase &database, const QString &fileN
     }
 }
 
-// The first part's range and the later ones, having begun the transaction
-// they are all read in; none later (and no transaction) when the table is
+// The first part's range and the later ones; none later when the table is
 // read in one part.
 void HistorySampleRead::splitTable()
 {
     // Only the converter's own table: its rows come in the order of their
     // rowid, which no column can stand for. (The file keeps the statement's
-    // first words in capitals.)
+    // first words in capitals.) The later parts' connections see the file
+    // as the first's only while its transaction keeps writers out, which a
+    // file in WAL mode does not.
     QVariant schema;
-    if (!selectValue(m_database, HistoryDatabase::SelectSampleTable, &schema) ||
+    QVariant journal;
+    if (!m_inTransaction || mostParts() < 2 ||
+        !selectValue(m_database, HistoryDatabase::SelectSampleTable, &schema) ||
         schema.toString().compare(HistoryDatabase::sampleTableStatement(), Qt::CaseInsensitive) ||
-        mostParts() < 2 || !m_database.transaction())
+        !selectValue(m_database, HistoryDatabase::SelectJournalMode, &journal) ||
+        journal.toString().compare(QLatin1String("wal"), Qt::CaseInsensitive) == 0)
         return;
     QVariant first;
     QVariant last;
     if (!selectValue(m_database, HistoryDatabase::SelectFirstSampleRow, &first) ||
         !selectValue(m_database, HistoryDatabase::SelectLastSampleRow, &last) || first.isNull() ||
-        last.isNull()) {
-        m_database.commit();
+        last.isNull())
         return;
-    }
     // Reckoned in doubles, so that no extreme rowids overflow: a bound
     // only needs to lie between them.
     const qint64 low = first.toLongLong();
     const qint64 high = last.toLongLong();
     const double span = double(high) - double(low);
     const int parts = int(std::min<double>(mostParts(), std::floor(span / leastPartRows)));
-    if (parts < 2) {
-        m_database.commit();
+    if (parts < 2)
         return;
-    }
     std::vector<qint64> upTo;
     for (int i = 1; i < parts; ++i)
         upTo.push_back(std::clamp(low + qint64(span * i / parts), low, high));
@@ -337,7 +342,6 @@ void HistorySampleRead::endLaterParts()
         if (later->thread.joinable())
             later->thread.join();
     m_later.clear();
-    m_database.commit();
 }
 
 // Columns of unlisted ids follow the listed ones in ascending id order,

@@ -28,10 +28,12 @@ class QThread;
 // three: from begin() on, a thread of its own reads each later part
 // through a connection of its own, while read() reads the first through the
 // given one; the parts are then joined as if read in one. The read takes
-// about as long as its first part. All parts are read within one
-// transaction of the given connection, so that they see the file as it was
-// when the read began (unless the file is in WAL mode: there a later part
-// may see rows added since).
+// about as long as its first part. From begin() to the end, the given
+// connection reads within one transaction, so that the samples and whatever
+// the caller reads meanwhile come from one moment; the later parts see the
+// file at that moment too, since the transaction keeps writers out. A file
+// in WAL mode lets writers go on beside readers, each connection seeing the
+// file as it was when it began: it is read in one part.
 //
 // Used by one thread, the connection's. Reading ends early, keeping what
 // was read, when that thread is asked to stop (QThread::requestInterruption);
@@ -87,6 +89,7 @@ private:
     QSqlDatabase m_database;
     QString m_fileName;
     QThread *m_asker = nullptr;
+    bool m_inTransaction = false;
     Range m_firstRange;
     std::vector<std::unique_ptr<Later>> m_later;
     std::atomic<bool> m_cancel{false};

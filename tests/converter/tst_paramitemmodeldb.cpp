@@ -10,13 +10,16 @@
 #include <QSignalSpy>
 #include <QStyledItemDelegate>
 #include <QSqlDatabase>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <sys/stat.h>
 
+#include <atomic>
 #include <cmath>
 #include <map>
+#include <thread>
 
 // The history table read from databases that the sqlite3 program builds:
 // each case is dumped as text, one line per row, "*" marking a cell that
@@ -35,6 +38,8 @@ private slots:
     void shuffledSamplesMatchReference();
     void partsReadAsOne_data();
     void partsReadAsOne();
+    void walFileReadAtOneMoment_data();
+    void walFileReadAtOneMoment();
     void scanGivesQueryValues();
     void pivotStatement();
 
@@ -456,6 +461,90 @@ void TestParamItemModelDB::partsReadAsOne()
 // The model steps its samples through SQLite itself: cells of every
 // storage type, also where another type belongs, come out as QtSql's own
 // values would give them.
+// A file in WAL mode is written while it is read: the first sample and
+// the last, which a writer keeps equal, read equal, and the parameters
+// come from the moment of the samples.
+void TestParamItemModelDB::walFileReadAtOneMoment_data()
+{
+    QTest::addColumn<int>("rows");
+    QTest::newRow("a table read in parts") << 100000;
+    QTest::newRow("a table read in one") << 1000;
+}
+
+void TestParamItemModelDB::walFileReadAtOneMoment()
+{
+    QFETCH(int, rows);
+    const QString path = m_dir.filePath(QString("wal%1.sqlite").arg(rows));
+    QVERIFY(buildHistoryDatabase(
+                path, QString("pragma journal_mode = wal;\nbegin;\n"
+                              "insert into parameters values(0, 'A', 1);\n"
+                              "with recursive n(k) as (select 0 union all select k + 1 from n "
+                              "where k < %1) insert into data select 0, 1000 + k, 0 from n;\n"
+                              "commit;\n")
+                          .arg(rows - 1)
+                          .toUtf8())
+                .isEmpty());
+    std::atomic<bool> stop{false};
+    std::atomic<int> commits{0};
+    QString writerError;
+    std::thread writer([&] {
+        const QString name = "walWriter";
+        {
+            QSqlDatabase database = QSqlDatabase::addDatabase("QSQLITE", name);
+            database.setDatabaseName(path);
+            QSqlQuery query(database);
+            if (!database.open() || !query.exec("pragma synchronous = off")) {
+                writerError = database.lastError().text();
+            } else {
+                // Each change a transaction of its own: the two rows, and a
+                // parameter that comes and goes with their value.
+                for (int i = 1; !stop; ++i) {
+                    if (!database.transaction() ||
+                        !query.exec(QString("update data set data = %1 where rowid in "
+                                            "(select min(rowid) from data union "
+                                            "select max(rowid) from data)").arg(i)) ||
+                        !query.exec(i % 2 ? "insert into parameters values(7, 'B', 1)"
+                                          : "delete from parameters where id = 7") ||
+                        !database.commit()) {
+                        writerError = query.lastError().text();
+                        break;
+                    }
+                    ++commits;
+                }
+            }
+            database.close();
+        }
+        QSqlDatabase::removeDatabase(name);
+    });
+    QString fault;
+    QElapsedTimer timer;
+    timer.start();
+    int reads = 0;
+    // Enough reads that the old split read showed the fault every time;
+    // a machine slow enough to let no commit in is seen below.
+    while (fault.isEmpty() && (reads < 20 || commits < 100) && timer.elapsed() < 20000) {
+        ParamItemModelDB model;
+        model.query(path);
+        ++reads;
+        const double first = model.cellValue(0, 1);
+        const double last = model.cellValue(model.rowCount() - 1, 1);
+        // Parameter 7, which has no samples, is listed after odd values.
+        const int columns = 2 + int(first) % 2;
+        if (model.rowCount() != rows || first != last || model.columnCount() != columns)
+            fault = QString("read %1: %2 rows, %3 columns, first %4, last %5")
+                        .arg(reads)
+                        .arg(model.rowCount())
+                        .arg(model.columnCount())
+                        .arg(first)
+                        .arg(last);
+    }
+    stop = true;
+    writer.join();
+    QVERIFY2(writerError.isEmpty(), qPrintable(writerError));
+    QVERIFY2(fault.isEmpty(), qPrintable(fault));
+    QVERIFY2(commits >= 100, qPrintable(QString("%1 commits during %2 reads").arg(commits).arg(reads)));
+}
+
 void TestParamItemModelDB::scanGivesQueryValues()
 {
     const QString path = m_dir.filePath("cells");
