@@ -2,7 +2,9 @@
 // bare libmodbus loop of the same requests, against the simulated slave
 // paced at 115200 baud: requests per second of both and their ratio, beside
 // what the line itself allows (the bytes of both frames), and the CPU time
-// each side's thread spends per request. The loop runs in a thread of its
+// each side's thread spends per request. A run lets the line keep silent for
+// an answer wait before its first request, a loop does not: the rates count
+// from each side's first request, and the time to it is printed apart. The loop runs in a thread of its
 // own, as the run does, so that both meet the same scheduling; the two are
 // measured in turn, round after round, and each figure is the median.
 // Paced, both wait for the same bytes on the same simulated wire, so the
@@ -13,13 +15,13 @@
 #include "bench/benchrounds.h"
 #include "bench/linelimit.h"
 #include "bench/threadcpu.h"
+#include "platform/termiosport.h"
 #include "tests/support/simulatedmodbusslave.h"
 #include "vur/planrun.h"
 
 #include <modbus/modbus.h>
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 
 #include <atomic>
 #include <cstdio>
@@ -43,16 +45,33 @@ void countDebugLine(QtMsgType, const QMessageLogContext &, const QString &)
     ++debugLines;
 }
 
-// One side's round: requests per second, and its thread's CPU time per
-// request in microseconds; a rate of 0 when a request went unanswered.
+// One side's round: requests per second from its first request on, its
+// thread's CPU time per request in microseconds, and the milliseconds from
+// its start to its first request; a rate of 0 when a request went
+// unanswered.
 struct Round
 {
     double rate = 0;
     double cpuUs = 0;
+    double firstRequestMs = 0;
 };
 
-Round runRound(const QString &port)
+// The rate and the time to the first request, from the slave's log of the
+// round that began at startNs and ended at endNs.
+void timeRound(Round &r, const SimulatedModbusSlave &slave, long long startNs, long long endNs,
+               int answered)
 {
+    const QList<SimulatedModbusSlave::Frame> log = slave.log();
+    if (log.isEmpty() || answered != requests)
+        return;
+    r.firstRequestMs = (log.first().startNs - startNs) / 1e6;
+    r.rate = requests / ((endNs - log.first().startNs) / 1e9);
+}
+
+Round runRound(SimulatedModbusSlave &slave)
+{
+    slave.clearLog();
+    const QString port = slave.portPath();
     TestPlan plan;
     plan.ranges03 << range;
     LineSettings line;
@@ -68,25 +87,24 @@ Round runRound(const QString &port)
     // Emitted in the run's thread as its last work.
     long long cpuNs = 0;
     QObject::connect(&run, &QThread::finished, [&cpuNs] { cpuNs = threadCpuNs(); });
-    QElapsedTimer timer;
-    timer.start();
+    const long long startNs = monotonicNs();
     run.start();
     run.wait();
-    const double seconds = timer.nsecsElapsed() / 1e9;
     Round r;
-    r.rate = answered == requests ? requests / seconds : 0;
+    timeRound(r, slave, startNs, monotonicNs(), answered);
     r.cpuUs = cpuNs / 1e3 / requests;
     return r;
 }
 
-Round bareLoop(const QString &port)
+Round bareLoop(SimulatedModbusSlave &slave)
 {
     Round r;
-    modbus_t *ctx = modbus_new_rtu(port.toLocal8Bit().constData(), baud, 'N', 8, 1);
+    slave.clearLog();
+    modbus_t *ctx =
+        modbus_new_rtu(slave.portPath().toLocal8Bit().constData(), baud, 'N', 8, 1);
     if (!ctx)
         return r;
-    QElapsedTimer timer;
-    timer.start();
+    const long long startNs = monotonicNs();
     modbus_set_response_timeout(ctx, 0, 500000);
     modbus_set_slave(ctx, slaveAddress);
     int answered = 0;
@@ -97,17 +115,16 @@ Round bareLoop(const QString &port)
                 modbus_read_registers(ctx, range.first, range.count(), values) == range.count();
         modbus_close(ctx);
     }
-    const double seconds = timer.nsecsElapsed() / 1e9;
+    timeRound(r, slave, startNs, monotonicNs(), answered);
     modbus_free(ctx);
-    r.rate = answered == requests ? requests / seconds : 0;
     r.cpuUs = threadCpuNs() / 1e3 / requests;
     return r;
 }
 
-Round bareRound(const QString &port)
+Round bareRound(SimulatedModbusSlave &slave)
 {
     Round r;
-    std::thread loop([&] { r = bareLoop(port); });
+    std::thread loop([&] { r = bareLoop(slave); });
     loop.join();
     return r;
 }
@@ -130,13 +147,14 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "bench_vurrun: cannot start the simulated slave\n");
         return 1;
     }
-    const QString port = slave.portPath();
     std::vector<double> cpu[2];
+    std::vector<double> firstRequestMs[2];
     // An unanswered request makes a rate of 0: the rounds stop there.
-    const auto side = [&](int i, Round (*round)(const QString &)) {
-        return [&cpu, &port, i, round] {
-            const Round r = round(port);
+    const auto side = [&](int i, Round (*round)(SimulatedModbusSlave &)) {
+        return [&cpu, &firstRequestMs, &slave, i, round] {
+            const Round r = round(slave);
             cpu[i].push_back(r.cpuUs);
+            firstRequestMs[i].push_back(r.firstRequestMs);
             return r.rate > 0 ? r.rate : -1;
         };
     };
@@ -154,5 +172,7 @@ int main(int argc, char **argv)
                       "requests/s", 0);
     Bench::print("vur_run_cpu", cpu[0], "us/request", 1);
     Bench::print("libmodbus_loop_cpu", cpu[1], "us/request", 1);
+    Bench::print("vur_run_first_request", firstRequestMs[0], "ms", 1);
+    Bench::print("libmodbus_loop_first_request", firstRequestMs[1], "ms", 1);
     return 0;
 }
