@@ -74,6 +74,7 @@ private slots:
     void boxesOfALongRead();
     void closingDuringARead();
     void manyColumns();
+    void columnFitsFewerBoxesAfterMany();
     void manyBoxesComeBetweenEvents();
     void busyBarOnlyWhenAReadLasts();
     void manyCurvesFitTheScreen();
@@ -798,6 +799,26 @@ void TestQwtPlotView::manyColumns()
     QCOMPARE(curves()[50]->pen().color(), curves()[0]->pen().color());
 }
 
+// The boxes of a file of many columns leave no room behind them in the
+// column of a later file of few.
+void TestQwtPlotView::columnFitsFewerBoxesAfterMany()
+{
+    QStringList many;
+    for (int i = 0; i < 150; ++i)
+        many << QString("k + %1").arg(i);
+    const QString few = database(series(5, {"k", "2 * k", "3 * k"}));
+    auto *area = child<QScrollArea>("curveScrollArea");
+    QVERIFY(open(few));
+    const int height = area->maximumHeight();
+    QVERIFY(open(database(series(5, many))));
+    QCOMPARE(curveBoxes().size(), 150);
+    QVERIFY(area->maximumHeight() > height);
+    QVERIFY(open(few));
+    QCOMPARE(curveBoxes().size(), 3);
+    QCOMPARE(area->maximumHeight(), height);
+    QCOMPARE(child<QWidget>("curveColumn")->sizeHint().height(), height);
+}
+
 // Thousands of boxes are made a slice at a time, the window's events going
 // on between: the open lasts until the last box is in, a box that comes
 // after "Check//Uncheck all" takes its state, and the column ends as it
@@ -957,7 +978,12 @@ void TestQwtPlotView::fitsASmallScreen()
     m_view->show();
     m_view->setDbEnable(true);
     QVERIFY(QTest::qWaitForWindowExposed(m_view));
-    QVERIFY(open(database(series(1440, {"20 + (k % 120) / 4.0", "180 + (k % 240) / 3.0"}))));
+    // Names as long as the converter's table takes (40 characters).
+    QVERIFY(open(database(series(1440, {"20 + (k % 120) / 4.0", "180 + (k % 240) / 3.0"}) +
+                          QString("update parameters set parameter_name = "
+                                  "'Температура обмотки двигателя, град. ' || id;\n")
+                              .toUtf8())));
+    QCOMPARE(curveBoxes()[0]->text().size(), 40);
     m_view->checkAll(true);
     QCoreApplication::sendPostedEvents();
     QVERIFY(!saveScreenshot(m_view, "historyviewer_first_start").isEmpty());
