@@ -26,6 +26,7 @@
 #include <qwt_plot_grid.h>
 #include <qwt_plot_panner.h>
 #include <qwt_plot_scaleitem.h>
+#include <qwt_scale_engine.h>
 #include <qwt_scale_widget.h>
 
 #include <algorithm>
@@ -140,8 +141,8 @@ QwtPlotView::~QwtPlotView()
 // widgets paint what changed; its size hint still goes to the window.
 bool QwtPlotView::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == ui->plot && event->type() == QEvent::Resize)
-        fitTimeLabels();
+    if (watched == ui->plot && event->type() == QEvent::Resize && fitTimeLabels())
+        ui->plot->replot();
     if (watched == ui->tabWidget && event->type() == QEvent::LayoutRequest) {
         const QTabBar *bar = ui->tabWidget->tabBar();
         if (bar->size() == bar->sizeHint()) {
@@ -207,19 +208,27 @@ void QwtPlotView::buildPlot()
     grid->attach(plot);
 }
 
-// Labels far enough apart not to touch: the scale's steps are at least
-// its span over the number of labels allowed.
-void QwtPlotView::fitTimeLabels()
+// As many time labels as the plot's width and the span give room for: the
+// most steps whose width, rounded up as the scale rounds it (to 1, 2 or 5
+// times a power of ten), holds a label. True when that changed.
+bool QwtPlotView::fitTimeLabels()
 {
     QwtPlot *plot = ui->plot;
     const QFontMetrics metrics(plot->axisWidget(QwtPlot::xBottom)->font());
-    const int label = metrics.horizontalAdvance(QStringLiteral("00.00.00 00:00:00  "));
-    const int room = plot->width() - plot->axisWidget(QwtPlot::yLeft)->width();
-    const int labels = std::clamp(room / std::max(label, 1), 1, mostTimeLabels);
-    if (labels == plot->axisMaxMajor(QwtPlot::xBottom))
-        return;
-    plot->setAxisMaxMajor(QwtPlot::xBottom, labels);
-    plot->replot();
+    const double label = metrics.horizontalAdvance(QStringLiteral("00.00.00 00:00:00  "));
+    const double room = plot->width() - plot->axisWidget(QwtPlot::yLeft)->width();
+    const QwtLinearScaleEngine engine;
+    int steps = mostTimeLabels;
+    for (; steps > 1; --steps) {
+        const QList<double> ticks =
+            engine.divideScale(0, xSpan, steps, 0).ticks(QwtScaleDiv::MajorTick);
+        if (ticks.size() < 2 || (ticks[1] - ticks[0]) / xSpan * room >= label)
+            break;
+    }
+    if (steps == plot->axisMaxMajor(QwtPlot::xBottom))
+        return false;
+    plot->setAxisMaxMajor(QwtPlot::xBottom, steps);
+    return true;
 }
 
 void QwtPlotView::setDbEnable(bool on)

@@ -76,7 +76,7 @@ public slots:
 
 private:
     void buildPlot();
-    void fitTimeLabels();
+    bool fitTimeLabels();
     void setModel(ParamItemModelDB *newModel);
     void modelLoaded(ParamItemModelDB *loaded);
     void layOutNow();

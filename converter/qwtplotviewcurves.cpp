@@ -164,6 +164,7 @@ void QwtPlotView::placeWindow()
 // right, and the bar there; the edge it took.
 double QwtPlotView::placeTimeWindow(double right)
 {
+    fitTimeLabels();
     QScrollBar *bar = ui->horizontalScrollBar;
     const int units = sliderUnits(right * scrollFactor);
     if (units < bar->minimum() || units > bar->maximum())

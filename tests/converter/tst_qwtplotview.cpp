@@ -981,7 +981,7 @@ void TestQwtPlotView::fitsASmallScreen()
     // Names as long as the converter's table takes (40 characters).
     QVERIFY(open(database(series(1440, {"20 + (k % 120) / 4.0", "180 + (k % 240) / 3.0"}) +
                           QString("update parameters set parameter_name = "
-                                  "'Температура обмотки двигателя, град. ' || id;\n")
+                                  "'Температура обмотки двигателя, град. C ' || id;\n")
                               .toUtf8())));
     QCOMPARE(curveBoxes()[0]->text().size(), 40);
     m_view->checkAll(true);
