@@ -740,8 +740,9 @@ void TestPlanRun::restoresOnHalfDuplexDevice_data()
     QTest::newRow("write-back unanswered") << int(SimulatedModbusSlave::Silence) << 2
                                            << quint16(1) << true
                                            << notRestored + "Connection timed out";
-    // The device answers "write 1" 900 ms late, after the wait for silence,
-    // while the write-back goes unheard.
+    // The device answers "write 1" 850 ms late: after the 501 ms of silence
+    // that a stop soon after it begins, within the write-back's answer wait;
+    // the write-back goes unheard.
     const QByteArray echo = RtuFrame::withCrc(QByteArray::fromHex("110600200001"));
     QTest::newRow("echo of write 1 after the wait")
         << int(SimulatedModbusSlave::LateAnswer) << 1 << quint16(1) << false
@@ -763,7 +764,7 @@ void TestPlanRun::restoresOnHalfDuplexDevice()
     SimulatedModbusSlave slave(17);
     slave.setHoldingRegister(32, 9);
     slave.setTurnRoundMs(300);
-    slave.setLateMs(900);
+    slave.setLateMs(850);
     QVERIFY(slave.start());
     slave.setFault(fault, 1, after);
     TestPlan plan;
