@@ -588,6 +588,9 @@ void TestVurWindow::closesAfterWriteBack()
     plan.regs06 << 32;
     writePlan("write", plan);
     DebugCapture quiet;
+    // A picture of the window that stays: only in a first try, since taking
+    // it holds the window's thread too.
+    bool pictured = fault != SimulatedModbusSlave::NoFault;
     const qint64 stall = bestOf(3, 99, [&](qint64 &figure) {
         SimulatedModbusSlave slave(1);
         slave.setHoldingRegister(32, 9);
@@ -604,6 +607,8 @@ void TestVurWindow::closesAfterWriteBack()
         StdCapture err;
         window.close();
         const bool stayed = window.isVisible();
+        if (!pictured)
+            pictured = !saveScreenshot(&window, "vur_mainwindow_stopping").isEmpty();
         const bool closed = QTest::qWaitFor([&] { return !window.isVisible(); }, 10000);
         err.finish();
         QVERIFY(stayed && closed);
