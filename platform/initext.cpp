@@ -1,5 +1,7 @@
 #include "platform/initext.h"
 
+#include "platform/hexdigit.h"
+
 #include <QStringList>
 #include <QTextCodec>
 
@@ -16,17 +18,6 @@ bool isSpace(char c)
 bool isSpecial(char c)
 {
     return c == '\n' || c == '\r' || c == '"' || c == ';' || c == '=' || c == '\\';
-}
-
-int hexValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
 }
 
 struct Line
@@ -181,7 +172,7 @@ bool unescapedValue(const QByteArray &d, int from, int to, bool utf8, QString *t
             break;
         case Hex:
         case Octal: {
-            const int digit = i < to ? hexValue(d[i]) : -1;
+            const int digit = i < to ? hexDigit(d[i]) : -1;
             const bool more = state == Hex ? digit >= 0 : digit >= 0 && digit < 8;
             if (more) {
                 code = code * (state == Hex ? 16 : 8) + quint32(digit);
@@ -211,7 +202,7 @@ bool unescapedValue(const QByteArray &d, int from, int to, bool utf8, QString *t
                     s += QLatin1Char((*named)[1]);
                 } else if (ch == 'x' && i >= to) {
                     done = true;
-                } else if (ch == 'x' && hexValue(d[i]) >= 0) {
+                } else if (ch == 'x' && hexDigit(d[i]) >= 0) {
                     code = 0;
                     state = Hex;
                 } else if (ch >= '0' && ch <= '7') {
