@@ -17,23 +17,40 @@ QString TransferUnit::keyText(quint32 cellAddress, int bitOffset, int paramOffse
     return key;
 }
 
-void TransferUnit::setFromKey(const QString &key)
+namespace {
+
+// The number between the first separator and the next one (or the end); the
+// text keeps what stands before the first. 0 without a separator.
+int takeOffset(QString &key, QChar separator)
+{
+    const int at = key.indexOf(separator);
+    if (at < 0)
+        return 0;
+    const int offset = key.mid(at + 1).section(separator, 0, 0).toInt();
+    key.truncate(at);
+    return offset;
+}
+
+} // namespace
+
+// "|" first, then ":", as keyText puts them.
+TransferUnit::KeyParts TransferUnit::keyParts(const QString &key)
 {
     QString rest = key;
-    const int bar = rest.indexOf(QLatin1Char('|'));
-    paramOffset = 0;
-    if (bar >= 0) {
-        paramOffset = quint8(rest.mid(bar + 1).section(QLatin1Char('|'), 0, 0).toInt());
-        rest.truncate(bar);
-    }
-    const int colon = rest.indexOf(QLatin1Char(':'));
-    offsetBit = 0;
-    if (colon >= 0) {
-        offsetBit = quint8(rest.mid(colon + 1).toInt());
-        rest.truncate(colon);
-    }
+    KeyParts parts;
+    parts.paramOffset = takeOffset(rest, QLatin1Char('|'));
+    parts.bitOffset = takeOffset(rest, QLatin1Char(':'));
+    parts.cellAddress = rest.toUInt(nullptr, 16);
+    return parts;
+}
+
+void TransferUnit::setFromKey(const QString &key)
+{
+    const KeyParts parts = keyParts(key);
+    paramOffset = quint8(parts.paramOffset);
+    offsetBit = quint8(parts.bitOffset);
     transferUnitOffset = offsetBit % 8 == 0 ? offsetBit / 8 : 0;
-    cellAddress = int(rest.toUInt(nullptr, 16));
+    cellAddress = qint32(parts.cellAddress);
 }
 
 int TransferUnit::writeFunctionCode() const

@@ -35,10 +35,19 @@ public:
     // The key of those three: the address in base 16, then ":" and the bit
     // offset, then "|" and the parameter offset, each offset only when not 0.
     static QString keyText(quint32 cellAddress, int bitOffset, int paramOffset);
-    // The address and offsets a key names; unreadable numbers give 0. A bit
-    // offset of whole bytes also sets the byte offset, as a device model
-    // file's byte offset sets both: the key cannot say the byte offset, and
-    // a write of a register's high byte must not land in its low byte.
+    // What a key names, read back: each offset is the number between its
+    // separator and the next one (or the end); unreadable numbers give 0.
+    struct KeyParts
+    {
+        quint32 cellAddress = 0;
+        int bitOffset = 0;
+        int paramOffset = 0;
+    };
+    static KeyParts keyParts(const QString &key);
+    // The address and offsets a key names. A bit offset of whole bytes also
+    // sets the byte offset, as a device model file's byte offset sets both:
+    // the key cannot say the byte offset, and a write of a register's high
+    // byte must not land in its low byte.
     void setFromKey(const QString &key);
 
     // Merges the cell's bytes into a parameter value; true when they changed.

@@ -21,18 +21,6 @@ QSpinBox *offsetBox(int maximum, const QString &suffix, QWidget *parent)
     return box;
 }
 
-// The number between the first separator and the next one (or the end);
-// the text keeps what stands before the first. 0 without a separator.
-int takeOffset(QString &key, QChar separator)
-{
-    const int at = key.indexOf(separator);
-    if (at < 0)
-        return 0;
-    const int offset = key.mid(at + 1).section(separator, 0, 0).toInt();
-    key.truncate(at);
-    return offset;
-}
-
 } // namespace
 
 HybridWidget::HybridWidget(QWidget *parent)
@@ -102,11 +90,10 @@ void HybridWidget::delRegister()
 
 void HybridWidget::copyToEdit(QModelIndex index)
 {
-    // Parsed as the watcher parses keys: "|" first, then ":".
-    QString key = registerModel->data(registerModel->index(index.row(), 0)).toString();
-    paramOffsetBox->setValue(takeOffset(key, QLatin1Char('|')));
-    bitOffsetBox->setValue(takeOffset(key, QLatin1Char(':')));
-    const uint address = key.toUInt(nullptr, 16);
-    registerBox->setValue(int(address & 0xffff));
-    functionBox->setValue(int(address >> 16));
+    const TransferUnit::KeyParts key = TransferUnit::keyParts(
+        registerModel->data(registerModel->index(index.row(), 0)).toString());
+    paramOffsetBox->setValue(key.paramOffset);
+    bitOffsetBox->setValue(key.bitOffset);
+    registerBox->setValue(int(key.cellAddress & 0xffff));
+    functionBox->setValue(int(key.cellAddress >> 16));
 }
