@@ -18,6 +18,20 @@
 #include <cmath>
 #include <limits>
 
+namespace {
+
+// The bar set, without a signal, as near to units as it can stand; the
+// units it took.
+int setBarNear(QScrollBar *bar, int units)
+{
+    const int at = std::clamp(units, bar->minimum(), bar->maximum());
+    const QSignalBlocker blocker(bar);
+    bar->setValue(at);
+    return at;
+}
+
+} // namespace
+
 void QwtPlotView::updateData(QModelIndex, QModelIndex)
 {
     if (zoomOn) {
@@ -165,13 +179,11 @@ void QwtPlotView::placeWindow()
 double QwtPlotView::placeTimeWindow(double right)
 {
     fitTimeLabels();
-    QScrollBar *bar = ui->horizontalScrollBar;
     const int units = sliderUnits(right * scrollFactor);
-    if (units < bar->minimum() || units > bar->maximum())
-        right = std::clamp(units, bar->minimum(), bar->maximum()) / scrollFactor;
+    const int at = setBarNear(ui->horizontalScrollBar, units);
+    if (at != units)
+        right = at / scrollFactor;
     setAxisRange(QwtPlot::xBottom, right - xSpan, right);
-    const QSignalBlocker blocker(bar);
-    bar->setValue(std::clamp(units, bar->minimum(), bar->maximum()));
     return right;
 }
 
@@ -179,13 +191,11 @@ double QwtPlotView::placeTimeWindow(double right)
 // top, and the bar there (it counts the top negated).
 void QwtPlotView::placeValueWindow(double top)
 {
-    QScrollBar *bar = ui->verticalScrollBar;
     const int units = sliderUnits(-top * yScrollScale);
-    if (units < bar->minimum() || units > bar->maximum())
-        top = -double(std::clamp(units, bar->minimum(), bar->maximum())) / yScrollScale;
+    const int at = setBarNear(ui->verticalScrollBar, units);
+    if (at != units)
+        top = -double(at) / yScrollScale;
     setAxisRange(QwtPlot::yLeft, top - ySpan, top);
-    const QSignalBlocker blocker(bar);
-    bar->setValue(std::clamp(units, bar->minimum(), bar->maximum()));
 }
 
 // After a pan: the bars follow the view, or it comes back to where they
