@@ -93,6 +93,9 @@ int PlanRun::deadlineMs(int requestBytes, int answerBytes) const
     return responseTimeoutMs + lineMs(requestBytes + answerBytes) + schedulingMs;
 }
 
+// A 16 entry's own answer is an 8-byte echo, but it first reads its range
+// with 03, whose answer is as long as a 03 entry's of that size; left to a
+// next run of another range of that size, it would be written there.
 int PlanRun::longestAnswerBytes() const
 {
     int bytes = writeAnswerBytes;
@@ -195,14 +198,23 @@ QString PlanRun::reason(const Call &failed) const
     return libraryReason(failed.err);
 }
 
+QString PlanRun::lineLostText() const
+{
+    return QStringLiteral("связь с портом %1 потеряна").arg(QString::fromStdString(m_path));
+}
+
+void PlanRun::loseLine()
+{
+    m_lineLost = true;
+    emit paneLine(QStringLiteral("Тест прерван: ") + lineLostText());
+}
+
 bool PlanRun::requestFailed(int function, int address, const Call &failed)
 {
     if (failed.cancelled())
         return false;
     if (lineHasGone(modbus_get_socket(m_ctx))) {
-        m_lineLost = true;
-        emit paneLine(QStringLiteral("Тест прерван: связь с портом %1 потеряна")
-                          .arg(QString::fromStdString(m_path)));
+        loseLine();
         return false;
     }
     emit paneLine(QStringLiteral("Ошибка %1, адрес %2: %3")
@@ -299,28 +311,38 @@ void PlanRun::writeSingles()
 // half-duplex device hears nothing while it turns round to send it, so the
 // line must fall silent first, stop or no stop; and since that answer
 // echoes the same register, only an echo of the value written back
-// confirms it. Only the deadline ends this write.
+// confirms it. Only the deadline ends this write. Every other end, a line
+// that went away before or during it included, leaves the device perhaps
+// holding the test's value, and is said alike.
 bool PlanRun::restore(int address, uint16_t saved)
 {
-    if (m_lineLost)
-        return false;
-    QString mismatch;
-    const Call c = call(shortRequestBytes, writeAnswerBytes, [&] {
-        return writeRegisterEchoed(m_ctx, m_line.slave, address, saved, &mismatch);
-    }, false);
-    if (c.rc != -1)
-        return true;
-    if (lineHasGone(modbus_get_socket(m_ctx)))
-        return requestFailed(6, address, c);
+    if (!m_lineLost) {
+        QString mismatch;
+        const Call c = call(shortRequestBytes, writeAnswerBytes, [&] {
+            return writeRegisterEchoed(m_ctx, m_line.slave, address, saved, &mismatch);
+        }, false);
+        if (c.rc != -1)
+            return true;
+        if (!lineHasGone(modbus_get_socket(m_ctx))) {
+            sayNotRestored(address, saved, mismatch.isEmpty() ? reason(c) : mismatch);
+            letLateAnswerPass(6, address, c);
+            return true;
+        }
+        loseLine();
+    }
+    sayNotRestored(address, saved, lineLostText());
+    return false;
+}
+
+void PlanRun::sayNotRestored(int address, uint16_t saved, const QString &why)
+{
     const QString line =
         QStringLiteral("Ошибка 06, адрес %1: прежнее значение %2 не восстановлено: %3")
             .arg(address)
             .arg(saved)
-            .arg(mismatch.isEmpty() ? reason(c) : mismatch);
+            .arg(why);
     m_unconfirmed << line;
     emit paneLine(line);
-    letLateAnswerPass(6, address, c);
-    return true;
 }
 
 void PlanRun::writeRanges()

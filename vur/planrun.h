@@ -54,7 +54,9 @@ struct _modbus;
 // write that puts the device's value back: it still waits for the line to
 // fall silent and is made within its deadline, and only an answer that
 // echoes the value written back confirms it. A write-back that is not
-// confirmed is said in the pane and kept for the run's owner.
+// confirmed, for whatever reason (an exception, silence, another answer, a
+// line that went away before it could be sent or while it was), is said in
+// the pane and kept for the run's owner.
 class PlanRun : public QThread
 {
     Q_OBJECT
@@ -131,6 +133,12 @@ private:
     // Says why a request failed, unless a stop cut it short; false when the
     // run must end (stopped, or the line went away).
     bool requestFailed(int function, int address, const Call &failed);
+    // The line has gone: the run ends, with one pane line that says so.
+    void loseLine();
+    QString lineLostText() const;
+    // A write-back that did not come back as its own echo: said in the pane
+    // and kept for the run's owner.
+    void sayNotRestored(int address, uint16_t saved, const QString &why);
     bool stopped() const { return m_lineLost || m_interrupter.stopRequested(); }
 
     const TestPlan m_plan;

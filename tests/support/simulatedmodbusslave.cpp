@@ -187,14 +187,16 @@ void SimulatedModbusSlave::handleFrame(const QByteArray &frame, long long startN
         turnRoundMs = m_turnRoundMs;
         exceptionCode = m_exceptionCode;
     }
-    if (fault & HangUp) {
+    const QByteArray pdu = frame.mid(1, frame.size() - 3);
+    if (fault & (HangUp | TakeThenHangUp)) {
+        if (fault & TakeThenHangUp)
+            answerTo(pdu);
         hangUp();
         return;
     }
     // A silent slave did not hear the request: it changes nothing either.
     if (fault & Silence)
         return;
-    const QByteArray pdu = frame.mid(1, frame.size() - 3);
     QByteArray answerPdu =
         (fault & ExceptionAnswer) ? exception(quint8(pdu[0]), exceptionCode) : answerTo(pdu);
     QByteArray out = RtuFrame::withCrc(char((fault & OtherAddress) ? address + 1 : address) +

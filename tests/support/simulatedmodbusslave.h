@@ -44,7 +44,8 @@ public:
         StrayByte = 16,      // one byte 0xFF in front of the answer
         LateAnswer = 32,     // answer lateMs() after the request's end on the line
         Trickle = 64,        // each byte of the answer lateMs() after the one before
-        HangUp = 128         // the device goes away (its adapter pulled out) unanswered
+        HangUp = 128,        // the device goes away (its adapter pulled out) unanswered
+        TakeThenHangUp = 256 // the device does what it was asked, then goes away unanswered
     };
 
     struct Frame

@@ -40,7 +40,8 @@ private slots:
     void stopsBetweenBytes();
     void stopsWhenLineGoes_data();
     void stopsWhenLineGoes();
-    void restoresValueAfterStop();
+    void writeBackEndings_data();
+    void writeBackEndings();
     void stopsWaitForSilence();
     void dropsLateAnswers_data();
     void dropsLateAnswers();
@@ -52,6 +53,7 @@ private slots:
     void restoresOnHalfDuplexDevice();
     void nextRunTakesNoEarlierAnswer_data();
     void nextRunTakesNoEarlierAnswer();
+    void nextRunWritesNoEarlierValues();
 };
 
 namespace {
@@ -497,6 +499,8 @@ void TestPlanRun::stopsWhenLineGoes_data()
     QTest::addColumn<TestPlan>("plan");
     QTest::addColumn<int>("answered");
     QTest::addColumn<QStringList>("pane");
+    // After the line that says the line is lost; PORT stands for the slave's port.
+    QTest::addColumn<QStringList>("lastly");
     TestPlan reads;
     reads.ranges03 << RegRange{10, 10} << RegRange{20, 20};
     reads.ranges04 << RegRange{5, 5};
@@ -504,9 +508,15 @@ void TestPlanRun::stopsWhenLineGoes_data()
     writes.regs06 << 32;
     writes.ranges16 << RegRange{40, 41};
     const QString value = QString::number(pattern(3, 10));
-    QTest::newRow("at the first request") << reads << 0 << QStringList();
-    QTest::newRow("in the middle of the run") << reads << 3 << QStringList{value, value, value};
-    QTest::newRow("on the 06 write") << writes << 1 << QStringList();
+    QTest::newRow("at the first request") << reads << 0 << QStringList() << QStringList();
+    QTest::newRow("in the middle of the run")
+        << reads << 3 << QStringList{value, value, value} << QStringList();
+    // "write 1" may have been taken: the value it replaced is named.
+    QTest::newRow("on the 06 write")
+        << writes << 1 << QStringList()
+        << QStringList{QString::fromUtf8("Ошибка 06, адрес 32: прежнее значение %1 не "
+                                         "восстановлено: связь с портом PORT потеряна")
+                           .arg(pattern(3, 32))};
 }
 
 // The device goes away; every request after would fail at once, a hundred
@@ -516,6 +526,7 @@ void TestPlanRun::stopsWhenLineGoes()
     QFETCH(TestPlan, plan);
     QFETCH(int, answered);
     QFETCH(QStringList, pane);
+    QFETCH(QStringList, lastly);
     SimulatedModbusSlave slave(17);
     fill(slave);
     QVERIFY(slave.start());
@@ -523,30 +534,87 @@ void TestPlanRun::stopsWhenLineGoes()
     const RunResult result = runPlan(plan, 500, lineTo(slave.portPath()));
     QCOMPARE(result.failures, QStringList());
     QCOMPARE(result.pane,
-             pane + QStringList{QString::fromUtf8("Тест прерван: связь с портом %1 потеряна")
-                                    .arg(slave.portPath())});
+             pane +
+                 QStringList{QString::fromUtf8("Тест прерван: связь с портом %1 потеряна")
+                                 .arg(slave.portPath())} +
+                 lastly.replaceInStrings("PORT", slave.portPath()));
     QCOMPARE(slave.requests().size(), answered + 1);
 }
 
-// A stop that comes while the 06 write waits for its answer still puts the
-// register's value back.
-void TestPlanRun::restoresValueAfterStop()
+void TestPlanRun::writeBackEndings_data()
 {
+    QTest::addColumn<int>("fault");
+    QTest::addColumn<int>("after");
+    QTest::addColumn<bool>("stop");
+    QTest::addColumn<quint16>("left");
+    QTest::addColumn<QStringList>("requests");
+    QTest::addColumn<QStringList>("pane");
+    const QStringList all{"03 32 n1", "06 32 =1", "06 32 =9"};
+    const QString notRestored =
+        QString::fromUtf8("Ошибка 06, адрес 32: прежнее значение 9 не восстановлено: ");
+    // PORT stands for the slave's port.
+    const QString lost = QString::fromUtf8("связь с портом PORT потеряна");
+    QTest::newRow("confirmed") << int(SimulatedModbusSlave::NoFault) << 0 << false << quint16(9)
+                               << all << QStringList();
+    QTest::newRow("exception") << int(SimulatedModbusSlave::ExceptionAnswer) << 2 << false
+                               << quint16(1) << all
+                               << QStringList{notRestored + "Slave device or server failure"};
+    QTest::newRow("silence") << int(SimulatedModbusSlave::Silence) << 2 << false << quint16(1)
+                             << all << QStringList{notRestored + "Connection timed out"};
+    // The device took the value but answered as another address.
+    QTest::newRow("wrong echo") << int(SimulatedModbusSlave::OtherAddress) << 2 << false
+                                << quint16(9) << all
+                                << QStringList{notRestored +
+                                               QString::fromUtf8("ответило другое устройство")};
+    // The stop comes while "write 1" waits 300 ms for its answer.
+    QTest::newRow("stop") << int(SimulatedModbusSlave::LateAnswer) << 1 << true << quint16(9)
+                          << all << QStringList();
+    // The device took "write 1" and went away before it answered.
+    QTest::newRow("line lost before the write-back")
+        << int(SimulatedModbusSlave::TakeThenHangUp) << 1 << false << quint16(1)
+        << QStringList{"03 32 n1", "06 32 =1"}
+        << QStringList{QString::fromUtf8("Тест прерван: ") + lost, notRestored + lost};
+    QTest::newRow("line lost as it goes out")
+        << int(SimulatedModbusSlave::HangUp) << 2 << false << quint16(1) << all
+        << QStringList{QString::fromUtf8("Тест прерван: ") + lost, notRestored + lost};
+}
+
+// Every way a 06 test can end without the echo of its write-back leaves the
+// device perhaps holding the test's value: each is said alike, naming the
+// register and the value it had, and kept for the window's box or, when it
+// is closing, standard error.
+void TestPlanRun::writeBackEndings()
+{
+    QFETCH(int, fault);
+    QFETCH(int, after);
+    QFETCH(bool, stop);
+    QFETCH(quint16, left);
+    QFETCH(QStringList, requests);
+    QFETCH(QStringList, pane);
     SimulatedModbusSlave slave(17);
     slave.setHoldingRegister(32, 9);
     QVERIFY(slave.start());
     slave.setLateMs(300);
-    slave.setFault(SimulatedModbusSlave::LateAnswer, 1, 1);
+    slave.setFault(fault, 1, after);
     TestPlan plan;
     plan.regs06 << 32;
     DebugCapture quiet;
-    PlanRun run(plan, 1, lineTo(slave.portPath()));
+    PlanRun run(plan, stop ? 500 : 1, lineTo(slave.portPath()));
+    QSignalSpy said(&run, &PlanRun::paneLine);
     run.start();
-    QVERIFY(slave.waitForRequests(2, 5000));
-    run.requestStop();
-    QVERIFY(run.wait(5000));
-    QCOMPARE(described(slave.requests()), QStringList({"03 32 n1", "06 32 =1", "06 32 =9"}));
-    QTRY_COMPARE(slave.holdingRegister(32), quint16(9));
+    if (stop) {
+        QVERIFY(slave.waitForRequests(2, 5000));
+        run.requestStop();
+    }
+    QVERIFY(run.wait(10000));
+    QTRY_COMPARE(slave.holdingRegister(32), left);
+    QCOMPARE(described(slave.requests()), requests);
+    pane.replaceInStrings("PORT", slave.portPath());
+    QStringList lines;
+    for (const QList<QVariant> &args : said)
+        lines << args.first().toString();
+    QCOMPARE(lines, pane);
+    QCOMPARE(run.unconfirmedWriteBacks(), pane.filter(QString::fromUtf8("не восстановлено")));
 }
 
 // After a failed request the run waits for the line to keep silent, 2.6 s
@@ -845,6 +913,44 @@ void TestPlanRun::nextRunTakesNoEarlierAnswer()
              qPrintable(result.pane.join('|')));
     QCOMPARE(described(slave.requests()),
              (QStringList{"03 0 n10", "03 256 n10", "03 256 n10"}));
+}
+
+// A 16 entry reads its range before it writes the values back, so a run
+// stopped in that read leaves an answer as long as a 03 read's on its way:
+// the next run's first wait lets it pass too, or another range of the same
+// size would be written with this one's values.
+void TestPlanRun::nextRunWritesNoEarlierValues()
+{
+    SimulatedModbusSlave slave(17);
+    slave.setBaudRate(1200);
+    for (int a = 0; a < 0x200; ++a)
+        slave.setHoldingRegister(a, pattern(3, a));
+    QVERIFY(slave.start());
+    // After the next run's wait had the answer been as short as a 16 echo.
+    slave.setLateMs(1000);
+    slave.setFault(SimulatedModbusSlave::LateAnswer, 1);
+    LineSettings line = lineTo(slave.portPath());
+    line.baudRate = 1200;
+    TestPlan first;
+    first.ranges16 << RegRange{0, 122};
+    {
+        DebugCapture quiet;
+        PlanRun run(first, 500, line);
+        run.start();
+        QVERIFY(slave.waitForRequests(1, 10000));
+        run.requestStop();
+        QVERIFY(run.wait(5000));
+    }
+    TestPlan second;
+    second.ranges16 << RegRange{0x100, 0x100 + 122};
+    const RunResult result = runPlan(second, 1, line);
+    for (int a = 0; a < 0x200; ++a)
+        QCOMPARE(slave.holdingRegister(a), pattern(3, a));
+    QCOMPARE(described(slave.requests()), (QStringList{"03 0 n123", "03 256 n123", "16 256 n123"}));
+    QVERIFY2(result.pane.size() == 1 &&
+                 result.pane.first() ==
+                     QString::fromUtf8("Перед тестом: отброшено опоздавших байт: 251"),
+             qPrintable(result.pane.join('|')));
 }
 
 QTEST_GUILESS_MAIN(TestPlanRun)

@@ -64,6 +64,7 @@ private slots:
     void closesDuringRun();
     void closesAfterWriteBack_data();
     void closesAfterWriteBack();
+    void reportsUnconfirmedWriteBack_data();
     void reportsUnconfirmedWriteBack();
     void holdsPlanAndLineDuringRun();
     void entryShowsWindowUntilClosed();
@@ -564,24 +565,37 @@ void TestVurWindow::closesDuringRun()
 void TestVurWindow::closesAfterWriteBack_data()
 {
     QTest::addColumn<int>("fault");
+    QTest::addColumn<int>("after");
     QTest::addColumn<quint16>("left");
+    QTest::addColumn<int>("requests");
     QTest::addColumn<QString>("said");
-    QTest::newRow("write-back heard") << int(SimulatedModbusSlave::NoFault) << quint16(9)
-                                      << QString();
-    QTest::newRow("write-back unanswered")
-        << int(SimulatedModbusSlave::Silence) << quint16(1)
-        << QString::fromUtf8("vur: Ошибка 06, адрес 32: прежнее значение 9 не восстановлено: "
-                             "Connection timed out\n");
+    const QString notRestored = QString::fromUtf8(
+        "vur: Ошибка 06, адрес 32: прежнее значение 9 не восстановлено: ");
+    // PORT stands for the slave's port.
+    const QString lost = QString::fromUtf8("связь с портом PORT потеряна\n");
+    QTest::newRow("write-back heard") << int(SimulatedModbusSlave::NoFault) << 2 << quint16(9)
+                                      << 3 << QString();
+    QTest::newRow("write-back unanswered") << int(SimulatedModbusSlave::Silence) << 2
+                                           << quint16(1) << 3
+                                           << notRestored + "Connection timed out\n";
+    // The device took "write 1" and went away before it answered.
+    QTest::newRow("line lost before the write-back")
+        << int(SimulatedModbusSlave::TakeThenHangUp) << 1 << quint16(1) << 2 << notRestored + lost;
+    QTest::newRow("line lost as it goes out")
+        << int(SimulatedModbusSlave::HangUp) << 2 << quint16(1) << 3 << notRestored + lost;
 }
 
 // The window is closed while "write 1" of a 06 test waits for a half-duplex
 // device (300 ms to turn round): the window stays, its thread free, until
 // the value has gone back once the line fell silent, then closes; a
-// write-back left unconfirmed is said on standard error.
+// write-back left unconfirmed, a line that went away included, is said on
+// standard error.
 void TestVurWindow::closesAfterWriteBack()
 {
     QFETCH(int, fault);
+    QFETCH(int, after);
     QFETCH(quint16, left);
+    QFETCH(int, requests);
     QFETCH(QString, said);
     TestPlan plan;
     plan.requestCount = 500;
@@ -596,13 +610,15 @@ void TestVurWindow::closesAfterWriteBack()
         slave.setHoldingRegister(32, 9);
         slave.setTurnRoundMs(300);
         QVERIFY(slave.start());
-        slave.setFault(fault, 1, 2);
+        slave.setFault(fault, 1, after);
         qputenv("TERVANE_COM_PORTS", slave.portPath().toLocal8Bit());
         vur_MainWindow window;
         window.show();
         window.openFile("write");
         QTest::mouseClick(child<QPushButton>(&window, "BeginTest"), Qt::LeftButton);
         QVERIFY(slave.waitForRequests(2, 5000));
+        // The run's end reaches the window only through its events, so
+        // even a line already gone is seen by a closing window.
         StallMeter meter;
         StdCapture err;
         window.close();
@@ -614,21 +630,45 @@ void TestVurWindow::closesAfterWriteBack()
         QVERIFY(stayed && closed);
         figure = meter.longestMs();
         QCOMPARE(slave.holdingRegister(32), left);
-        QCOMPARE(slave.requests().size(), 3);
-        QCOMPARE(QString::fromLocal8Bit(err.err()), said);
+        QCOMPARE(slave.requests().size(), requests);
+        QCOMPARE(QString::fromLocal8Bit(err.err()), QString(said).replace("PORT", slave.portPath()));
         QVERIFY(QFile::exists("settings.ini"));
     });
     QVERIFY2(stall >= 0 && stall < 100, qPrintable(QString::number(stall)));
 }
 
+void TestVurWindow::reportsUnconfirmedWriteBack_data()
+{
+    QTest::addColumn<int>("fault");
+    QTest::addColumn<int>("after");
+    QTest::addColumn<QString>("pane");
+    QTest::addColumn<QString>("box");
+    const QString notRestored = QString::fromUtf8(
+        "Ошибка 06, адрес 32: прежнее значение 9 не восстановлено: ");
+    // PORT stands for the slave's port.
+    const QString gone = QString::fromUtf8("Тест прерван: связь с портом PORT потеряна\n");
+    const QString lost = notRestored + QString::fromUtf8("связь с портом PORT потеряна");
+    QTest::newRow("write-back unanswered")
+        << int(SimulatedModbusSlave::Silence) << 2 << notRestored + "Connection timed out"
+        << notRestored + "Connection timed out";
+    QTest::newRow("line lost before the write-back")
+        << int(SimulatedModbusSlave::TakeThenHangUp) << 1 << gone + lost << lost;
+    QTest::newRow("line lost as it goes out")
+        << int(SimulatedModbusSlave::HangUp) << 2 << gone + lost << lost;
+}
+
 // A write-back the device did not confirm, in a run that ends by itself,
-// is said in a box as well as in the pane.
+// is said in a box as well as in the pane, also when the line went away.
 void TestVurWindow::reportsUnconfirmedWriteBack()
 {
+    QFETCH(int, fault);
+    QFETCH(int, after);
+    QFETCH(QString, pane);
+    QFETCH(QString, box);
     SimulatedModbusSlave slave(1);
     slave.setHoldingRegister(32, 9);
     QVERIFY(slave.start());
-    slave.setFault(SimulatedModbusSlave::Silence, 1, 2);
+    slave.setFault(fault, 1, after);
     qputenv("TERVANE_COM_PORTS", slave.portPath().toLocal8Bit());
     TestPlan plan;
     plan.requestCount = 1;
@@ -642,15 +682,16 @@ void TestVurWindow::reportsUnconfirmedWriteBack()
     auto begin = child<QPushButton>(&window, "BeginTest");
     QTest::mouseClick(begin, Qt::LeftButton);
     QTRY_VERIFY_WITH_TIMEOUT(begin->isEnabled(), 10000);
-    const QString line = QString::fromUtf8(
-        "Ошибка 06, адрес 32: прежнее значение 9 не восстановлено: Connection timed out");
-    QCOMPARE(child<QPlainTextEdit>(&window, "plainTextEdit")->toPlainText(), line);
+    pane.replace("PORT", slave.portPath());
+    box.replace("PORT", slave.portPath());
+    QCOMPARE(child<QPlainTextEdit>(&window, "plainTextEdit")->toPlainText(), pane);
     QTRY_COMPARE(answerer.seen,
                  QStringList(QString::fromUtf8("box: ZODE: Устройство может хранить значения "
                                                "теста:\n") +
-                             line));
+                             box));
     QCOMPARE(slave.holdingRegister(32), quint16(1));
-    saveScreenshot(&window, "vur_mainwindow_not_restored");
+    if (fault == SimulatedModbusSlave::Silence)
+        saveScreenshot(&window, "vur_mainwindow_not_restored");
 }
 
 // Nothing that changes the plan or the line can be used while a run goes
