@@ -27,18 +27,38 @@ HistoryDevice::~HistoryDevice()
 void HistoryDevice::addFile(const QByteArray &name, const QByteArray &content)
 {
     std::lock_guard<std::mutex> lock(m_lock);
-    m_files.insert(name, content);
+    m_files.insert(name.left(nameLength), content);
 }
 
-bool HistoryDevice::serveFolder(const QString &path)
+bool HistoryDevice::serveFolder(const QString &path, QString *why)
 {
     const QDir dir(path);
-    if (!dir.exists())
+    if (!dir.exists()) {
+        *why = "cannot read the folder " + path + ": no such folder";
         return false;
-    for (const QString &name : dir.entryList(QDir::Files, QDir::Name)) {
+    }
+    const QStringList names = dir.entryList(QDir::Files, QDir::Name);
+    QMap<QByteArray, QStringList> byListed;
+    for (const QString &name : names)
+        byListed[QFile::encodeName(name).left(nameLength)].append(name);
+    QStringList alike;
+    for (auto it = byListed.cbegin(); it != byListed.cend(); ++it) {
+        const QStringList &group = it.value();
+        if (group.size() > 1)
+            alike.append(QStringList(group.mid(0, group.size() - 1)).join(", ") + " and " +
+                         group.last() + (group.size() == 2 ? " would both" : " would all") +
+                         " be listed as " + QFile::decodeName(it.key()));
+    }
+    if (!alike.isEmpty()) {
+        *why = "cannot serve the folder " + path + ": " + alike.join("; ");
+        return false;
+    }
+    for (const QString &name : names) {
         QFile f(dir.filePath(name));
-        if (!f.open(QIODevice::ReadOnly))
+        if (!f.open(QIODevice::ReadOnly)) {
+            *why = "cannot read " + f.fileName() + ": " + f.errorString();
             return false;
+        }
         addFile(QFile::encodeName(name), f.readAll());
     }
     return true;
@@ -118,7 +138,7 @@ QByteArray HistoryDevice::openAnswer(const QByteArray &path)
     bool found = false;
     if (path == m_folder) {
         for (auto it = m_files.cbegin(); it != m_files.cend(); ++it)
-            content += it.key().leftJustified(10, '\0', true);
+            content += it.key().leftJustified(nameLength, '\0', true);
         found = true;
     } else if (path.startsWith(m_folder) && m_files.contains(path.mid(m_folder.size()))) {
         content = m_files.value(path.mid(m_folder.size()));
@@ -137,7 +157,7 @@ QByteArray HistoryDevice::openAnswer(const QByteArray &path)
     for (int shift = 24; shift >= 0; shift -= 8)
         answer.append(static_cast<char>((content.size() >> shift) & 0xFF));
     const int slash = path.lastIndexOf('/', path.size() - 2);
-    answer += path.mid(slash + 1).leftJustified(10, '\0', true);
+    answer += path.mid(slash + 1).leftJustified(nameLength, '\0', true);
     return answer;
 }
 

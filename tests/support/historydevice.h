@@ -12,13 +12,14 @@
 // path (the folder, or the folder followed by a file name), reference type 6
 // with file 0x0020 reads `length` bytes at the byte offset given as record
 // number. The folder's listing is one 10-byte record per file, the name
-// padded with zeros. A read at or past the end answers a record without
-// data. Answers go out paced at the baud rate given (0: at once): after the
-// request and the 3.5 characters of silence that end it, each answer arrives
-// whole when its last byte would have (SimulatedPeer::sendWhole). An answer
-// may be delayed; the device goes on taking requests meanwhile and answers
-// them in order, so the answers of a slow device pile up behind each other
-// as on a real line. Faults can be injected into read answers.
+// padded with zeros, and a file opens by the name listed. A read at or past
+// the end answers a record without data. Answers go out paced at the baud
+// rate given (0: at once): after the request and the 3.5 characters of
+// silence that end it, each answer arrives whole when its last byte would
+// have (SimulatedPeer::sendWhole). An answer may be delayed; the device goes
+// on taking requests meanwhile and answers them in order, so the answers of
+// a slow device pile up behind each other as on a real line. Faults can be
+// injected into read answers.
 class HistoryDevice : public SimulatedPeer
 {
 public:
@@ -33,14 +34,21 @@ public:
         ShortRecord     // one data byte less than asked for
     };
     enum { OpenRequest = -2 };
+    // A listing record holds this many bytes of a name.
+    enum { nameLength = 10 };
 
     explicit HistoryDevice(int baud = 57600);
     ~HistoryDevice() override;
 
     void setFolder(const QByteArray &folder) { m_folder = folder; }
+    // The device keeps a file under the name its listing shows, so that the
+    // name a reader is given opens the file: a longer name is cut to its
+    // first nameLength bytes.
     void addFile(const QByteArray &name, const QByteArray &content);
-    // Adds every file of a local folder.
-    bool serveFolder(const QString &path);
+    // Adds every file of a local folder; false, with the reason in why, when
+    // the folder cannot be read or two of its names would be listed alike
+    // (one of those files could never be opened).
+    bool serveFolder(const QString &path, QString *why);
     // A fault for reads of `path` (empty: any) at `offset` (-1: any), or for
     // opens of `path` with the offset OpenRequest, for the next `times` such
     // requests (-1: always); delayMs for Late.

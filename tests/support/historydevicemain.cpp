@@ -3,9 +3,11 @@
 //
 //     historydevice FOLDER [BAUD]        (default 57600)
 //
-// serves every file of FOLDER as the device's history files (names of at
-// most 8 characters) over Modbus function 20, slave 15, and prints the port
-// to give the download. It answers until it is stopped.
+// serves every file of FOLDER as the device's history files over Modbus
+// function 20, slave 15, and prints the port to give the download. The
+// device lists and opens a name by its first 10 bytes, as its listing
+// records hold them; a folder with two names alike in those is refused. It
+// answers until it is stopped.
 #include "tests/support/historydevice.h"
 
 #include <QString>
@@ -23,8 +25,9 @@ int main(int argc, char **argv)
         return 2;
     }
     HistoryDevice device{int(baud)};
-    if (!device.serveFolder(QString::fromLocal8Bit(argv[1]))) {
-        std::fprintf(stderr, "historydevice: cannot read the folder %s\n", argv[1]);
+    QString why;
+    if (!device.serveFolder(QString::fromLocal8Bit(argv[1]), &why)) {
+        std::fprintf(stderr, "historydevice: %s\n", qPrintable(why));
         return 1;
     }
     if (!device.start()) {
