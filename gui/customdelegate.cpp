@@ -1,13 +1,13 @@
 #include "gui/customdelegate.h"
 
 #include "engine/paramdescriptor.h"
+#include "gui/cursorplacement.h"
 #include "gui/editableparammodel.h"
 #include "gui/hybridwidget.h"
 #include "gui/numbereditor.h"
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QCursor>
 #include <QEvent>
 #include <QLineEdit>
 #include <QSpinBox>
@@ -131,7 +131,7 @@ void CustomDelegate::setEditorData(QWidget *editor, const QModelIndex &index) co
         return;
     case Registers:
         qobject_cast<HybridWidget *>(editor)->setValue(data.toMap());
-        editor->move(QCursor::pos());
+        CursorPlacement::moveToCursor(editor);
         break;
     }
     NumberEditor::markLoaded(editor);
@@ -172,8 +172,8 @@ void CustomDelegate::setModelData(QWidget *editor, QAbstractItemModel *model,
 void CustomDelegate::updateEditorGeometry(QWidget *editor, const QStyleOptionViewItem &option,
                                           const QModelIndex &) const
 {
-    // The register window keeps the place it was moved to (by the cursor);
-    // a cell's position means nothing on the screen.
+    // The register window keeps the place it was moved to (at the cursor,
+    // whole on the screen); a cell's position means nothing on the screen.
     if (editor->isWindow())
         editor->resize(option.rect.size());
     else

@@ -8,13 +8,14 @@
 #include "tests/gui/modelfixture.h"
 #include "tests/support/screenshot.h"
 
+#include <QScreen>
 #include <QTableView>
 #include <QtTest>
 
 // The descriptor table's editors: the editor per column and, for the
 // limits, per format, byte length and scale; that opening and leaving a cell
-// changes nothing; the raw values an edit stores; and how the register
-// window commits.
+// changes nothing; the raw values an edit stores; how the register window
+// commits, and that it opens whole on the screen.
 class TestCustomDelegate : public QObject
 {
     Q_OBJECT
@@ -25,6 +26,8 @@ private slots:
     void columns();
     void registerWindow_data();
     void registerWindow();
+    void registerWindowOnScreen_data();
+    void registerWindowOnScreen();
 };
 
 namespace {
@@ -272,6 +275,60 @@ void TestCustomDelegate::registerWindow()
         cells << QString("%1 %2 %3").arg(c.toString()).arg(c.updatingTimeMs).arg(c.transferUnitOffset);
     QTEST(cells, "cells");
     QTEST(!handed.isEmpty(), "handedBack");
+}
+
+void TestCustomDelegate::registerWindowOnScreen_data()
+{
+    // Where the cursor is on the test's screen of 1024 by 768, and whether
+    // the window has to move back from the right and the bottom edge.
+    QTest::addColumn<QPoint>("cursor");
+    QTest::addColumn<bool>("fromRight");
+    QTest::addColumn<bool>("fromBottom");
+    QTest::newRow("in the middle: at the cursor") << QPoint(300, 300) << false << false;
+    QTest::newRow("near the right edge") << QPoint(1000, 300) << true << false;
+    QTest::newRow("near the bottom edge") << QPoint(300, 740) << false << true;
+    QTest::newRow("in the bottom right corner") << QPoint(1020, 760) << true << true;
+}
+
+// The register window opens at the cursor, moved only as far as it takes to
+// show it whole: a click near an edge of a small screen left most of its
+// fields and buttons past it.
+void TestCustomDelegate::registerWindowOnScreen()
+{
+    QFETCH(QPoint, cursor);
+    QFETCH(bool, fromRight);
+    QFETCH(bool, fromBottom);
+    QScreen *screen = QGuiApplication::primaryScreen();
+    QCOMPARE(screen->geometry(), QRect(0, 0, 1024, 768));
+    const QRect available = screen->availableGeometry();
+    Rig rig(param(4));
+    rig.watcher.appendCell(modbusCell(0x30010, 4, 1000));
+    QTableView view;
+    view.setModel(&rig.model);
+    view.setItemDelegate(&rig.delegate);
+    view.setGeometry(available);
+    view.show();
+    view.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&view));
+    QCursor::setPos(cursor);
+    const QModelIndex index = rig.model.index(0, 11);
+    view.setCurrentIndex(index);
+    view.edit(index);
+    HybridWidget *window = nullptr;
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (auto h = qobject_cast<HybridWidget *>(w))
+            window = h;
+    QVERIFY(window);
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+    const QRect frame = window->frameGeometry();
+    QVERIFY2(frame.width() < available.width() / 2 && frame.height() < available.height() / 2,
+             "the window is small enough to lie whole wherever it opens");
+    const QPoint expected(fromRight ? available.right() + 1 - frame.width() : cursor.x(),
+                          fromBottom ? available.bottom() + 1 - frame.height() : cursor.y());
+    QCOMPARE(frame.topLeft(), expected);
+    QVERIFY(available.contains(frame));
+    if (fromRight && fromBottom)
+        QVERIFY(!saveScreenArea(&view, "register_editor_in_corner").isEmpty());
 }
 
 QTEST_MAIN(TestCustomDelegate)
