@@ -415,6 +415,7 @@ void QwtPlotView::dialYchange(int value)
 
 void QwtPlotView::curvVisibleChanged(bool)
 {
+    showWhetherAllChecked();
     scalesRevis(ui->plot->axisScaleDiv(QwtPlot::xBottom).upperBound());
     ui->plot->replot();
 }
@@ -426,6 +427,7 @@ void QwtPlotView::checkAll(bool on)
     for (int i = 1; i < checkBoxes.size(); ++i)
         checkBoxes[i]->setChecked(on);
     newBoxesChecked = on;
+    showWhetherAllChecked();
     rebuild = false;
     updateAll();
 }
@@ -537,6 +539,8 @@ void QwtPlotView::setModel(ParamItemModelDB *newModel)
         ui->curveColumn->show();
     }
     boxTarget = 0;
+    // The new boxes come unticked.
+    showWhetherAllChecked();
     model = newModel;
     showTable();
     if (model && ui->updateCheckBox->isChecked())

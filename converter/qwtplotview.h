@@ -99,6 +99,7 @@ private:
     void dropCheckBoxes();
     void prepareCheckBoxes(int count, const ParamItemModelDB *reading);
     void dropSpareCheckBoxes();
+    void showWhetherAllChecked();
     void fitCurveColumn();
     void placeWindow();
     double placeTimeWindow(double right);

@@ -173,6 +173,19 @@ void QwtPlotView::dropSpareCheckBoxes()
     spareBoxes.clear();
 }
 
+// "Check//Uncheck all" is ticked when every curve is shown, those whose
+// boxes are still to come too, and only then: its next click always shows
+// or hides some curve. Without curves it stays unticked, since the boxes of
+// a next file come unticked.
+void QwtPlotView::showWhetherAllChecked()
+{
+    const int made = checkBoxes.size() - 1;
+    bool every = std::max(made, boxTarget) > 0 && (made >= boxTarget || newBoxesChecked);
+    for (int i = 1; every && i < checkBoxes.size(); ++i)
+        every = checkBoxes[i]->isChecked();
+    checkBoxes[0]->setChecked(every);
+}
+
 // The column is as wide as its widest box beside its scroll bar, and no
 // taller than its boxes: "Check//Uncheck all" follows right below them.
 void QwtPlotView::fitCurveColumn()

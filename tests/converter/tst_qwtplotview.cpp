@@ -53,6 +53,8 @@ private slots:
     void opensOnTheData_data();
     void opensOnTheData();
     void checkedBoxesShowCurvesAndScales();
+    void allBoxTellsTheCurves_data();
+    void allBoxTellsTheCurves();
     void valueSpanFollowsFirstColumn_data();
     void valueSpanFollowsFirstColumn();
     void laterCurvesAreScaled();
@@ -427,6 +429,70 @@ void TestQwtPlotView::checkedBoxesShowCurvesAndScales()
     QVERIFY(!all->isVisible());
     for (QCheckBox *box : curveBoxes())
         QVERIFY(!box->isVisible());
+}
+
+// "Check//Uncheck all" is ticked when every curve is shown and only then,
+// however the boxes came to their states, so that its first click always
+// changes the plot.
+void TestQwtPlotView::allBoxTellsTheCurves_data()
+{
+    QTest::addColumn<QString>("way");
+    QTest::addColumn<bool>("everyShown");
+    QTest::newRow("another file") << "other" << false;
+    QTest::newRow("the same file again") << "same" << false;
+    QTest::newRow("a file of fewer columns") << "fewer" << false;
+    QTest::newRow("ticked while the next file is read") << "reading" << false;
+    QTest::newRow("one box unticked") << "untick" << false;
+    QTest::newRow("every box ticked one by one") << "tick" << true;
+    QTest::newRow("a file that cannot be read") << "unreadable" << true;
+}
+
+void TestQwtPlotView::allBoxTellsTheCurves()
+{
+    QFETCH(QString, way);
+    QFETCH(bool, everyShown);
+    const QString first = database(series(10, {"k", "2 * k", "3 * k"}));
+    QVERIFY(open(first));
+    QCheckBox *all = allBox();
+    if (way != "tick" && way != "reading")
+        all->click();
+    if (way == "other") {
+        QVERIFY(open(database(series(10, {"3 * k", "2 * k", "k"}))));
+    } else if (way == "same") {
+        QVERIFY(open(first));
+    } else if (way == "fewer") {
+        QVERIFY(open(database(series(10, {"k"}))));
+    } else if (way == "reading") {
+        const QString next = database(series(10, {"k", "2 * k"}));
+        ParamItemModelDB *before = m_view->currentModel();
+        m_view->setDB(next);
+        all->click();
+        QTRY_VERIFY_WITH_TIMEOUT(m_view->currentModel() != before && !m_view->isLoading(), 20000);
+    } else if (way == "untick") {
+        curveBoxes()[1]->click();
+    } else if (way == "tick") {
+        for (QCheckBox *box : curveBoxes())
+            box->click();
+    } else {
+        const QString path = m_dir.filePath("notes.txt");
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray("not a database\n").repeated(100));
+        file.close();
+        DialogAnswerer answerer;
+        m_view->setDB(path);
+        QTRY_VERIFY_WITH_TIMEOUT(!m_view->isLoading(), 20000);
+        QTRY_COMPARE(answerer.seen.size(), 1);
+    }
+    bool every = true;
+    for (QwtPlotCurve *curve : curves())
+        every = every && curve->isVisible();
+    QCOMPARE(every, everyShown);
+    QCOMPARE(all->isChecked(), everyShown);
+    all->click();
+    QCOMPARE(all->isChecked(), !everyShown);
+    for (QwtPlotCurve *curve : curves())
+        QCOMPARE(curve->isVisible(), !everyShown);
 }
 
 void TestQwtPlotView::valueSpanFollowsFirstColumn_data()
