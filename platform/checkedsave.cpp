@@ -60,6 +60,17 @@ bool replacesPlainFile(const QString &path, QString *error)
     return false;
 }
 
+bool keepRightsOf(const QString &path, int fd, QString *error)
+{
+    struct stat info;
+    if (::stat(QFile::encodeName(path).constData(), &info) != 0)
+        return true;
+    if (::fchmod(fd, info.st_mode & 07777) == 0)
+        return true;
+    *error = QString::fromLocal8Bit(std::strerror(errno));
+    return false;
+}
+
 bool commitCheckedSave(QSaveFile &file, QString *error)
 {
     if (!file.isOpen()) {
@@ -71,7 +82,8 @@ bool commitCheckedSave(QSaveFile &file, QString *error)
         *error = writeFailure(file);
     else
         whole = roomAtEnd(file.handle(), error) && syncedOrUnsupported(file.handle(), error) &&
-                replacesPlainFile(file.fileName(), error);
+                replacesPlainFile(file.fileName(), error) &&
+                keepRightsOf(file.fileName(), file.handle(), error);
     if (!whole) {
         file.cancelWriting();
         file.commit(); // closes and removes the temporary file

@@ -13,13 +13,23 @@
 // flushes and checks the buffer, checks that the file could have grown
 // further, syncs, and renames only a file that is whole; on any failure the temporary file is dropped,
 // the earlier file stays byte for byte and the reason is in *error. Only a
-// plain file is replaced: a device or a FIFO at the name is refused.
+// plain file is replaced: a device or a FIFO at the name is refused. The
+// new file keeps the earlier one's access rights (keepRightsOf).
 // Callers that wrote through a QTextStream flush the stream first.
 bool commitCheckedSave(QSaveFile &file, QString *error);
 
 // True when a save may put a file at path: nothing stands there, or a plain
 // file (a link to one counts as one). Otherwise false, with the reason.
 bool replacesPlainFile(const QString &path, QString *error);
+
+// Gives the new file open at fd the access rights of the file at path, which
+// it is about to replace: its mode bits as they are, set-id and sticky bits
+// included, whoever saves. Qt's permissions cannot carry them: they read the
+// owner's rights as the caller's own, so that root's copy of a read-only
+// file comes out writable, and they have no set-id bits. Where no file
+// stands at path the new file keeps its own. False, with the reason, when
+// the bits cannot be set.
+bool keepRightsOf(const QString &path, int fd, QString *error);
 
 // Saves these bytes as the whole new content of path, through the above.
 bool saveWholeFile(const QString &path, const QByteArray &bytes, QString *error);

@@ -48,12 +48,17 @@ bool StagedFiles::commit(QString *path, QString *error)
         *path = targetPath(name);
         if (!replacesPlainFile(*path, error))
             return false;
+        QFile staged(m_aside->filePath(name));
+        if (!staged.open(QIODevice::ReadOnly)) {
+            *error = staged.errorString();
+            return false;
+        }
+        if (!keepRightsOf(*path, staged.handle(), error))
+            return false;
     }
     for (const QString &name : qAsConst(m_names)) {
         const QString staged = m_aside->filePath(name);
         *path = targetPath(name);
-        if (QFile::exists(*path))
-            QFile::setPermissions(staged, QFile::permissions(*path));
         if (std::rename(QFile::encodeName(staged).constData(),
                         QFile::encodeName(*path).constData()) != 0) {
             *error = QString::fromLocal8Bit(std::strerror(errno));

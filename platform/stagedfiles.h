@@ -36,10 +36,10 @@ public:
     // Where a staged file's content lies, to be read back.
     QString stagedPath(const QString &name) const;
     // Moves every staged file over its name in the folder, each keeping the
-    // access rights of the file it replaces. Every name is checked first, so
-    // that one taken meanwhile by a folder or a FIFO fails the commit before
-    // any file is replaced. False, with the path of the file that failed
-    // and the reason.
+    // access rights of the file it replaces. Every name is checked, and its
+    // rights given to the new file, first, so that one taken meanwhile by a
+    // folder or a FIFO fails the commit before any file is replaced. False,
+    // with the path of the file that failed and the reason.
     bool commit(QString *path, QString *error);
     // Drops what was kept aside; the folder stays as it was.
     void discard();

@@ -15,6 +15,8 @@
 #include <functional>
 #include <memory>
 
+#include <sys/stat.h>
+
 using namespace ArchiveFolder;
 
 // The export into the other control station's daily archive files, byte for
@@ -38,6 +40,8 @@ private slots:
     void unreadableArchiveFile();
     void stopBetweenSamples();
     void writeFailure();
+    void secondRunKeepsRights_data();
+    void secondRunKeepsRights();
     void failedRunKeepsEarlierFiles_data();
     void failedRunKeepsEarlierFiles();
     void console_data();
@@ -466,6 +470,34 @@ void TestSorvatExport::writeFailure()
              out.constData());
     QVERIFY2(!out.contains("17.06.20.sva"), out.constData());
     QCOMPARE(allEntries(dir.path()), QStringList{"0000.arc"});
+}
+
+// A day written again keeps the access rights its file had, bit for bit:
+// a file made read-only stays read-only, also when root runs the export.
+void TestSorvatExport::secondRunKeepsRights_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::newRow("read only") << 0444;
+    QTest::newRow("owner and group") << 0640;
+}
+
+void TestSorvatExport::secondRunKeepsRights()
+{
+    QFETCH(int, mode);
+    QTemporaryDir dir;
+    QVERIFY(writeArchive(dir.path(), {vibrations(june15, QTime(10, 0), 3)}));
+    QVERIFY(exportFolder(dir.path()).ok);
+    const QByteArray day = QFile::encodeName(dir.filePath("15.06.20.sva"));
+    QCOMPARE(::chmod(day.constData(), mode_t(mode)), 0);
+    // More of the day since: the second run's file is a new one.
+    QVERIFY(writeArchive(dir.path(), {vibrations(june15, QTime(10, 0), 3),
+                                      vibrations(june15, QTime(11, 0), 3)}));
+    const Export again = exportFolder(dir.path());
+    QVERIFY2(again.ok, qPrintable(again.log.join('\n')));
+    compareFiles(dailyFiles(dir.path()), expectedFiles(dir.path()));
+    struct stat info;
+    QCOMPARE(::stat(day.constData(), &info), 0);
+    QCOMPARE(QString::number(info.st_mode & 07777, 8), QString::number(mode, 8));
 }
 
 namespace {

@@ -10,12 +10,15 @@
 
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <unistd.h>
 
 class TestSavesAndInputs : public QObject
 {
     Q_OBJECT
 private slots:
     void saveReplacesWholeFile();
+    void saveKeepsRights_data();
+    void saveKeepsRights();
     void fullDiskKeepsEarlierFile_data();
     void fullDiskKeepsEarlierFile();
     void onlyPlainFilesReplaced_data();
@@ -56,6 +59,43 @@ void TestSavesAndInputs::saveReplacesWholeFile()
     QVERIFY2(saveThroughStream(path, "later", &error), qPrintable(error));
     QCOMPARE(fileBytes(path), QByteArray("later"));
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{"plan.tpl"});
+}
+
+// A save keeps the access rights of the file it replaces, bit for bit. Qt's
+// own permissions cannot carry them: they read the owner's rights as the
+// caller's, which for root are all but execute, and have no set-id bits.
+void TestSavesAndInputs::saveKeepsRights_data()
+{
+    QTest::addColumn<bool>("stream");
+    QTest::addColumn<int>("mode");
+    for (bool stream : {false, true}) {
+        const QByteArray how = stream ? "stream, " : "whole bytes, ";
+        QTest::newRow(how + "read only") << stream << 0444;
+        QTest::newRow(how + "owner and group") << stream << 0640;
+        QTest::newRow(how + "no rights at all") << stream << 0;
+        QTest::newRow(how + "set-group-id") << stream << 02750;
+    }
+}
+
+void TestSavesAndInputs::saveKeepsRights()
+{
+    QFETCH(bool, stream);
+    QFETCH(int, mode);
+    if (::geteuid() != 0 && !(mode & S_IWUSR))
+        QSKIP("only root saves over a file without its owner's write right");
+    QTemporaryDir dir;
+    const QString path = dir.filePath("settings.ini");
+    QString error;
+    QVERIFY(saveWholeFile(path, "earlier", &error));
+    const QByteArray name = QFile::encodeName(path);
+    QCOMPARE(::chmod(name.constData(), mode_t(mode)), 0);
+    QVERIFY2(stream ? saveThroughStream(path, "later", &error)
+                    : saveWholeFile(path, "later", &error),
+             qPrintable(error));
+    QCOMPARE(fileBytes(path), QByteArray("later"));
+    struct stat info;
+    QCOMPARE(::stat(name.constData(), &info), 0);
+    QCOMPARE(QString::number(info.st_mode & 07777, 8), QString::number(mode, 8));
 }
 
 // Saves smaller than QSaveFile's 16 KiB buffer are the ones Qt's own commit
