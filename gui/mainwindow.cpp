@@ -4,43 +4,19 @@
 #include "gui/childlauncher.h"
 #include "gui/iodeviceform.h"
 #include "gui/modelpaths.h"
-#include "platform/inisettings.h"
 #include "ui_mainwindow.h"
 
-#include <QCloseEvent>
 #include <QDir>
 #include <QFileDialog>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QStatusBar>
 #include <QWhatsThis>
 
 namespace {
 
 const char version[] = "Valtor Tervane 1.00.8153";
 const char modelFolder[] = ":/xml/device_models";
-// The settings store's names; on Windows they named its registry key.
-const char organization[] = "Valtor";
-const char application[] = "Tervane";
-// A first start opens at this size: both tool bars whole, and room for the
-// frame and a task bar on a 1024x768 screen.
-const QSize firstStartSize(960, 640);
-
-// Windows placed at the screen's very edge (or off it) come back inside.
-int onScreen(int coordinate)
-{
-    return coordinate < 1 ? 10 : coordinate;
-}
-
-const QStringList &ownKeys()
-{
-    static const QStringList keys{"BaudRate",    "Port",        "PortName",     "Device",
-                                  "WindowPosX",  "WindowPosY",  "WindowHeight", "WindowWidth",
-                                  "WindowMaximized"};
-    return keys;
-}
-
 } // namespace
 
 MainWindow::MainWindow(QWidget *parent, Qt::WindowFlags flags, QString *modelPath)
@@ -182,100 +158,16 @@ void MainWindow::buildLineToolBar()
     // One way only: the tool bar sets the form.
     connect(portBox, QOverload<int>::of(&QComboBox::currentIndexChanged), form->portList(),
             &QComboBox::setCurrentIndex);
-    // A port chosen answers the word that the saved one is missing.
+    // A port chosen answers the word that the saved one is missing; what
+    // else start-up could not do stays said.
     connect(portBox, QOverload<int>::of(&QComboBox::currentIndexChanged), this, [this](int index) {
-        if (index >= 0 && !portMissing.isEmpty() && statusBar()->currentMessage() == portMissing)
-            statusBar()->clearMessage();
+        if (index >= 0 && !portMissing.isEmpty()) {
+            portMissing.clear();
+            showStartupNote();
+        }
     });
     connect(speedBox, QOverload<int>::of(&QComboBox::currentIndexChanged), form->speedList(),
             &QComboBox::setCurrentIndex);
-}
-
-void MainWindow::readSettings()
-{
-    QVariantMap settings;
-    QString storeNote;
-    const QStringList files = iniSettingsFiles(QLatin1String(organization), QLatin1String(application));
-    // QSettings' order: the user's own store first, then the fall-backs.
-    for (auto file = files.crbegin(); file != files.crend(); ++file) {
-        QVariantMap values;
-        QString error;
-        if (readIniSettings(*file, ownKeys(), &values, &error))
-            settings.insert(values);
-        else
-            storeNote = QString::fromUtf8("Настройки не прочитаны (%1: %2), взяты настройки по умолчанию")
-                            .arg(*file, error);
-    }
-    IODeviceForm *form = ui->io_dev_form;
-    form->speedList()->setCurrentIndex(settings.value(QStringLiteral("BaudRate")).toInt());
-    speedBox->setCurrentIndex(settings.value(QStringLiteral("BaudRate")).toInt());
-    const int port = storedPort(settings);
-    form->portList()->setCurrentIndex(port);
-    portBox->setCurrentIndex(port);
-    if (port < 0 && settings.contains(QStringLiteral("PortName"))) {
-        portMissing = QString::fromUtf8("Порт %1 не найден, выберите порт")
-                          .arg(settings.value(QStringLiteral("PortName")).toString());
-        statusBar()->showMessage(portMissing);
-    }
-    if (!storeNote.isEmpty())
-        statusBar()->showMessage(storeNote);
-    ui->xml_files_box->setCurrentIndex(settings.value(QStringLiteral("Device")).toInt());
-    const int x = onScreen(settings.value(QStringLiteral("WindowPosX")).toInt());
-    const int y = onScreen(settings.value(QStringLiteral("WindowPosY")).toInt());
-    QSize size(settings.value(QStringLiteral("WindowWidth")).toInt(),
-               settings.value(QStringLiteral("WindowHeight")).toInt());
-    if (!settings.contains(QStringLiteral("WindowWidth")) ||
-        !settings.contains(QStringLiteral("WindowHeight")))
-        size = firstStartSize;
-    setGeometry(x, y, size.width(), size.height());
-    if (settings.value(QStringLiteral("WindowMaximized")).toBool())
-        setWindowState(windowState() | Qt::WindowMaximized);
-}
-
-// The port by the name it was saved with: the position in the list moves
-// as adapters come and go, and another port there is another device. Only
-// settings without a name fall back on the position.
-int MainWindow::storedPort(const QVariantMap &settings) const
-{
-    const int index = settings.value(QStringLiteral("Port")).toInt();
-    if (!settings.contains(QStringLiteral("PortName")))
-        return index;
-    return ui->io_dev_form->portNames().indexOf(settings.value(QStringLiteral("PortName")).toString());
-}
-
-// Only the user's own store is written, through the checked save (QSettings'
-// own save can leave it empty on a full disk). Keys this window does not
-// write now, such as the geometry of a maximized window, and everything
-// else in the store keep what they were; the fall-backs' keys stay theirs.
-void MainWindow::writeSettings()
-{
-    QVariantMap values;
-    IODeviceForm *form = ui->io_dev_form;
-    values.insert(QStringLiteral("BaudRate"), form->speedList()->currentIndex());
-    values.insert(QStringLiteral("Port"), form->portList()->currentIndex());
-    // Without a port chosen the name stays, for when its adapter is back.
-    if (form->portList()->currentIndex() >= 0)
-        values.insert(QStringLiteral("PortName"), form->portList()->currentData().toString());
-    values.insert(QStringLiteral("Device"), ui->xml_files_box->currentIndex());
-    if (!isMaximized()) {
-        const QRect g = geometry();
-        values.insert(QStringLiteral("WindowHeight"), g.height());
-        values.insert(QStringLiteral("WindowWidth"), g.width());
-        values.insert(QStringLiteral("WindowPosX"), g.x());
-        values.insert(QStringLiteral("WindowPosY"), g.y());
-    }
-    values.insert(QStringLiteral("WindowMaximized"), isMaximized());
-    const QString file = iniSettingsFiles(QLatin1String(organization), QLatin1String(application)).first();
-    QString error;
-    if (!saveIniSettings(file, values, &error))
-        QMessageBox::warning(this, windowTitle(),
-                             QString::fromUtf8("Настройки не сохранены в %1:\n%2").arg(file, error));
-}
-
-void MainWindow::closeEvent(QCloseEvent *event)
-{
-    writeSettings();
-    event->accept();
 }
 
 bool MainWindow::close()

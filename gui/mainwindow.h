@@ -16,6 +16,7 @@ class ChildLauncher;
 class IODeviceForm;
 class QComboBox;
 class QIODevice;
+class QLabel;
 class QMessageBox;
 
 // The communication GUI's window: the device model list and the buttons
@@ -27,13 +28,14 @@ class QMessageBox;
 // bar drives the form's lists one way. The chosen speed, port, model and the
 // window's geometry are kept in QSettings' store ("Valtor", "Tervane"), read
 // by the constructor from plain files of bounded size (a store that is not
-// one is named in the status bar, and the defaults are taken) and written
+// one is named in the status bar with what was taken instead) and written
 // through the checked save when the window closes (a failure is shown, the
 // earlier store stays; what else the store holds is kept). The port is
 // found again by its name ("PortName", beside the position "Port"); a saved
-// port that is not there leaves none chosen and says so in the status bar. A
-// first start opens at a size that shows both tool bars and fits a 1024x768
-// screen.
+// port that is not there leaves none chosen and says so in the status bar.
+// Those notes of start-up are lines of their own there, back when a
+// temporary message (a menu's tip) has gone. A first start opens at a size
+// that shows both tool bars and fits a 1024x768 screen.
 class MainWindow : public QMainWindow
 {
     Q_OBJECT
@@ -76,6 +78,7 @@ private:
     void buildAboutBox();
     void buildLineToolBar();
     void readSettings();
+    void showStartupNote();
     int storedPort(const QVariantMap &settings) const;
     void writeSettings();
     void launch(const QStringList &arguments, bool console);
@@ -90,7 +93,11 @@ private:
     QComboBox *speedBox = nullptr;
     AddressSpinBox *addressBox = nullptr;
     QComboBox *portBox = nullptr;
-    // The status bar's word that the saved port is not there; empty when it is.
+    // What start-up could not do, in the status bar: the settings files not
+    // read and what was taken instead, and the saved port that is not there
+    // (empty when it is).
+    QLabel *startupNote = nullptr;
+    QString settingsNote;
     QString portMissing;
 };
 

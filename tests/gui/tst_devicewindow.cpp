@@ -290,28 +290,43 @@ void TestDeviceWindow::firstStartShowsBothToolBars()
     QVERIFY(!saveScreenshot(&window, "mainwindow_first_start").isEmpty());
 }
 
-// A FIFO at the store: the window opens with the defaults and its status
-// bar says why, whole.
+// A FIFO at the store, and a fall-back whose port is gone: the window opens
+// with the fall-back's settings and its status bar says why, and that the
+// port is missing, both whole.
 void TestDeviceWindow::refusedStoreNamedInStatusBar()
 {
     const QString store = m_dir.filePath("Valtor/Tervane.conf");
+    const QString fallback = m_dir.filePath("Valtor.conf");
     QFile::remove(store);
     QVERIFY(QDir().mkpath(m_dir.filePath("Valtor")));
     QVERIFY(::mkfifo(QFile::encodeName(store).constData(), 0600) == 0);
+    QFile file(fallback);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("[General]\nBaudRate=4\nPortName=/dev/ttyUSB7\n");
+    file.close();
     DialogAnswerer answerer;
     {
         QString model = dlv2;
         MainWindow window(nullptr, {}, &model);
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
-        const QString text = window.statusBar()->currentMessage();
-        QVERIFY2(text.contains(store + ": not a plain file"), qPrintable(text));
-        QVERIFY(window.statusBar()->fontMetrics().horizontalAdvance(text) < window.statusBar()->width());
+        auto note = window.statusBar()->findChild<QLabel *>("startupNote");
+        QVERIFY(note && note->isVisible());
+        const QStringList lines = note->text().split('\n');
+        QCOMPARE(lines.size(), 3);
+        QVERIFY2(lines.at(0).contains(store + ": not a plain file"), qPrintable(lines.at(0)));
+        QVERIFY2(lines.at(1).endsWith(fallback), qPrintable(lines.at(1)));
+        QVERIFY2(lines.at(2).contains("/dev/ttyUSB7"), qPrintable(lines.at(2)));
+        for (const QString &line : lines)
+            QVERIFY(note->fontMetrics().horizontalAdvance(line) < note->width());
+        QVERIFY(note->height() >= note->sizeHint().height());
+        QVERIFY(window.statusBar()->rect().contains(note->geometry()));
         QVERIFY(!saveScreenshot(&window, "mainwindow_store_refused").isEmpty());
         QVERIFY(window.close());
     }
     QCOMPARE(answerer.seen.size(), 1);
     QFile::remove(store);
+    QFile::remove(fallback);
 }
 
 void TestDeviceWindow::addressReachesDevice_data()

@@ -45,11 +45,15 @@ private slots:
     void otherDeviceStoredOpensDialogFirst();
     void settings_data();
     void settings();
+    void choosingPortClearsMissingPortWord_data();
     void choosingPortClearsMissingPortWord();
     void maximizedKeepsGeometry();
     void fullDiskKeepsEarlierSettings();
     void storeRefused_data();
     void storeRefused();
+    void unreadFileNamedWithWhatWasTaken_data();
+    void unreadFileNamedWithWhatWasTaken();
+    void startupNoteOutlastsOtherMessages();
     void foreignEntriesKept_data();
     void foreignEntriesKept();
     void fallbackKeysStayTheirs();
@@ -77,15 +81,16 @@ public:
         QStringList arguments;
         bool console;
     };
-    explicit RecordingLauncher(QList<Launch> *log) : m_log(log) {}
+    explicit RecordingLauncher(QList<Launch> *log, bool starts = true) : m_log(log), m_starts(starts) {}
     bool launch(const QStringList &arguments, bool console) override
     {
         m_log->append({arguments, console});
-        return true;
+        return m_starts;
     }
 
 private:
     QList<Launch> *m_log;
+    bool m_starts;
 };
 
 void collectMenu(QMenu *menu, const QString &prefix, QStringList *out)
@@ -144,6 +149,39 @@ QString storePath()
     return QFile::decodeName(qgetenv("XDG_CONFIG_HOME")) + "/Valtor/Tervane.conf";
 }
 
+// The user's file of the organisation, the first of QSettings' fall-backs.
+QString fallbackPath()
+{
+    return QFile::decodeName(qgetenv("XDG_CONFIG_HOME")) + "/Valtor.conf";
+}
+
+// A settings file as a test leaves it: "fifo" makes a FIFO, other text is
+// the file's, none leaves no file.
+bool place(const QString &path, const QString &contents)
+{
+    QFile::remove(path);
+    if (contents.isEmpty())
+        return true;
+    if (!QDir().mkpath(QFileInfo(path).path()))
+        return false;
+    if (contents == "fifo")
+        return ::mkfifo(QFile::encodeName(path).constData(), 0600) == 0;
+    return writeFile(path, contents.toUtf8());
+}
+
+// What the status bar shows: a temporary message over everything, else the
+// lines of its labels.
+QString statusShown(MainWindow &window)
+{
+    if (!window.statusBar()->currentMessage().isEmpty())
+        return window.statusBar()->currentMessage();
+    QStringList lines;
+    for (QLabel *label : window.statusBar()->findChildren<QLabel *>())
+        if (label->isVisibleTo(&window) && !label->text().isEmpty())
+            lines << label->text();
+    return lines.join('\n');
+}
+
 void store(const QMap<QString, QVariant> &values)
 {
     QFile::remove(storePath());
@@ -183,6 +221,7 @@ void TestMainWindow::initTestCase()
 void TestMainWindow::init()
 {
     store({});
+    QFile::remove(fallbackPath());
 }
 
 void TestMainWindow::menuTree_data()
@@ -432,7 +471,7 @@ void TestMainWindow::settings()
     QVERIFY(port.isEmpty() || portIndex >= 0);
     QCOMPARE(window.deviceForm()->portList()->currentIndex(), portIndex);
     QCOMPARE(toolBarBox(window, 0)->currentIndex(), portIndex);
-    QTEST(window.statusBar()->currentMessage(), "status");
+    QTEST(statusShown(window), "status");
     QCOMPARE(window.findChild<QComboBox *>("xml_files_box")->currentIndex(), device);
     QCOMPARE(path, model);
     QCOMPARE(window.geometry().topLeft(), position);
@@ -453,16 +492,29 @@ void TestMainWindow::settings()
         QCOMPARE(written.value(key).toString(), after.value(key).toString());
 }
 
-// Choosing a port answers the word that the saved one is missing.
+// Choosing a port answers the word that the saved one is missing; a file
+// that was not read stays said.
+void TestMainWindow::choosingPortClearsMissingPortWord_data()
+{
+    QTest::addColumn<QString>("fallback");
+    QTest::addColumn<QString>("left");
+    QTest::newRow("port alone") << "" << "";
+    QTest::newRow("with a fall-back not read")
+        << "fifo" << QString::fromUtf8("Настройки не прочитаны (%F: not a plain file),\nвзяты настройки из %U");
+}
+
 void TestMainWindow::choosingPortClearsMissingPortWord()
 {
+    QFETCH(QString, fallback);
+    QFETCH(QString, left);
     store({{"PortName", "/dev/ttyUSB7"}});
+    QVERIFY(place(fallbackPath(), fallback));
     QString path = startModel;
     MainWindow window(nullptr, {}, &path);
-    QVERIFY(!window.statusBar()->currentMessage().isEmpty());
+    QVERIFY(statusShown(window).contains(QString::fromUtf8("Порт /dev/ttyUSB7 не найден")));
     toolBarBox(window, 0)->setCurrentIndex(1);
     QCOMPARE(window.deviceForm()->portList()->currentIndex(), 1);
-    QVERIFY(window.statusBar()->currentMessage().isEmpty());
+    QCOMPARE(statusShown(window), QString(left).replace("%F", fallbackPath()).replace("%U", storePath()));
 }
 
 void TestMainWindow::maximizedKeepsGeometry()
@@ -544,8 +596,8 @@ void TestMainWindow::storeRefused()
         MainWindow window(nullptr, {}, &path);
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
-        QCOMPARE(window.statusBar()->currentMessage(),
-                 QString::fromUtf8("Настройки не прочитаны (%1: %2), взяты настройки по умолчанию")
+        QCOMPARE(statusShown(window),
+                 QString::fromUtf8("Настройки не прочитаны (%1: %2),\nвзяты настройки по умолчанию")
                      .arg(storePath(), reason));
         QCOMPARE(window.deviceForm()->speedList()->currentIndex(), 0);
         QCOMPARE(window.geometry().size(), QSize(960, 640));
@@ -561,6 +613,91 @@ void TestMainWindow::storeRefused()
     QVERIFY(kind != "zero" || S_ISLNK(info.st_mode));
     QVERIFY(kind != "large" || readFile(storePath()) == before);
     QFile::remove(storePath());
+}
+
+// The user's store and a fall-back, either of which may not be read: the
+// note names each file not read and says what was taken in its place, and
+// the missing port stays said beside it. It said "defaults" while a
+// fall-back's speed was applied, and hid the missing port.
+void TestMainWindow::unreadFileNamedWithWhatWasTaken_data()
+{
+    QTest::addColumn<QString>("user");
+    QTest::addColumn<QString>("fallback");
+    QTest::addColumn<int>("speed");
+    QTest::addColumn<QString>("note"); // %U the user's store, %F the fall-back
+
+    const QString unread = QString::fromUtf8("Настройки не прочитаны (");
+    const QString fromU = QString::fromUtf8("),\nвзяты настройки из %U");
+    const QString fromF = QString::fromUtf8("),\nвзяты настройки из %F");
+    const QString defaults = QString::fromUtf8("),\nвзяты настройки по умолчанию");
+    const QString portGone = QString::fromUtf8("\nПорт /dev/ttyUSB7 не найден, выберите порт");
+    const QString withPort = "[General]\nBaudRate=%1\nPortName=/dev/ttyUSB7\n";
+    QTest::newRow("store not read, the fall-back's taken")
+        << "fifo" << "[General]\nBaudRate=4\n" << 4 << unread + "%U: not a plain file" + fromF;
+    QTest::newRow("fall-back not read, the store's taken")
+        << "[General]\nBaudRate=3\n" << "fifo" << 3 << unread + "%F: not a plain file" + fromU;
+    QTest::newRow("fall-back not read, the store empty")
+        << "" << "fifo" << 0 << unread + "%F: not a plain file" + defaults;
+    QTest::newRow("store not read, the fall-back without the window's keys")
+        << "fifo" << "[Other]\nBaudRate=4\n" << 0 << unread + "%U: not a plain file" + defaults;
+    QTest::newRow("neither read")
+        << "fifo" << "fifo" << 0 << unread + "%U: not a plain file;\n%F: not a plain file" + defaults;
+    QTest::newRow("store not read, the fall-back's port gone")
+        << "fifo" << withPort.arg(4) << 4 << unread + "%U: not a plain file" + fromF + portGone;
+    QTest::newRow("fall-back not read, the store's port gone")
+        << withPort.arg(3) << "fifo" << 3 << unread + "%F: not a plain file" + fromU + portGone;
+}
+
+void TestMainWindow::unreadFileNamedWithWhatWasTaken()
+{
+    QFETCH(QString, user);
+    QFETCH(QString, fallback);
+    QFETCH(int, speed);
+    QFETCH(QString, note);
+    QVERIFY(place(storePath(), user));
+    QVERIFY(place(fallbackPath(), fallback));
+    DialogAnswerer answerer; // a store that is a FIFO is not saved over
+    {
+        QString path = startModel;
+        MainWindow window(nullptr, {}, &path);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QCOMPARE(window.deviceForm()->speedList()->currentIndex(), speed);
+        QCOMPARE(toolBarBox(window, 1)->currentIndex(), speed);
+        QCOMPARE(statusShown(window), note.replace("%U", storePath()).replace("%F", fallbackPath()));
+        QVERIFY(window.close());
+    }
+    QCOMPARE(answerer.seen.size(), user == "fifo" ? 1 : 0);
+}
+
+// The notes of start-up stay where a temporary message went: a menu's item
+// under the mouse puts its (empty) tip into the status bar, and wiped them;
+// a utility that does not start is said over them until that goes.
+void TestMainWindow::startupNoteOutlastsOtherMessages()
+{
+    store({{"BaudRate", 3}, {"PortName", "/dev/ttyUSB7"}});
+    QVERIFY(place(fallbackPath(), "fifo"));
+    QString path = startModel;
+    MainWindow window(nullptr, {}, &path);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    const QString note =
+        QString::fromUtf8("Настройки не прочитаны (%1: not a plain file),\nвзяты настройки из %2\n"
+                          "Порт /dev/ttyUSB7 не найден, выберите порт")
+            .arg(fallbackPath(), storePath());
+    QCOMPARE(statusShown(window), note);
+    QAction *exit = window.findChild<QAction *>("actionExit");
+    QVERIFY(exit->statusTip().isEmpty());
+    exit->showStatusText(window.menuBar());
+    QCOMPARE(statusShown(window), note);
+
+    QList<RecordingLauncher::Launch> log;
+    window.setLauncher(std::make_unique<RecordingLauncher>(&log, false));
+    window.findChild<QAction *>("actionKM_8AI")->trigger();
+    QCOMPARE(statusShown(window),
+             QString::fromUtf8("Не удалось запустить: Quillex -w :/scripts/scripts/KM-8AI.qlx"));
+    exit->showStatusText(window.menuBar());
+    QCOMPARE(statusShown(window), note);
 }
 
 // Entries the window does not own, as a person or another program leaves
@@ -589,7 +726,7 @@ void TestMainWindow::foreignEntriesKept()
         QString path = startModel;
         MainWindow window(nullptr, {}, &path);
         QCOMPARE(window.deviceForm()->speedList()->currentIndex(), 4);
-        QVERIFY(window.statusBar()->currentMessage().isEmpty());
+        QVERIFY(statusShown(window).isEmpty());
         toolBarBox(window, 1)->setCurrentIndex(2);
         QVERIFY(window.close());
     }
@@ -607,7 +744,7 @@ void TestMainWindow::foreignEntriesKept()
 void TestMainWindow::fallbackKeysStayTheirs()
 {
     store({});
-    const QString fallback = QFile::decodeName(qgetenv("XDG_CONFIG_HOME")) + "/Valtor.conf";
+    const QString fallback = fallbackPath();
     QVERIFY(writeFile(fallback, "[General]\nBaudRate=4\nExtra=@ByteArray(x)\n\n[Other]\nKey=1\n"));
     DialogAnswerer answerer;
     {
