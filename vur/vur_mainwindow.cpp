@@ -10,6 +10,7 @@
 
 #include <QCloseEvent>
 #include <QDebug>
+#include <QLabel>
 #include <QMessageBox>
 #include <QTableView>
 
@@ -87,9 +88,15 @@ void vur_MainWindow::readSettings()
 {
     VurSettings settings;
     QString error;
-    if (!settings.read(VurSettings::fileName, &error))
-        statusBar()->showMessage(
+    if (!settings.read(VurSettings::fileName, &error)) {
+        // A label of its own: a temporary message (a menu item's empty tip
+        // as the mouse passes) covers it only while it shows.
+        auto note = new QLabel(
             QStringLiteral("%1 не прочитан, настройки по умолчанию: %2").arg(VurSettings::fileName, error));
+        note->setObjectName(QStringLiteral("settingsNote"));
+        note->setTextFormat(Qt::PlainText);
+        statusBar()->addWidget(note, 1);
+    }
     ui->deviceID->setValue(settings.address);
     selectText(ui->Port, settings.port);
     selectText(ui->BaudRate, settings.baudRate);

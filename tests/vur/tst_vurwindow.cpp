@@ -21,8 +21,10 @@
 #include <QComboBox>
 #include <QDir>
 #include <QGroupBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSpinBox>
@@ -91,6 +93,19 @@ QByteArray settingsBytes(qint32 address, const QStringList &texts)
 }
 
 const QStringList defaults{"COM1", "1200", "None", "8", "1"};
+
+// What the status bar shows: a temporary message while there is one,
+// otherwise its labels.
+QString statusShown(QMainWindow &window)
+{
+    if (!window.statusBar()->currentMessage().isEmpty())
+        return window.statusBar()->currentMessage();
+    QStringList lines;
+    for (QLabel *label : window.statusBar()->findChildren<QLabel *>())
+        if (label->isVisibleTo(&window) && !label->text().isEmpty())
+            lines << label->text();
+    return lines.join('\n');
+}
 
 void writePlan(const QString &name, const TestPlan &plan)
 {
@@ -257,8 +272,7 @@ void TestVurWindow::keepsDefaultsForBrokenSettings()
     vur_MainWindow window;
     QCOMPARE(comboTexts(&window), defaults);
     QCOMPARE(child<QSpinBox>(&window, "deviceID")->value(), 1);
-    const QString message = window.statusBar()->currentMessage();
-    QCOMPARE(message.contains("settings.ini"), reported);
+    QCOMPARE(statusShown(window).contains("settings.ini"), reported);
 }
 
 void TestVurWindow::storedTextOutsideTheList()
@@ -328,10 +342,17 @@ void TestVurWindow::refusedSettingsFile()
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         QCOMPARE(comboTexts(&window), defaults);
-        QCOMPARE(window.statusBar()->currentMessage(),
-                 QString::fromUtf8("settings.ini не прочитан, настройки по умолчанию: ") + reason);
+        const QString note =
+            QString::fromUtf8("settings.ini не прочитан, настройки по умолчанию: ") + reason;
+        QCOMPARE(statusShown(window), note);
         if (node == Fifo)
             saveScreenshot(&window, "vur_mainwindow_settings_refused");
+        // A menu item under the mouse puts its empty tip into the status
+        // bar; the note is back once that has gone.
+        QAction *exit = window.findChild<QAction *>("exit");
+        QVERIFY(exit && exit->statusTip().isEmpty());
+        exit->showStatusText(window.menuBar());
+        QCOMPARE(statusShown(window), note);
         window.close();
     }
     struct stat info;
