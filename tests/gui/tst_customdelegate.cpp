@@ -214,6 +214,23 @@ void TestCustomDelegate::registerWindow_data()
     QTest::newRow("an unchanged list is not handed back") << "enter" << false << kept << false;
 }
 
+namespace {
+
+// Clicks the register cell at index of a shown view with the mouse cursor at
+// cursor (on the screen); the window that opens, or null.
+HybridWidget *openRegisterWindow(QTableView &view, const QModelIndex &index, const QPoint &cursor)
+{
+    QCursor::setPos(cursor);
+    view.setCurrentIndex(index);
+    view.edit(index);
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (auto h = qobject_cast<HybridWidget *>(w))
+            return h;
+    return nullptr;
+}
+
+} // namespace
+
 // The register column opens a window of its own at the cursor; how it ends
 // decides whether the edited list reaches the protocol's cells.
 void TestCustomDelegate::registerWindow()
@@ -233,14 +250,8 @@ void TestCustomDelegate::registerWindow()
     // No window manager on the test's X server: windows are activated by hand.
     view.activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&view));
-    QCursor::setPos(view.mapToGlobal(QPoint(200, 60)));
-    const QModelIndex index = rig.model.index(0, 11);
-    view.setCurrentIndex(index);
-    view.edit(index);
-    HybridWidget *window = nullptr;
-    for (QWidget *w : QApplication::topLevelWidgets())
-        if (auto h = qobject_cast<HybridWidget *>(w))
-            window = h;
+    HybridWidget *window =
+        openRegisterWindow(view, rig.model.index(0, 11), view.mapToGlobal(QPoint(200, 60)));
     QVERIFY(window);
     QVERIFY(!window->parent());
     QCOMPARE(window->value().keys(), QStringList({"30010"}));
@@ -310,14 +321,7 @@ void TestCustomDelegate::registerWindowOnScreen()
     view.show();
     view.activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&view));
-    QCursor::setPos(cursor);
-    const QModelIndex index = rig.model.index(0, 11);
-    view.setCurrentIndex(index);
-    view.edit(index);
-    HybridWidget *window = nullptr;
-    for (QWidget *w : QApplication::topLevelWidgets())
-        if (auto h = qobject_cast<HybridWidget *>(w))
-            window = h;
+    HybridWidget *window = openRegisterWindow(view, rig.model.index(0, 11), cursor);
     QVERIFY(window);
     QVERIFY(QTest::qWaitForWindowExposed(window));
     const QRect frame = window->frameGeometry();

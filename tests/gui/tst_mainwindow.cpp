@@ -169,19 +169,6 @@ bool place(const QString &path, const QString &contents)
     return writeFile(path, contents.toUtf8());
 }
 
-// What the status bar shows: a temporary message over everything, else the
-// lines of its labels.
-QString statusShown(MainWindow &window)
-{
-    if (!window.statusBar()->currentMessage().isEmpty())
-        return window.statusBar()->currentMessage();
-    QStringList lines;
-    for (QLabel *label : window.statusBar()->findChildren<QLabel *>())
-        if (label->isVisibleTo(&window) && !label->text().isEmpty())
-            lines << label->text();
-    return lines.join('\n');
-}
-
 void store(const QMap<QString, QVariant> &values)
 {
     QFile::remove(storePath());

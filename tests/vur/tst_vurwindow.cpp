@@ -94,19 +94,6 @@ QByteArray settingsBytes(qint32 address, const QStringList &texts)
 
 const QStringList defaults{"COM1", "1200", "None", "8", "1"};
 
-// What the status bar shows: a temporary message while there is one,
-// otherwise its labels.
-QString statusShown(QMainWindow &window)
-{
-    if (!window.statusBar()->currentMessage().isEmpty())
-        return window.statusBar()->currentMessage();
-    QStringList lines;
-    for (QLabel *label : window.statusBar()->findChildren<QLabel *>())
-        if (label->isVisibleTo(&window) && !label->text().isEmpty())
-            lines << label->text();
-    return lines.join('\n');
-}
-
 void writePlan(const QString &name, const TestPlan &plan)
 {
     TestPlan p = plan;
