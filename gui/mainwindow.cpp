@@ -4,6 +4,7 @@
 #include "gui/childlauncher.h"
 #include "gui/iodeviceform.h"
 #include "gui/modelpaths.h"
+#include "gui/statusnote.h"
 #include "ui_mainwindow.h"
 
 #include <QDir>
@@ -35,6 +36,7 @@ MainWindow::MainWindow(QWidget *parent, Qt::WindowFlags flags, QString *modelPat
     setWindowTitle(QString::fromUtf8("Программа коммуникации ") + QLatin1String(version));
     buildLineToolBar();
     connectActions();
+    startupNote = StatusNote::add(this, QStringLiteral("startupNote"));
     readSettings();
     xml_file_changed(ui->xml_files_box->currentIndex());
 }

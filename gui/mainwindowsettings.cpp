@@ -4,13 +4,12 @@
 #include "gui/mainwindow.h"
 
 #include "gui/iodeviceform.h"
+#include "gui/statusnote.h"
 #include "platform/inisettings.h"
 #include "ui_mainwindow.h"
 
 #include <QCloseEvent>
-#include <QLabel>
 #include <QMessageBox>
-#include <QStatusBar>
 
 namespace {
 
@@ -53,18 +52,6 @@ QString unreadNote(const QStringList &unread, const QStringList &taken)
 
 void MainWindow::readSettings()
 {
-    // What start-up could not do stays in the status bar as a line of its
-    // own: a temporary message there (a menu's empty tip as the mouse passes,
-    // a utility that did not start) covers it only while it shows.
-    startupNote = new QLabel;
-    startupNote->setObjectName(QStringLiteral("startupNote"));
-    startupNote->setTextFormat(Qt::PlainText);
-    // A long path is cut at the window's edge rather than widening the
-    // window past the screen.
-    startupNote->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    statusBar()->addWidget(startupNote, 1);
-    startupNote->hide();
-
     // QSettings' order: the user's own store first, then the fall-backs; a
     // key comes from the first file that has it.
     QVariantMap settings;
@@ -113,19 +100,13 @@ void MainWindow::readSettings()
 }
 
 // The settings files not read first, then the missing port: one line each.
-// Never shown over a temporary message; the status bar shows it again when
-// that goes.
 void MainWindow::showStartupNote()
 {
     QStringList lines;
     for (const QString &line : {settingsNote, portMissing})
         if (!line.isEmpty())
             lines << line;
-    startupNote->setText(lines.join(QLatin1Char('\n')));
-    if (lines.isEmpty())
-        startupNote->hide();
-    else if (startupNote->isHidden() && statusBar()->currentMessage().isEmpty())
-        startupNote->show();
+    StatusNote::set(this, startupNote, lines.join(QLatin1Char('\n')));
 }
 
 // The port by the name it was saved with: the position in the list moves

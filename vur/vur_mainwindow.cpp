@@ -2,6 +2,7 @@
 
 #include "gui/customdelegate.h"
 #include "gui/editableparammodel.h"
+#include "gui/statusnote.h"
 #include "ui_vur_mainwindow.h"
 #include "vur/createplandialog.h"
 #include "vur/openfiledialog.h"
@@ -10,7 +11,6 @@
 
 #include <QCloseEvent>
 #include <QDebug>
-#include <QLabel>
 #include <QMessageBox>
 #include <QTableView>
 
@@ -88,15 +88,10 @@ void vur_MainWindow::readSettings()
 {
     VurSettings settings;
     QString error;
-    if (!settings.read(VurSettings::fileName, &error)) {
-        // A label of its own: a temporary message (a menu item's empty tip
-        // as the mouse passes) covers it only while it shows.
-        auto note = new QLabel(
-            QStringLiteral("%1 не прочитан, настройки по умолчанию: %2").arg(VurSettings::fileName, error));
-        note->setObjectName(QStringLiteral("settingsNote"));
-        note->setTextFormat(Qt::PlainText);
-        statusBar()->addWidget(note, 1);
-    }
+    if (!settings.read(VurSettings::fileName, &error))
+        StatusNote::set(this, StatusNote::add(this, QStringLiteral("settingsNote")),
+                        QStringLiteral("%1 не прочитан, настройки по умолчанию: %2")
+                            .arg(VurSettings::fileName, error));
     ui->deviceID->setValue(settings.address);
     selectText(ui->Port, settings.port);
     selectText(ui->BaudRate, settings.baudRate);
