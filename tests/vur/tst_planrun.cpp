@@ -141,6 +141,22 @@ template <class Slave> void fill(Slave &slave)
     }
 }
 
+// A run of plan, stopped pauseMs after its first request reached the
+// slave; false when the request never came or the run did not end.
+bool stopAfterFirstRequest(const TestPlan &plan, const LineSettings &line,
+                           const SimulatedModbusSlave &slave, int pauseMs)
+{
+    DebugCapture quiet;
+    PlanRun run(plan, 500, line);
+    run.start();
+    // The run's first wait for a silent line is 2.6 s at 1200 baud.
+    const bool asked = slave.waitForRequests(1, 10000);
+    if (asked && pauseMs > 0)
+        QTest::qSleep(pauseMs);
+    run.requestStop();
+    return run.wait(5000) && asked;
+}
+
 TestPlan fullPlan()
 {
     TestPlan plan;
@@ -891,16 +907,7 @@ void TestPlanRun::nextRunTakesNoEarlierAnswer()
     line.baudRate = baud;
     TestPlan first;
     first.ranges03 << RegRange{0, 9};
-    {
-        DebugCapture quiet;
-        PlanRun run(first, 500, line);
-        run.start();
-        QVERIFY(slave.waitForRequests(1, 5000));
-        if (stopAfterMs > 0)
-            QTest::qSleep(stopAfterMs);
-        run.requestStop();
-        QVERIFY(run.wait(5000));
-    }
+    QVERIFY(stopAfterFirstRequest(first, line, slave, stopAfterMs));
     TestPlan second;
     second.ranges03 << RegRange{0x100, 0x109};
     const RunResult result = runPlan(second, 2, line);
@@ -933,14 +940,7 @@ void TestPlanRun::nextRunWritesNoEarlierValues()
     line.baudRate = 1200;
     TestPlan first;
     first.ranges16 << RegRange{0, 122};
-    {
-        DebugCapture quiet;
-        PlanRun run(first, 500, line);
-        run.start();
-        QVERIFY(slave.waitForRequests(1, 10000));
-        run.requestStop();
-        QVERIFY(run.wait(5000));
-    }
+    QVERIFY(stopAfterFirstRequest(first, line, slave, 0));
     TestPlan second;
     second.ranges16 << RegRange{0x100, 0x100 + 122};
     const RunResult result = runPlan(second, 1, line);
