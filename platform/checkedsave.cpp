@@ -1,5 +1,7 @@
 #include "platform/checkedsave.h"
 
+#include "platform/filemode.h"
+
 #include <QFile>
 
 #include <cerrno>
@@ -62,13 +64,10 @@ bool replacesPlainFile(const QString &path, QString *error)
 
 bool keepRightsOf(const QString &path, int fd, QString *error)
 {
-    struct stat info;
-    if (::stat(QFile::encodeName(path).constData(), &info) != 0)
-        return true;
-    if (::fchmod(fd, info.st_mode & 07777) == 0)
-        return true;
-    *error = QString::fromLocal8Bit(std::strerror(errno));
-    return false;
+    const int err = keepModeOf(QFile::encodeName(path).constData(), fd);
+    if (err != 0)
+        *error = QString::fromLocal8Bit(std::strerror(err));
+    return err == 0;
 }
 
 bool commitCheckedSave(QSaveFile &file, QString *error)

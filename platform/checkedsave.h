@@ -22,13 +22,8 @@ bool commitCheckedSave(QSaveFile &file, QString *error);
 // file (a link to one counts as one). Otherwise false, with the reason.
 bool replacesPlainFile(const QString &path, QString *error);
 
-// Gives the new file open at fd the access rights of the file at path, which
-// it is about to replace: its mode bits as they are, set-id and sticky bits
-// included, whoever saves. Qt's permissions cannot carry them: they read the
-// owner's rights as the caller's own, so that root's copy of a read-only
-// file comes out writable, and they have no set-id bits. Where no file
-// stands at path the new file keeps its own. False, with the reason, when
-// the bits cannot be set.
+// keepModeOf (platform/filemode.h) with the reason as a text: the new file
+// open at fd takes the access rights of the file at path, bit for bit.
 bool keepRightsOf(const QString &path, int fd, QString *error);
 
 // Saves these bytes as the whole new content of path, through the above.

@@ -1,5 +1,7 @@
 #include "scriptrunner/historyfile.h"
 
+#include "platform/filemode.h"
+
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -75,6 +77,12 @@ bool HistoryFile::finish(std::string *error)
 {
     if (!m_file) {
         *error = reason(EBADF);
+        return false;
+    }
+    // A copy made read-only, or kept from the group, stays so.
+    if (const int err = keepModeOf(m_path.c_str(), fileno(m_file))) {
+        *error = reason(err);
+        close(nullptr);
         return false;
     }
     if (!close(error))

@@ -9,7 +9,8 @@
 // The local copy of one device file while it arrives. It is written under
 // its name with ".incomplete" added and takes its own name only once it is
 // whole, so that a download that fails midway leaves an earlier copy as it
-// was and a fragment that says what it is. A link or anything else but a
+// was and a fragment that says what it is; the whole copy takes the access
+// rights of the one it replaces. A link or anything else but a
 // plain file standing at the name is refused: the device picks the names.
 // Plain C I/O, one thread; failures are returned with their reason.
 class HistoryFile

@@ -4,6 +4,8 @@
 
 #include <QtTest>
 
+#include <sys/stat.h>
+
 class TestHistoryReader : public QObject, public HistoryFixture
 {
     Q_OBJECT
@@ -15,6 +17,8 @@ private slots:
     void portTimeouts();
     void openArgsJoinsWords();
     void copiesFiles();
+    void copyAgainKeepsRights_data();
+    void copyAgainKeepsRights();
     void transientFault_data();
     void transientFault();
     void persistentFaultLeavesIncompleteFile();
@@ -121,6 +125,31 @@ void TestHistoryReader::copiesFiles()
                              "FILE FOR WRITING: ./HISTORY/A0000001\r\nReading\r\n"));
     QVERIFY(r.out.contains("Opening: /history/LONGNAME10\r\n"
                            "FILE FOR WRITING: ./HISTORY/LONGNAME\r\n"));
+}
+
+void TestHistoryReader::copyAgainKeepsRights_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::newRow("read only") << 0444;
+    QTest::newRow("owner and group") << 0640;
+}
+
+// A copy downloaded again keeps the access rights its earlier copy had.
+void TestHistoryReader::copyAgainKeepsRights()
+{
+    QFETCH(int, mode);
+    m_device->addFile("A0000001", deviceFiles().value("A0000001"));
+    QCOMPARE(run(portArgs()).exitCode, 0);
+    QCOMPARE(::chmod("HISTORY/A0000001", mode_t(mode)), 0);
+    const Result again = run(portArgs());
+    QCOMPARE(again.err, QByteArray());
+    QCOMPARE(again.exitCode, 0);
+    QFile f("HISTORY/A0000001");
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QCOMPARE(f.readAll(), deviceFiles().value("A0000001"));
+    struct stat info;
+    QCOMPARE(::stat("HISTORY/A0000001", &info), 0);
+    QCOMPARE(QString::number(info.st_mode & 07777, 8), QString::number(mode, 8));
 }
 
 void TestHistoryReader::transientFault_data()
